@@ -1,0 +1,2 @@
+// Placeholder entry point until the runtime lands.
+int main() { return 0; }

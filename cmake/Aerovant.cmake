@@ -1,0 +1,44 @@
+# Helpers shared by every area of the project.
+
+set(AEROVANT_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
+
+# Warnings are errors for project code only; third-party sources use their own flags.
+function(aerovant_warnings target)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # Eigen and GCC 12 disagree about some array bounds in optimised builds.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>)
+endfunction()
+
+function(aerovant_sanitize target)
+  if(AEROVANT_SANITIZE)
+    get_target_property(kind ${target} TYPE)
+    if(kind STREQUAL "INTERFACE_LIBRARY")
+      return()
+    endif()
+    target_compile_options(${target} PRIVATE -fsanitize=${AEROVANT_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(${target} PUBLIC -fsanitize=${AEROVANT_SANITIZE})
+  endif()
+endfunction()
+
+# aerovant_area(<name> DEPS <targets...>)
+# Builds every .cpp below the area's folder into one library named after the area.
+function(aerovant_area name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${AEROVANT_ROOT})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    aerovant_warnings(${name})
+    aerovant_sanitize(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${AEROVANT_ROOT})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY AEROVANT_LIBRARIES ${name})
+endfunction()

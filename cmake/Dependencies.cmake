@@ -1,0 +1,13 @@
+# Every dependency comes from Debian packages (scripts/install-deps.sh).
+find_package(Threads REQUIRED)
+find_package(fmt REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(Eigen3 3.4 REQUIRED NO_MODULE)
+find_package(Boost 1.74 REQUIRED COMPONENTS program_options)
+if(AEROVANT_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(AEROVANT_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs, builds and runs every test: the full suite, then the core and
+# simulation tests under AddressSanitizer+UBSan, then the concurrency tests
+# under ThreadSanitizer.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+bash scripts/install-deps.sh
+JOBS="$(nproc)"
+
+# Tests that open a window need a display; use a virtual one when there is none.
+RUN=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  RUN=(xvfb-run -a -s "-screen 0 1280x800x24")
+fi
+
+echo "== full build and test suite"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$JOBS"
+"${RUN[@]}" ctest --preset default -j "$JOBS"
+
+echo "== address and undefined-behaviour sanitizers: core, configuration and simulation"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$JOBS"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$JOBS"
+
+echo "== thread sanitizer: pool, delivery and pooled runs"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$JOBS"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$JOBS" -R '^Concurrency'
+echo "== all test stages passed"
