@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cmath>
+#include <numbers>
+
+#include <Eigen/Geometry>
+
+namespace aerovant::sim {
+
+// Brings an angle into [-pi, pi] by whole turns. Non-finite input is returned
+// as it is so that a corrupt value cannot spin the loop for ever.
+inline double wrapAngle(double angleRad) {
+  constexpr double kPi = std::numbers::pi;
+  constexpr double kTwoPi = 2.0 * std::numbers::pi;
+  if (!std::isfinite(angleRad)) {
+    return angleRad;
+  }
+  // Far-off values are reduced in one go; the loops then settle the edges exactly.
+  if (std::abs(angleRad) > 64.0 * kTwoPi) {
+    angleRad = std::remainder(angleRad, kTwoPi);
+  }
+  if (angleRad > kPi) {
+    while (angleRad > kPi) {
+      angleRad -= kTwoPi;
+    }
+  } else {
+    while (angleRad < -kPi) {
+      angleRad += kTwoPi;
+    }
+  }
+  return angleRad;
+}
+
+// Heading of an orientation stored (x, y, z, w), body to world, z down.
+inline double yawOf(double x, double y, double z, double w) {
+  return std::atan2(2.0 * (z * w + x * y), 1.0 - 2.0 * (y * y + z * z));
+}
+
+inline double yawOf(const Eigen::Quaterniond& q) { return yawOf(q.x(), q.y(), q.z(), q.w()); }
+
+// Heading error from `fromRad` to `toRad`, the short way round.
+inline double headingError(double toRad, double fromRad) { return wrapAngle(toRad - fromRad); }
+
+}  // namespace aerovant::sim

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+
+namespace aerovant::sim {
+
+// Time budget for flying to a target: the heading change at 45 deg/s plus the
+// distance at the nominal speed, clamped (lower bound first, so the upper
+// bound wins when the two cross). The heading change is deliberately not
+// wrapped: a turn from 179 deg to -179 deg is budgeted as 358 deg.
+struct ConvergenceBudget {
+  double rawS = 0.0;
+  double clampedS = 0.0;
+};
+ConvergenceBudget convergenceBudget(double distanceM, double yawFromRad, double yawToRad, double nominalSpeed,
+                                    double minimumS, double maximumS);
+
+// Acceptance and exit zone around a target, the exit zone wider so that the
+// vehicle does not flicker in and out on the boundary.
+struct ZoneLimits {
+  double acceptRadiusM = 0.0;
+  double acceptYawRad = 0.0;
+  double exitRadiusM = 0.0;
+  double exitYawRad = 0.0;
+};
+
+// Waypoints are left when either limit is broken; the home zone only when both are.
+enum class ExitRule { EitherLimit, BothLimits };
+
+// Hysteresis, hold time and timeout of one approach. One call per behaviour step.
+class ApproachTracker {
+ public:
+  enum class Outcome { None, Reached, TimedOut };
+
+  struct Step {
+    bool entered = false;
+    bool left = false;
+    bool inside = false;
+    Outcome outcome = Outcome::None;
+  };
+
+  explicit ApproachTracker(ExitRule exitRule) : exitRule_(exitRule) {}
+
+  // Starts a new approach with the given allowed time.
+  void restart(double allowedS);
+
+  // distance and |heading error| against the zone; holdS empty = reached on entry.
+  Step step(double distanceM, double headingErrorRad, const ZoneLimits& zone, std::optional<double> holdS,
+            double periodS);
+
+  bool reached() const { return reached_; }
+  bool inside() const { return inside_; }
+  bool timeoutReported() const { return timeoutReported_; }
+  double elapsedS() const { return elapsedS_; }
+  double timeInsideS() const { return timeInsideS_; }
+  double allowedS() const { return allowedS_; }
+
+ private:
+  ExitRule exitRule_;
+  bool reached_ = false;
+  bool timeoutReported_ = false;
+  bool inside_ = false;
+  double elapsedS_ = 0.0;
+  double timeInsideS_ = 0.0;
+  double allowedS_ = 0.0;
+};
+
+}  // namespace aerovant::sim
