@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "msg/enums.hpp"
+#include "msg/params/event_rule.hpp"
+#include "msg/params/flight_manager_params.hpp"
+#include "msg/params/policy_rule.hpp"
+
+namespace aerovant::sim {
+
+// Health of every monitored item, indexed by msg::Subsystem.
+using HealthTable = std::array<msg::Health, msg::kSubsystemCount>;
+
+// Highest priority first, event rules then policy rules. Rules of equal
+// priority keep their configured order so that runs are reproducible.
+void sortRulesByPriority(FlightManagerParams& params);
+
+// Start-up test: IMU and the four actuators ok, GPS and magnetometer ok when
+// required. Barometer and battery never hold the start back.
+bool isSystemReady(const HealthTable& health, bool gpsRequired, bool magRequired);
+
+struct RuleDecision {
+  msg::SystemStatus status = msg::SystemStatus::Initializing;
+  msg::FlightMode mode = msg::FlightMode::Loiter;
+  // Set when the deciding rule is a terminating event rule; its own changes are then not applied.
+  std::optional<EventRule> terminatingRule;
+};
+
+// Precedence: the first matching policy rule decides; only when none matches,
+// the newest milestone that has an event rule decides (first such rule in
+// sorted order). Unset changes leave that half of the pair as it was.
+RuleDecision evaluateRules(const std::vector<PolicyRule>& sortedPolicyRules,
+                           const std::vector<EventRule>& sortedEventRules, const HealthTable& health,
+                           const std::vector<msg::FlightMilestone>& milestones, msg::SystemStatus status,
+                           msg::FlightMode mode);
+
+// Final mission status and text for the milestone of a terminating rule;
+// empty for a milestone that leaves the mission as it is.
+std::optional<std::pair<msg::MissionStatus, std::string_view>> terminalStatusFor(msg::FlightMilestone trigger);
+
+}  // namespace aerovant::sim
