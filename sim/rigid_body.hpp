@@ -1,0 +1,67 @@
+#pragma once
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+
+#include "msg/params/drone_parameters.hpp"
+
+namespace aerovant::sim {
+
+// Constants of the airframe, derived once from the drone section.
+struct RigidBodyModel {
+  double massKg = 1.5;
+  Eigen::Matrix3d inertia = Eigen::Vector3d(0.03, 0.03, 0.05).asDiagonal();
+  Eigen::Matrix3d inverseInertia = inertia.inverse();
+  double armLeverM = 0.225 * 0.7071067811865476;  // d: motor offset along body x and y
+  double thrustCoefficient = 4.5e-5;
+  double torqueCoefficient = 3e-7;
+  bool useQuadraticDrag = true;
+  double dragFactor = 0.5 * 1.225 * 1.0 * 0.03;  // 0.5 rho Cd A
+  double groundLevelZ = -0.05;                    // centre of the body resting on the ground
+};
+
+// Refuses a mass or inertia that would make the accelerations undefined
+// (exceptions::ConfigurationException).
+RigidBodyModel makeRigidBodyModel(const msg::DroneParameters& drone);
+
+// The integrated part of the vehicle state.
+struct RigidBodyState {
+  Eigen::Vector3d position = Eigen::Vector3d::Zero();
+  Eigen::Vector3d velocity = Eigen::Vector3d::Zero();
+  Eigen::Quaterniond orientation = Eigen::Quaterniond::Identity();
+  Eigen::Vector3d angularVelocity = Eigen::Vector3d::Zero();
+};
+
+// Collective thrust (N, along body -z) and body torque (N·m) of the four rotors.
+struct RotorWrench {
+  double thrustN = 0.0;
+  Eigen::Vector3d torqueNm = Eigen::Vector3d::Zero();
+};
+
+RotorWrench rotorWrench(const RigidBodyModel& model, const Eigen::Vector4d& motorSpeedsRadS);
+
+// Total world force: gravity, rotor thrust and quadratic drag against the air-relative velocity.
+Eigen::Vector3d totalForce(const RigidBodyModel& model, const RigidBodyState& state, const RotorWrench& wrench,
+                           const Eigen::Vector3d& windNed);
+
+// Air-relative quadratic drag; zero below 1 mm/s or with quadratic drag off.
+Eigen::Vector3d dragForce(const RigidBodyModel& model, const Eigen::Vector3d& velocity, const Eigen::Vector3d& windNed);
+
+// Wind at a position for the step being integrated (its time is fixed over the step).
+class WindSampler {
+ public:
+  virtual ~WindSampler() = default;
+  virtual Eigen::Vector3d windAt(const Eigen::Vector3d& positionNed) const = 0;
+};
+
+struct RigidBodyStepResult {
+  RigidBodyState state;
+  Eigen::Vector3d forceN = Eigen::Vector3d::Zero();  // at the new state, ground reaction included
+};
+
+// One fourth-order Runge-Kutta step of dt seconds followed by ground contact.
+// wind may be null (still air).
+RigidBodyStepResult stepRigidBody(const RigidBodyModel& model, const RigidBodyState& state,
+                                  const Eigen::Vector4d& motorSpeedsRadS, const WindSampler* wind, double dtS);
+
+}  // namespace aerovant::sim
