@@ -1,0 +1,38 @@
+#include "core/logging.hpp"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+namespace aerovant::logging {
+
+void setupRuntimeLogging(const std::filesystem::path& logsPath) {
+  if (!std::filesystem::exists(logsPath)) {
+    std::filesystem::create_directory(logsPath);
+  }
+  auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>((logsPath / kRuntimeLogFile).string(), true);
+  sink->set_level(spdlog::level::err);
+  auto logger = std::make_shared<spdlog::logger>(std::string(kRuntimeLoggerName), std::move(sink));
+  logger->set_level(spdlog::level::err);
+  logger->flush_on(spdlog::level::off);
+  spdlog::drop(std::string(kRuntimeLoggerName));
+  spdlog::register_logger(logger);
+  spdlog::set_default_logger(logger);
+  spdlog::set_pattern(std::string(kPattern), spdlog::pattern_time_type::local);
+  spdlog::flush_every(std::chrono::seconds(3));
+}
+
+void dropRuntimeLogging() {
+  spdlog::drop(std::string(kRuntimeLoggerName));
+  if (spdlog::default_logger_raw() == nullptr) {
+    auto console = std::make_shared<spdlog::logger>("console", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    console->set_pattern(std::string(kPattern), spdlog::pattern_time_type::local);
+    spdlog::set_default_logger(std::move(console));
+  }
+}
+
+}  // namespace aerovant::logging

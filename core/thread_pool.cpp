@@ -1,0 +1,166 @@
+#include "core/thread_pool.hpp"
+
+#include <exception>
+
+#include <spdlog/spdlog.h>
+
+#include "core/runtime_context.hpp"
+
+namespace aerovant::concurrency {
+
+std::uint64_t ThreadPool::roundCapacity(std::uint64_t requested) noexcept {
+  std::uint64_t capacity = 1;
+  while (capacity < requested) {
+    capacity <<= 1;
+  }
+  return capacity;
+}
+
+ThreadPool::ThreadPool(RuntimeContext& context, std::uint64_t threads, std::uint64_t capacity, std::string_view name,
+                       std::chrono::nanoseconds idleBeforeSleep)
+    : capacity_(roundCapacity(capacity)),
+      mask_(capacity_ - 1),
+      cells_(std::make_unique<Cell[]>(capacity_)),
+      name_(name),
+      lastPushTimeNs_(0),
+      idleBeforeSleep_(idleBeforeSleep) {
+  for (std::uint64_t i = 0; i < capacity_; ++i) {
+    cells_[i].sequence.store(i, std::memory_order_relaxed);
+  }
+  lastPushTimeNs_.store(nowNs());
+  if (threads == 0) {
+    threads = std::max(1u, std::thread::hardware_concurrency());
+  }
+  threadCount_ = threads;
+  workers_.reserve(threads);
+  try {
+    for (std::uint64_t i = 0; i < threads; ++i) {
+      spdlog::trace("[{}] Starting thread {}", name_, i);
+      workers_.emplace_back([this, &context] { workerBody(context); });
+    }
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+ThreadPool::~ThreadPool() {
+  stop();
+  // Tasks still queued are destroyed unrun with the cells.
+}
+
+std::int64_t ThreadPool::nowNs() const noexcept {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void ThreadPool::push(Task task) {
+  std::uint64_t pos = enqueuePos_.load(std::memory_order_relaxed);
+  Cell* cell = nullptr;
+  for (;;) {
+    cell = &cells_[pos & mask_];
+    const std::uint64_t seq = cell->sequence.load(std::memory_order_acquire);
+    if (seq == pos) {
+      if (enqueuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
+        break;
+      }
+    } else if (seq < pos) {
+      if (stopFlag_.load()) {
+        return;  // ring full while stopping: the task is dropped
+      }
+      std::this_thread::yield();
+      pos = enqueuePos_.load(std::memory_order_relaxed);
+    } else {
+      pos = enqueuePos_.load(std::memory_order_relaxed);
+    }
+  }
+  cell->task = std::move(task);
+  cell->sequence.store(pos + 1, std::memory_order_release);
+  lastPushTimeNs_.store(nowNs());
+  if (sleeping_.load()) {
+    spdlog::trace("Notified sleeping thread pool {}", name_);
+    sleeping_.store(false);
+    wakeCondition_.notify_all();
+  }
+}
+
+void ThreadPool::workerLoop() {
+  for (;;) {
+    if (stopFlag_.load()) {
+      return;
+    }
+    std::uint64_t pos = dequeuePos_.load(std::memory_order_relaxed);
+    bool took = false;
+    for (;;) {
+      Cell& cell = cells_[pos & mask_];
+      const std::uint64_t seq = cell.sequence.load(std::memory_order_acquire);
+      if (seq == pos + 1) {
+        if (dequeuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
+          Task task = std::move(cell.task);
+          cell.task = nullptr;
+          cell.sequence.store(pos + capacity_, std::memory_order_release);
+          task();
+          took = true;
+          break;
+        }
+        continue;  // pos now holds the position another worker left us
+      }
+      if (seq > pos + 1) {
+        pos = dequeuePos_.load(std::memory_order_relaxed);
+        continue;
+      }
+      break;  // nothing to take
+    }
+    if (took) {
+      continue;
+    }
+    if (nowNs() - lastPushTimeNs_.load() <= idleBeforeSleep_.count()) {
+      std::this_thread::yield();
+      continue;
+    }
+    spdlog::trace("[{}] worker is going to sleep due to inactivity.", name_);
+    sleeping_.store(true);
+    {
+      std::unique_lock lock(wakeMutex_);
+      const auto deadline = std::chrono::steady_clock::now() + idleBeforeSleep_;
+      wakeCondition_.wait_until(lock, deadline, [this] {
+        return !sleeping_.load() ||
+               enqueuePos_.load(std::memory_order_relaxed) != dequeuePos_.load(std::memory_order_relaxed) ||
+               stopFlag_.load();
+      });
+      spdlog::trace("[{}] worker woke up.", name_);
+    }
+    std::this_thread::yield();
+  }
+}
+
+void ThreadPool::workerBody(RuntimeContext& context) {
+  try {
+    workerLoop();
+  } catch (const std::exception& e) {
+    stopFlag_.store(true);
+    spdlog::debug("Exception in thread pool {}: {}", name_, e.what());
+    context.onException(e);
+  } catch (...) {
+    stopFlag_.store(true);
+    spdlog::debug("Unknown exception in thread pool {}", name_);
+    context.onUnknownException();
+  }
+}
+
+void ThreadPool::stop() {
+  spdlog::debug("Stopping thread pool {}...", name_);
+  stopFlag_.store(true);
+  wakeCondition_.notify_all();
+  for (auto& worker : workers_) {
+    if (worker.get_id() == std::this_thread::get_id()) {
+      worker.detach();  // stopped from inside a task: that worker ends at its next check
+    } else if (worker.joinable()) {
+      worker.join();
+    }
+  }
+  workers_.clear();
+  spdlog::debug("Thread pool {} stopped.", name_);
+}
+
+}  // namespace aerovant::concurrency
