@@ -66,4 +66,9 @@ TimeStep computeTimeStep(const ClockRates& rates) {
   return TimeStep{lcm, static_cast<std::int32_t>(step)};
 }
 
+std::int64_t pacedStepUs(std::int32_t stepUs, float speed) noexcept {
+  const float seconds = static_cast<float>(stepUs) / 1e6F;
+  return static_cast<std::int64_t>(seconds / speed * 1e6F);
+}
+
 }  // namespace aerovant::sim

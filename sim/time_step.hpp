@@ -29,4 +29,8 @@ std::uint64_t binaryGcd(std::uint64_t x, std::uint64_t y);
 // refused with exceptions::InitializationException.
 TimeStep computeTimeStep(const ClockRates& rates);
 
+// Wall-clock advance of one tick at the given speed factor, in whole µs:
+// (step / 1e6) / speed × 1e6 in single precision, truncated toward zero.
+std::int64_t pacedStepUs(std::int32_t stepUs, float speed) noexcept;
+
 }  // namespace aerovant::sim

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "core/exceptions.hpp"
@@ -17,6 +18,8 @@ struct StepCase {
   std::uint64_t lcmHz;
   std::int32_t stepUs;
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class SimulatorTimeStepTable : public ::testing::TestWithParam<StepCase> {};
 
@@ -46,6 +49,8 @@ struct RefusedCase {
   ClockRates rates;
   const char* textPart;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class SimulatorTimeStepRefused : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -82,6 +87,18 @@ TEST(SimulatorTimeStepGcd, BinaryGcdMatchesEuclid) {
   for (const G& g : {G{0, 0, 0}, G{0, 7, 7}, G{7, 0, 7}, G{12, 18, 6}, G{500, 300, 100}, G{17, 13, 1},
                      G{1024, 96, 32}, G{kMax, kMax, kMax}, G{kMax - 1, 2, 2}}) {
     EXPECT_EQ(binaryGcd(g.x, g.y), g.gcd) << g.x << "," << g.y;
+  }
+}
+
+TEST(SimulatorPacedStep, DeadlineAdvanceTruncatesInSinglePrecision) {
+  struct P {
+    std::int32_t stepUs;
+    float speed;
+    std::int64_t advanceUs;
+  };
+  for (const P& p : {P{667, 1.0F, 667}, P{667, 2.0F, 333}, P{667, 1.5F, 444}, P{667, 0.5F, 1334},
+                     P{667, 0.1F, 6670}, P{1000000, 2.0F, 500000}, P{1, 2.0F, 0}}) {
+    EXPECT_EQ(pacedStepUs(p.stepUs, p.speed), p.advanceUs) << p.stepUs << " at " << p.speed;
   }
 }
 
