@@ -1,0 +1,47 @@
+#pragma once
+
+// The catalogue of a working root: the saved missions in "missions" and the recorded runs in "runs",
+// each run with its summary.json when there is one.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "config/metadata.hpp"
+#include "config/result.hpp"
+
+namespace aerovant {
+
+// The Context's mission list: entry 0 the default configuration (after start-up), then the saved
+// missions in ascending dateTime; currentIndex names the mission whose configuration is loaded.
+struct MissionList {
+  std::vector<MissionMetadata> missions;
+  std::optional<std::size_t> currentIndex;
+
+  bool operator==(const MissionList&) const = default;
+};
+
+// Mission order: byte-wise comparison of dateTime (an empty one first).
+bool byDateTime(const MissionMetadata& a, const MissionMetadata& b);
+
+// Whole-name pattern of a run folder. The number takes three digits or more, so runs from 1000 on
+// stay listed (the live session pads to at least three digits).
+inline constexpr std::string_view kRunFolderPattern = R"(run_(\d{3,})_(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}))";
+bool isRunFolderName(std::string_view name);
+
+// Lists the missions folder (created when missing, that level only): every regular file named
+// "<something>.json" whose metadata reads, sorted by dateTime. Never throws.
+std::vector<MissionMetadata> loadMissionCatalogue(const std::filesystem::path& missionsFolder);
+
+// Lists the runs folder (created when missing; a failure to create it throws the file-system error):
+// every folder whose name matches the pattern and whose config_used.json reads, with its summary,
+// ascending by run_number.
+std::vector<RunMetadata> scanRunCatalogue(const std::filesystem::path& runsFolder);
+
+// Reads a summary.json: no file gives an empty optional; a broken file an error text
+// ("Failed to load file: {}", "No metadata info found within parsed file", "Error while extracting summary: {}").
+Result<std::optional<RunSummary>> readRunSummaryFile(const std::filesystem::path& summaryPath);
+
+}  // namespace aerovant
