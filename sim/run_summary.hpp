@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "config/metadata.hpp"
+#include "msg/enums.hpp"
+
+namespace aerovant::sim {
+
+// Joins the simulator's node reports with the "metadata" object of a finished run
+// (runtime, timestamp, availability flags, end status, ending milestone), in the
+// form summary.json holds. The report is complete when it carries "FlightManager";
+// an incomplete one is still summarized, with both flags false and a warning.
+RunSummary buildRunSummary(const nlohmann::json& report, SimulationEndStatus endStatus, std::int64_t finalSimTimeUs,
+                           std::optional<msg::FlightMilestone> milestoneTrigger, const std::string& timestamp);
+
+}  // namespace aerovant::sim

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "config/json_file.hpp"
+#include "sim/run_summary.hpp"
+
+namespace aerovant::sim {
+namespace {
+
+nlohmann::json fullReport() {
+  return {{"BatteryManager", {{"module", "BatteryManager"}}},
+          {"FlightManager", {{"module", "FlightManager"}, {"status", "completed"}}},
+          {"MonitorSystem", {{"module", "MonitorSystem"}}}};
+}
+
+TEST(SimulatorRunSummary, UserStopWithAllReports) {
+  const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::UserTerminated, 12500000, std::nullopt,
+                                       "2025-01-31_14-05-09");
+  const nlohmann::json& md = s.document["metadata"];
+  EXPECT_EQ(md["runtime_us"], 12500000);
+  EXPECT_EQ(md["timestamp"], "2025-01-31_14-05-09");
+  EXPECT_EQ(md["replay_available"], true);
+  EXPECT_EQ(md["results_available"], true);
+  EXPECT_EQ(md["end_status"], "user_terminated");
+  EXPECT_TRUE(md["milestone_trigger"].is_null());
+  EXPECT_EQ(md.size(), 6U);
+  EXPECT_EQ(s.document["FlightManager"]["status"], "completed");
+  EXPECT_TRUE(s.complete);
+  EXPECT_TRUE(s.replay_available);
+  EXPECT_TRUE(s.results_available);
+  EXPECT_EQ(s.runtime_us, 12500000);
+  EXPECT_EQ(s.end_status, SimulationEndStatus::UserTerminated);
+}
+
+TEST(SimulatorRunSummary, RuleEndedRunNamesItsMilestone) {
+  const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::InternalTerminated, 40000000,
+                                       msg::FlightMilestone::LandReached, "2025-01-31_14-05-09");
+  EXPECT_EQ(s.document["metadata"]["end_status"], "internal_terminated");
+  EXPECT_EQ(s.document["metadata"]["milestone_trigger"], "Land Reached");
+  ASSERT_TRUE(s.milestone_trigger.has_value());
+  EXPECT_EQ(*s.milestone_trigger, msg::FlightMilestone::LandReached);
+}
+
+TEST(SimulatorRunSummary, MissingReportGivesIncompleteSummaryWithMetadataOnly) {
+  const RunSummary s =
+      buildRunSummary(nlohmann::json(), SimulationEndStatus::Unknown, 0, std::nullopt, "2025-01-31_14-05-09");
+  ASSERT_TRUE(s.document.is_object());
+  EXPECT_EQ(s.document.size(), 1U);
+  EXPECT_EQ(s.document["metadata"]["replay_available"], false);
+  EXPECT_EQ(s.document["metadata"]["results_available"], false);
+  EXPECT_EQ(s.document["metadata"]["end_status"], "unknown");
+  EXPECT_FALSE(s.complete);
+}
+
+TEST(SimulatorRunSummary, ReportWithoutFlightManagerIsIncomplete) {
+  nlohmann::json report = fullReport();
+  report.erase("FlightManager");
+  const RunSummary s = buildRunSummary(report, SimulationEndStatus::AbortedExternally, 5, std::nullopt, "t");
+  EXPECT_FALSE(s.replay_available);
+  EXPECT_TRUE(s.document.contains("BatteryManager"));
+  EXPECT_EQ(s.document["metadata"]["end_status"], "aborted_externally");
+}
+
+TEST(SimulatorRunSummary, OutOfRangeValuesUseTheirFallbackTexts) {
+  const RunSummary s = buildRunSummary(fullReport(), static_cast<SimulationEndStatus>(9), 1,
+                                       static_cast<msg::FlightMilestone>(7), "t");
+  EXPECT_EQ(s.document["metadata"]["end_status"], "aborted_externally");
+  EXPECT_EQ(s.document["metadata"]["milestone_trigger"], "");
+}
+
+TEST(SimulatorRunSummary, FileTextListsMetadataKeysInOrderAfterTheNodes) {
+  const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::UserTerminated, 1, std::nullopt, "t");
+  const std::string text = dumpJsonText(s.document);
+  const auto at = [&](const char* key) { return text.find(std::string("\"") + key + "\""); };
+  EXPECT_LT(at("MonitorSystem"), at("metadata"));
+  EXPECT_LT(at("end_status"), at("milestone_trigger"));
+  EXPECT_LT(at("milestone_trigger"), at("replay_available"));
+  EXPECT_LT(at("replay_available"), at("results_available"));
+  EXPECT_LT(at("results_available"), at("runtime_us"));
+  EXPECT_LT(at("runtime_us"), at("timestamp"));
+}
+
+}  // namespace
+}  // namespace aerovant::sim
