@@ -1,0 +1,84 @@
+#include "flight/loiter_behaviour.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "flight/attitude_control.hpp"
+
+namespace aerovant::sim {
+
+LoiterBehaviour::LoiterBehaviour(RuntimeContext& context, const Settings& settings)
+    : Node(context, NodeType::LoiterBehaviour),
+      simTimeSubscriber_(context, this, TopicKey::SimTime),
+      flightStatusSubscriber_(context, this, TopicKey::FlightStatus),
+      estimateSubscriber_(context, this, TopicKey::StateEstimate),
+      droneStateSubscriber_(context, this, TopicKey::DroneState),
+      setpointPublisher_(context, this, TopicKey::SetPoint),
+      periodUs_(static_cast<std::int32_t>((1.0 / static_cast<double>(settings.rateHz)) * 1e6)),
+      useRealState_(settings.useRealState) {
+  flightStatusSubscriber_.subscribe([this](const Message<msg::FlightStatus>& m) { onFlightStatus(m); }, {}, false);
+  if (useRealState_) {
+    droneStateSubscriber_.subscribe(
+        [this](const Message<msg::DroneState>& m) { holdState(m.get().position, m.get().orientation); }, {}, false);
+  } else {
+    estimateSubscriber_.subscribe(
+        [this](const Message<msg::StateEstimate>& m) { holdState(m.get().position, m.get().orientation); }, {},
+        false);
+  }
+  simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
+                               [this](const Message<long long>& m) {
+                                 return m.get() - lastStepUs_.load(std::memory_order_acquire) >= periodUs_;
+                               },
+                               false);
+}
+
+LoiterBehaviour::~LoiterBehaviour() {
+  droneStateSubscriber_.unsubscribe();
+  estimateSubscriber_.unsubscribe();
+  flightStatusSubscriber_.unsubscribe();
+  simTimeSubscriber_.unsubscribe();
+}
+
+void LoiterBehaviour::onFlightStatus(const Message<msg::FlightStatus>& message) {
+  std::lock_guard lock(mutex_);
+  flightStatus_ = message.get();
+}
+
+void LoiterBehaviour::holdState(const Eigen::Vector3d& position, const Eigen::Quaterniond& orientation) {
+  std::lock_guard lock(mutex_);
+  heldPosition_ = position;
+  heldOrientation_ = orientation;
+}
+
+void LoiterBehaviour::generateLoiterTarget() {
+  setpoint_.position = heldPosition_;
+  setpoint_.velocity.setZero();
+  setpoint_.acceleration.setZero();
+  setpoint_.yaw = yawOf(heldOrientation_);
+  spdlog::info("[{}] Generating new loiter target: Pos ({}, {}, {}) [m], yaw {} [deg]", name(),
+               setpoint_.position.x(), setpoint_.position.y(), setpoint_.position.z(),
+               setpoint_.yaw * 57.29577951308232);
+}
+
+void LoiterBehaviour::step(long long simTimeUs) {
+  lastStepUs_.store(simTimeUs, std::memory_order_release);
+  msg::Setpoint out;
+  {
+    std::lock_guard lock(mutex_);
+    // Kept under the lock: with a pool two steps may be in flight at once.
+    currentStepUs_ = simTimeUs;
+    if (flightStatus_.mode != msg::FlightMode::Loiter) {
+      regenerate_ = true;
+      return;
+    }
+    if (regenerate_) {
+      generateLoiterTarget();
+      regenerate_ = false;
+    }
+    setpoint_.stamp = currentStepUs_;
+    out = setpoint_;
+  }
+  spdlog::trace("[{}] Publishing setpoint, stamp {}", name(), out.stamp);
+  setpointPublisher_.publish(Message<msg::Setpoint>(out));
+}
+
+}  // namespace aerovant::sim

@@ -1,0 +1,104 @@
+#include "sim/actuator.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace aerovant::sim {
+
+namespace {
+
+std::mt19937::result_type nondeterministicSeed() {
+  std::random_device device;
+  return static_cast<std::mt19937::result_type>(device());
+}
+
+}  // namespace
+
+Actuator::Actuator(RuntimeContext& context, const Settings& settings)
+    : Node(context, NodeType::Actuator),
+      simTimeSubscriber_(context, this, TopicKey::SimTime),
+      commandSubscriber_(context, this, TopicKey::ActuatorCommands),
+      batterySubscriber_(context, this, TopicKey::BatteryStatus),
+      feedbackPublisher_(context, this, TopicKey::ActuatorFeedback),
+      drone_(settings.drone),
+      constants_(motorModelConstants(settings.drone, static_cast<double>(settings.rateHz))),
+      periodUs_(static_cast<std::int32_t>((1.0 / static_cast<double>(settings.rateHz)) * 1e6)),
+      engine_(nondeterministicSeed()) {
+  command_.mode = msg::ActuatorMode::MotorThrust;
+  battery_.voltage = 12.0;
+  battery_.soc = 100.0;
+  battery_.temperature = 25.0;
+  motors_.temperatures = Eigen::Vector4d::Constant(constants_.ambientTemperatureC);
+
+  commandSubscriber_.subscribe([this](const Message<msg::ActuatorCommands>& m) { onActuatorCommands(m); }, {},
+                               false);
+  batterySubscriber_.subscribe([this](const Message<msg::BatteryData>& m) { onBatteryStatus(m); }, {}, false);
+  simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
+                               [this](const Message<long long>& m) {
+                                 return m.get() - lastStepUs_.load(std::memory_order_acquire) >= periodUs_;
+                               },
+                               true);
+}
+
+Actuator::~Actuator() {
+  batterySubscriber_.unsubscribe();
+  commandSubscriber_.unsubscribe();
+  simTimeSubscriber_.unsubscribe();
+}
+
+void Actuator::onActuatorCommands(const Message<msg::ActuatorCommands>& message) {
+  std::lock_guard lock(mutex_);
+  spdlog::trace("[{}] Processing actuator command with simstamp {}", name(), message.get().stamp);
+  command_ = message.get();
+}
+
+void Actuator::onBatteryStatus(const Message<msg::BatteryData>& message) {
+  std::lock_guard lock(mutex_);
+  battery_ = message.get();
+}
+
+double Actuator::sampleNoise(double stddev) {
+  // The distribution requires a positive deviation; a switched-off noise is exactly zero.
+  if (!(stddev > 0.0)) return 0.0;
+  std::normal_distribution<double> distribution(0.0, stddev);
+  return distribution(engine_);
+}
+
+void Actuator::step(long long simTimeUs) {
+  lastStepUs_.store(simTimeUs, std::memory_order_release);
+  msg::ActuatorCommands command;
+  double batteryVoltage = 0.0;
+  {
+    std::lock_guard lock(mutex_);
+    spdlog::trace("[{}] On Actuator command fetch, lock acquired.", name());
+    command = command_;
+    // Copied with the command: a pooled battery callback may replace the record meanwhile.
+    batteryVoltage = battery_.voltage;
+  }
+
+  Eigen::Vector4d desired;
+  switch (command.mode) {
+    case msg::ActuatorMode::MotorSpeed:
+      desired = command.motorSpeeds;
+      break;
+    case msg::ActuatorMode::MotorThrust:
+      desired = desiredSpeedsFromThrusts(command.motorThrusts, constants_.thrustCoefficient,
+                                         constants_.maxMotorSpeedRadS);
+      break;
+    default:
+      spdlog::error("[{}] Unknown ActuatorMode.", name());
+      return;
+  }
+
+  const ActuatorParams& a = drone_.actuator;
+  MotorNoise noise;
+  for (int i = 0; i < 4; ++i) {
+    noise.temperatureC[i] = sampleNoise(a.temperature_sensor_noise);
+    noise.voltageV[i] = sampleNoise(a.voltage_sensor_noise);
+    noise.currentA[i] = sampleNoise(a.current_sensor_noise);
+  }
+  stepMotors(constants_, motors_, desired, batteryVoltage, noise);
+  motors_.stamp = simTimeUs;
+  feedbackPublisher_.publish(Message<msg::ActuatorFeedback>(motors_));
+}
+
+}  // namespace aerovant::sim

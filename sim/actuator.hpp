@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <random>
+
+#include "core/node.hpp"
+#include "core/publisher.hpp"
+#include "core/subscriber.hpp"
+#include "msg/actuator_commands.hpp"
+#include "msg/actuator_feedback.hpp"
+#include "msg/battery_data.hpp"
+#include "msg/params/drone_parameters.hpp"
+#include "sim/motor_model.hpp"
+
+namespace aerovant::sim {
+
+// The four motors and their speed controllers, stepped at the actuator rate on the
+// simulator's thread; publishes ActuatorFeedback.
+class Actuator : public Node {
+ public:
+  struct Settings {
+    msg::DroneParameters drone;
+    std::uint64_t rateHz = 500;
+  };
+
+  Actuator(RuntimeContext& context, const Settings& settings);
+  ~Actuator() override;
+
+  void onActuatorCommands(const Message<msg::ActuatorCommands>& message);
+  void onBatteryStatus(const Message<msg::BatteryData>& message);
+  void step(long long simTimeUs);
+  // One draw of N(0, stddev) from the node's engine.
+  double sampleNoise(double stddev);
+
+ private:
+  Subscriber<long long> simTimeSubscriber_;
+  Subscriber<msg::ActuatorCommands> commandSubscriber_;
+  Subscriber<msg::BatteryData> batterySubscriber_;
+  Publisher<msg::ActuatorFeedback> feedbackPublisher_;
+  const msg::DroneParameters drone_;
+  const MotorModelConstants constants_;
+  msg::ActuatorCommands command_;
+  msg::BatteryData battery_;
+  msg::ActuatorFeedback motors_;
+  const std::int32_t periodUs_;
+  std::atomic<std::int64_t> lastStepUs_{-1000000};
+  std::mt19937 engine_;
+  std::mutex mutex_;
+};
+
+}  // namespace aerovant::sim

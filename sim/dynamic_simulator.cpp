@@ -1,0 +1,86 @@
+#include "sim/dynamic_simulator.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "sim/wind_field.hpp"
+
+namespace aerovant::sim {
+
+namespace {
+
+// The wind field seen by one step: its time is the step's simulated time throughout.
+class WindAtStepTime : public WindSampler {
+ public:
+  WindAtStepTime(const WindField& field, double timeS) : field_(field), timeS_(timeS) {}
+  Eigen::Vector3d windAt(const Eigen::Vector3d& positionNed) const override {
+    return field_.getWind(positionNed, timeS_);
+  }
+
+ private:
+  const WindField& field_;
+  double timeS_;
+};
+
+}  // namespace
+
+DynamicSimulator::DynamicSimulator(RuntimeContext& context, const WindField* windField, const Settings& settings)
+    : Node(context, NodeType::DynamicSimulator),
+      windField_(windField),
+      simTimeSubscriber_(context, this, TopicKey::SimTime),
+      feedbackSubscriber_(context, this, TopicKey::ActuatorFeedback),
+      statePublisher_(context, this, TopicKey::DroneState),
+      state_(settings.initialState),
+      model_(makeRigidBodyModel(settings.drone)),
+      dtS_(1.0 / static_cast<double>(settings.rateHz)),
+      periodUs_(static_cast<std::int32_t>((1.0 / static_cast<double>(settings.rateHz)) * 1e6)) {
+  if (windField_ == nullptr) {
+    spdlog::warn("[{}] No Wind field provided", name());
+  }
+  feedbackSubscriber_.subscribe([this](const Message<msg::ActuatorFeedback>& m) { onFeedback(m); }, {}, false);
+  simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
+                               [this](const Message<long long>& m) {
+                                 return m.get() - lastStepUs_.load(std::memory_order_acquire) >= periodUs_;
+                               },
+                               false);
+}
+
+DynamicSimulator::~DynamicSimulator() {
+  simTimeSubscriber_.unsubscribe();
+  feedbackSubscriber_.unsubscribe();
+}
+
+void DynamicSimulator::onFeedback(const Message<msg::ActuatorFeedback>& message) {
+  std::lock_guard lock(mutex_);
+  feedback_ = message.get();
+}
+
+void DynamicSimulator::step(long long simTimeUs) {
+  lastStepUs_.store(simTimeUs, std::memory_order_release);
+  std::lock_guard lock(mutex_);
+  // Stored under the lock: with a pool two late steps could otherwise race on it.
+  currentStepUs_ = simTimeUs;
+
+  RigidBodyState current;
+  current.position = state_.position;
+  current.velocity = state_.velocity;
+  current.orientation = state_.orientation;
+  current.angularVelocity = state_.angularVelocity;
+
+  RigidBodyStepResult result;
+  if (windField_ != nullptr) {
+    const WindAtStepTime wind(*windField_, static_cast<double>(currentStepUs_) * 1e-6);
+    result = stepRigidBody(model_, current, feedback_.speeds, &wind, dtS_);
+  } else {
+    result = stepRigidBody(model_, current, feedback_.speeds, nullptr, dtS_);
+  }
+
+  state_.position = result.state.position;
+  state_.velocity = result.state.velocity;
+  state_.orientation = result.state.orientation;
+  state_.angularVelocity = result.state.angularVelocity;
+  state_.acceleration = result.forceN / model_.massKg;
+  state_.stamp = currentStepUs_;
+  statePublisher_.publish(Message<msg::DroneState>(state_));
+}
+
+}  // namespace aerovant::sim

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "core/node.hpp"
+#include "core/publisher.hpp"
+#include "core/subscriber.hpp"
+#include "msg/actuator_feedback.hpp"
+#include "msg/drone_state.hpp"
+#include "msg/params/drone_parameters.hpp"
+#include "sim/rigid_body.hpp"
+
+namespace aerovant {
+class Context;
+}
+
+namespace aerovant::sim {
+
+class Environment;
+class WindField;
+
+// The plant: integrates the rigid body under gravity, rotor thrust and torques, drag against
+// the wind and ground contact, and publishes DroneState at the dynamics rate.
+class DynamicSimulator : public Node {
+ public:
+  struct Settings {
+    msg::DroneParameters drone;
+    msg::DroneState initialState;
+    std::uint64_t rateHz = 500;
+  };
+
+  // Throws exceptions::ConfigurationException for a mass that is not positive.
+  DynamicSimulator(RuntimeContext& context, const WindField* windField, const Settings& settings);
+  ~DynamicSimulator() override;
+
+ private:
+  void onFeedback(const Message<msg::ActuatorFeedback>& message);
+  void step(long long simTimeUs);
+
+  const WindField* windField_;
+  Subscriber<long long> simTimeSubscriber_;
+  Subscriber<msg::ActuatorFeedback> feedbackSubscriber_;
+  Publisher<msg::DroneState> statePublisher_;
+  msg::ActuatorFeedback feedback_;
+  msg::DroneState state_;
+  const RigidBodyModel model_;
+  const double dtS_;
+  const std::int32_t periodUs_;
+  std::int64_t currentStepUs_{-1000000};
+  std::atomic<std::int64_t> lastStepUs_{-1000000};
+  std::mutex mutex_;
+};
+
+}  // namespace aerovant::sim
