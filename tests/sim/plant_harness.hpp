@@ -1,0 +1,74 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "core/node.hpp"
+#include "core/publisher.hpp"
+#include "core/runtime_context.hpp"
+#include "core/subscriber.hpp"
+
+namespace aerovant::test {
+
+// A runtime context on a scratch root (nothing is written there) with a clock publisher.
+class PlantHarness {
+ public:
+  PlantHarness()
+      : context(std::filesystem::temp_directory_path() / "aerovant-plant-tests"),
+        owner(context, NodeType::Main),
+        clock(context, &owner, TopicKey::SimTime) {}
+
+  void tick(long long simTimeUs) { clock.publish(Message<long long>(simTimeUs)); }
+
+  // Publishes SimTime from startUs while below endUs, every stepUs.
+  void runClock(long long startUs, long long endUs, long long stepUs = 667) {
+    for (long long t = startUs; t < endUs; t += stepUs) tick(t);
+  }
+
+  template <typename T>
+  void publish(TopicKey key, T record) {
+    Publisher<T> publisher(context, &owner, key);
+    publisher.publish(Message<T>(std::move(record)));
+  }
+
+  RuntimeContext context;
+  Node owner;
+  Publisher<long long> clock;
+};
+
+// Keeps every record a topic delivers (synchronously, or from pool workers under its lock).
+template <typename T>
+class Recorder {
+ public:
+  Recorder(PlantHarness& harness, TopicKey key) : subscriber_(harness.context, &harness.owner, key) {
+    subscriber_.subscribeSync([this](const Message<T>& m) {
+      std::lock_guard lock(mutex_);
+      records_.push_back(m.get());
+    });
+  }
+
+  std::vector<T> records() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+  }
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return records_.size();
+  }
+  T last() const {
+    std::lock_guard lock(mutex_);
+    return records_.back();
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    records_.clear();
+  }
+
+ private:
+  Subscriber<T> subscriber_;
+  mutable std::mutex mutex_;
+  std::vector<T> records_;
+};
+
+}  // namespace aerovant::test
