@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include <Eigen/Core>
+
+#include "msg/drone_state.hpp"
+#include "msg/magnetometer_data.hpp"
+#include "sim/noise_generator.hpp"
+
+namespace aerovant {
+
+namespace sim {
+
+// Earth field rotated into the body frame, plus a per-axis bias and per-axis noise.
+class MagnetometerModel {
+ public:
+  static constexpr std::int64_t kSeedOffset = 20;
+
+  MagnetometerModel(std::int64_t sensorSeed, const Eigen::Vector3d& earthField, const Eigen::Vector3d& noiseStddev,
+                    const Eigen::Vector3d& bias);
+
+  msg::MagnetometerData measure(const msg::DroneState& state, std::int64_t nowUs);
+
+  // Both return false and change nothing for an axis above 2.
+  bool setBias(std::uint8_t axis, double value);
+  bool setNoise(std::uint8_t axis, double stddev);
+
+  const Eigen::Vector3d& bias() const { return bias_; }
+  double noiseStddev(std::size_t axis) const { return noise_.stddev(axis); }
+
+  // Earth field in the body frame for orientation q, by the unit-quaternion rotation formula
+  // applied to q⁻¹ (conjugate over the squared norm; the field unrotated for a zero q).
+  static Eigen::Vector3d bodyField(const Eigen::Quaterniond& q, const Eigen::Vector3d& earthField);
+
+ private:
+  Eigen::Vector3d earthField_;
+  Eigen::Vector3d bias_;
+  Enh3NoiseGenerator noise_;
+};
+
+}  // namespace sim
+
+}  // namespace aerovant
