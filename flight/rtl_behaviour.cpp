@@ -1,0 +1,77 @@
+#include "flight/rtl_behaviour.hpp"
+
+#include "flight/mission_heading.hpp"
+
+namespace aerovant::sim {
+
+RtlBehaviour::RtlBehaviour(RuntimeContext& context, const Settings& settings)
+    : Node(context, NodeType::RtlBehaviour),
+      simTimeSubscriber_(context, this, TopicKey::SimTime),
+      flightStatusSubscriber_(context, this, TopicKey::FlightStatus),
+      estimateSubscriber_(context, this, TopicKey::StateEstimate),
+      droneStateSubscriber_(context, this, TopicKey::DroneState),
+      targetPublisher_(context, this, TopicKey::TrajectoryTarget),
+      eventPublisher_(context, this, TopicKey::MissionEvent),
+      gate_(settings.rateHz),
+      tracking_(name(), settings.params, gate_.periodS()),
+      useRealState_(settings.useRealState) {
+  flightStatusSubscriber_.subscribe(
+      [this](const Message<msg::FlightStatus>& m) {
+        std::lock_guard lock(mutex_);
+        flightStatus_ = m.get();
+      },
+      {}, false);
+  if (useRealState_) {
+    droneStateSubscriber_.subscribe(
+        [this](const Message<msg::DroneState>& m) {
+          const auto& s = m.get();
+          onState(s.position, s.velocity, s.orientation);
+        },
+        {}, false);
+  } else {
+    estimateSubscriber_.subscribe(
+        [this](const Message<msg::StateEstimate>& m) {
+          const auto& s = m.get();
+          onState(s.position, s.velocity, s.orientation);
+        },
+        {}, false);
+  }
+  simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
+                               [this](const Message<long long>& m) { return gate_.tryClaim(m.get()); }, false);
+}
+
+RtlBehaviour::~RtlBehaviour() {
+  droneStateSubscriber_.unsubscribe();
+  estimateSubscriber_.unsubscribe();
+  flightStatusSubscriber_.unsubscribe();
+  simTimeSubscriber_.unsubscribe();
+}
+
+void RtlBehaviour::onState(const Eigen::Vector3d& position, const Eigen::Vector3d& velocity,
+                           const Eigen::Quaterniond& orientation) {
+  std::lock_guard lock(mutex_);
+  position_ = position;
+  velocity_ = velocity;
+  orientation_ = orientation;
+}
+
+void RtlBehaviour::step(std::int64_t simTimeUs) {
+  std::lock_guard lock(mutex_);
+  if (simTimeUs < currentStepUs_) {
+    return;  // a pooled step that ran after a newer one
+  }
+  currentStepUs_ = simTimeUs;
+  VehicleSnapshot vehicle;
+  vehicle.position = position_;
+  vehicle.velocity = velocity_;
+  vehicle.yawRad = yawOf(orientation_);
+  const auto actions = tracking_.step(simTimeUs, flightStatus_.mode, vehicle);
+  if (actions.target) {
+    targetPublisher_.publish(Message<msg::TrajectoryTarget>(*actions.target));
+  }
+  if (actions.event) {
+    eventPublisher_.publish(Message<msg::MissionEvent>(*actions.event));
+  }
+}
+
+}  // namespace aerovant::sim

@@ -1,0 +1,134 @@
+#include "flight/trajectory_generator.hpp"
+
+#include <algorithm>
+
+#include <spdlog/spdlog.h>
+
+#include "flight/mission_heading.hpp"
+
+namespace aerovant::sim {
+
+TrajectoryGenerator::TrajectoryGenerator(RuntimeContext& context, const Settings& settings)
+    : Node(context, NodeType::TrajectoryGenerator),
+      simTimeSubscriber_(context, this, TopicKey::SimTime),
+      estimateSubscriber_(context, this, TopicKey::StateEstimate),
+      droneStateSubscriber_(context, this, TopicKey::DroneState),
+      targetSubscriber_(context, this, TopicKey::TrajectoryTarget),
+      flightStatusSubscriber_(context, this, TopicKey::FlightStatus),
+      setpointPublisher_(context, this, TopicKey::SetPoint),
+      strategy_(settings.strategy),
+      useRealState_(settings.useRealState),
+      gate_(settings.rateHz) {
+  target_.source = msg::TrajectoryTarget::kSourceWaypointBehaviour;
+  if (useRealState_) {
+    spdlog::warn("[{}] Using drone's true state instead of estimated state.", name());
+    droneStateSubscriber_.subscribe(
+        [this](const Message<msg::DroneState>& m) {
+          const auto& s = m.get();
+          holdState(s.position, s.velocity, s.orientation);
+        },
+        {}, false);
+  } else {
+    estimateSubscriber_.subscribe(
+        [this](const Message<msg::StateEstimate>& m) {
+          const auto& s = m.get();
+          holdState(s.position, s.velocity, s.orientation);
+        },
+        {}, false);
+  }
+  targetSubscriber_.subscribe(
+      [this](const Message<msg::TrajectoryTarget>& m) {
+        std::lock_guard lock(mutex_);
+        target_ = m.get();
+        targetPending_ = true;
+        spdlog::debug("[{}] Received trajectory target. Pos [m]: [{}, {}, {}]", name(), target_.position.x(),
+                      target_.position.y(), target_.position.z());
+      },
+      {}, false);
+  flightStatusSubscriber_.subscribe(
+      [this](const Message<msg::FlightStatus>& m) {
+        std::lock_guard lock(mutex_);
+        flightStatus_ = m.get();
+      },
+      {}, false);
+  spdlog::debug("[{}] Trajectory strategy mode is {}, with interval {}", name(), msg::toString(strategy_),
+                durationS_);
+  simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
+                               [this](const Message<long long>& m) { return gate_.tryClaim(m.get()); }, false);
+}
+
+TrajectoryGenerator::~TrajectoryGenerator() {
+  flightStatusSubscriber_.unsubscribe();
+  targetSubscriber_.unsubscribe();
+  droneStateSubscriber_.unsubscribe();
+  estimateSubscriber_.unsubscribe();
+  simTimeSubscriber_.unsubscribe();
+}
+
+void TrajectoryGenerator::holdState(const Eigen::Vector3d& position, const Eigen::Vector3d& velocity,
+                                    const Eigen::Quaterniond& orientation) {
+  std::lock_guard lock(mutex_);
+  spdlog::trace("[{}] Received state estimate. Pos [m]: [{}, {}, {}]", name(), position.x(), position.y(),
+                position.z());
+  position_ = position;
+  velocity_ = velocity;
+  orientation_ = orientation;
+  stateReceived_ = true;
+}
+
+void TrajectoryGenerator::step(std::int64_t simTimeUs) {
+  std::lock_guard lock(mutex_);
+  if (simTimeUs < currentStepUs_) {
+    return;  // a pooled step that ran after a newer one
+  }
+  currentStepUs_ = simTimeUs;
+  if (strategy_ == msg::TrajectoryStrategy::Placeholder) {
+    if (targetPending_) {
+      publishDirectSetpoint(simTimeUs);
+      targetPending_ = false;
+    }
+    return;
+  }
+  if (stateReceived_ && targetPending_) {
+    targetPending_ = false;
+    durationS_ = target_.target_time;
+    computeTrajectory();
+  }
+  if (trajectoryValid_ && target_.source == static_cast<std::uint8_t>(flightStatus_.mode)) {
+    publishTrajectorySetpoint(simTimeUs);
+  } else {
+    spdlog::trace("[{}] Invalid trajectory or flight mode not on trajectory mode. Skipping setpoing", name());
+  }
+}
+
+void TrajectoryGenerator::computeTrajectory() {
+  spdlog::debug("[{}] Calculating new trajectory.", name());
+  trajectory_ = QuinticTrajectory::plan(position_, velocity_, yawOf(orientation_), target_.position, target_.yaw,
+                                        durationS_);
+  trajectoryValid_ = true;
+  elapsedUs_ = 0;
+}
+
+void TrajectoryGenerator::publishTrajectorySetpoint(std::int64_t stampUs) {
+  spdlog::trace("[{}] Calculating set point from trajectory.", name());
+  elapsedUs_ += gate_.periodUs();
+  const auto point = trajectory_.evaluate(std::min(static_cast<double>(elapsedUs_) * 1e-6, durationS_));
+  msg::Setpoint setpoint;
+  setpoint.position = point.position;
+  setpoint.velocity = point.velocity;
+  setpoint.acceleration = point.acceleration;
+  setpoint.yaw = point.yawRad;
+  setpoint.stamp = stampUs;
+  setpointPublisher_.publish(Message<msg::Setpoint>(setpoint));
+}
+
+void TrajectoryGenerator::publishDirectSetpoint(std::int64_t stampUs) {
+  spdlog::trace("[{}] Calculating set point directly from waypoint.", name());
+  msg::Setpoint setpoint;
+  setpoint.position = target_.position;
+  setpoint.yaw = target_.yaw;
+  setpoint.stamp = stampUs;
+  setpointPublisher_.publish(Message<msg::Setpoint>(setpoint));
+}
+
+}  // namespace aerovant::sim

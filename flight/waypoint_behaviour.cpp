@@ -1,0 +1,107 @@
+#include "flight/waypoint_behaviour.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "flight/mission_heading.hpp"
+
+namespace aerovant::sim {
+
+WaypointBehaviour::WaypointBehaviour(RuntimeContext& context, const Settings& settings)
+    : Node(context, NodeType::WaypointBehaviour),
+      simTimeSubscriber_(context, this, TopicKey::SimTime),
+      missionSubscriber_(context, this, TopicKey::MissionProgress),
+      estimateSubscriber_(context, this, TopicKey::StateEstimate),
+      droneStateSubscriber_(context, this, TopicKey::DroneState),
+      flightStatusSubscriber_(context, this, TopicKey::FlightStatus),
+      targetPublisher_(context, this, TopicKey::TrajectoryTarget),
+      progressPublisher_(context, this, TopicKey::WaypointProgress),
+      useRealState_(settings.useRealState),
+      gate_(settings.rateHz),
+      tracking_(name(), gate_.periodS()) {
+  missionSubscriber_.subscribe([this](const Message<msg::MissionProgress>& m) { onMissionProgress(m.get()); }, {},
+                               false);
+  if (useRealState_) {
+    spdlog::warn("[{}] Using drone's true state instead of estimated state.", name());
+    droneStateSubscriber_.subscribe(
+        [this](const Message<msg::DroneState>& m) {
+          const auto& s = m.get();
+          onState(s.position, s.velocity, s.orientation);
+        },
+        {}, false);
+  } else {
+    estimateSubscriber_.subscribe(
+        [this](const Message<msg::StateEstimate>& m) {
+          const auto& s = m.get();
+          onState(s.position, s.velocity, s.orientation);
+        },
+        {}, false);
+  }
+  flightStatusSubscriber_.subscribe(
+      [this](const Message<msg::FlightStatus>& m) {
+        std::lock_guard lock(mutex_);
+        flightStatus_ = m.get();
+      },
+      {}, false);
+  simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
+                               [this](const Message<long long>& m) { return gate_.tryClaim(m.get()); }, false);
+}
+
+WaypointBehaviour::~WaypointBehaviour() {
+  flightStatusSubscriber_.unsubscribe();
+  droneStateSubscriber_.unsubscribe();
+  estimateSubscriber_.unsubscribe();
+  missionSubscriber_.unsubscribe();
+  simTimeSubscriber_.unsubscribe();
+}
+
+std::optional<msg::WaypointProgress> WaypointBehaviour::activeRecord() const {
+  std::lock_guard lock(mutex_);
+  return tracking_.activeRecord();
+}
+
+VehicleSnapshot WaypointBehaviour::vehicle() const {
+  VehicleSnapshot v;
+  v.position = position_;
+  v.velocity = velocity_;
+  v.yawRad = yawOf(orientation_);
+  return v;
+}
+
+void WaypointBehaviour::onState(const Eigen::Vector3d& position, const Eigen::Vector3d& velocity,
+                                const Eigen::Quaterniond& orientation) {
+  std::lock_guard lock(mutex_);
+  spdlog::trace("[{}] Received state estimate. Pos [m]: [{}, {}, {}]", name(), position.x(), position.y(),
+                position.z());
+  position_ = position;
+  velocity_ = velocity;
+  orientation_ = orientation;
+  if (!stateReceived_) {
+    stateReceived_ = true;
+    spdlog::debug("[{}] Initializing way point deployment", name());
+  }
+}
+
+void WaypointBehaviour::onMissionProgress(const msg::MissionProgress& progress) {
+  std::lock_guard lock(mutex_);
+  publish(tracking_.onMissionProgress(progress, flightStatus_.mode, vehicle()));
+}
+
+void WaypointBehaviour::step(std::int64_t simTimeUs) {
+  std::lock_guard lock(mutex_);
+  if (simTimeUs < currentStepUs_) {
+    return;  // a pooled step that ran after a newer one
+  }
+  currentStepUs_ = simTimeUs;
+  publish(tracking_.step(simTimeUs, stateReceived_, flightStatus_.mode, vehicle()));
+}
+
+void WaypointBehaviour::publish(const WaypointActions& actions) {
+  if (actions.target) {
+    targetPublisher_.publish(Message<msg::TrajectoryTarget>(*actions.target));
+  }
+  if (actions.report) {
+    progressPublisher_.publish(Message<msg::WaypointProgress>(*actions.report));
+  }
+}
+
+}  // namespace aerovant::sim
