@@ -103,9 +103,11 @@ Result<json> readJsonFile(const fs::path& path) {
 
 std::string dumpJsonText(const json& value) { return value.dump(4, ' ', false, json::error_handler_t::strict); }
 
-Result<void> writeJsonFile(const fs::path& path, const json& value) {
+namespace {
+
+Result<void> writeThroughTempFile(const fs::path& path, const json& value, bool replace) {
   using R = Result<void>;
-  const fs::path target = writeTarget(path);
+  const fs::path target = replace ? writeTarget(path) : path;
   if (target.filename().empty()) return R::failure(kInvalidStream);
   std::error_code ec;
   if (fs::is_directory(target, ec)) return R::failure(kInvalidStream);
@@ -145,9 +147,17 @@ Result<void> writeJsonFile(const fs::path& path, const json& value) {
     ::unlink(tempName.c_str());
     return R::failure(kDumpError);
   }
-  if (::rename(tempName.c_str(), target.c_str()) != 0) {
+  if (replace) {
+    if (::rename(tempName.c_str(), target.c_str()) != 0) {
+      ::unlink(tempName.c_str());
+      return R::failure(kInvalidStream);
+    }
+  } else {
+    // link() refuses an existing target atomically, unlike rename().
+    const int linked = ::link(tempName.c_str(), target.c_str());
+    const int err = errno;
     ::unlink(tempName.c_str());
-    return R::failure(kInvalidStream);
+    if (linked != 0) return R::failure(err == EEXIST ? "File already exists" : kInvalidStream);
   }
   // Make the rename itself durable; a failure here leaves a complete file either way.
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
@@ -156,6 +166,14 @@ Result<void> writeJsonFile(const fs::path& path, const json& value) {
     ::close(dirFd);
   }
   return {};
+}
+
+}  // namespace
+
+Result<void> writeJsonFile(const fs::path& path, const json& value) { return writeThroughTempFile(path, value, true); }
+
+Result<void> writeNewJsonFile(const fs::path& path, const json& value) {
+  return writeThroughTempFile(path, value, false);
 }
 
 }  // namespace aerovant

@@ -26,6 +26,10 @@ Result<nlohmann::json> readJsonFile(const std::filesystem::path& path);
 // "Error dumping json to file" (serialising or writing failed; logged).
 Result<void> writeJsonFile(const std::filesystem::path& path, const nlohmann::json& value);
 
+// Like writeJsonFile, but never replaces a file: when the target exists the result is
+// "File already exists" and the existing file is untouched.
+Result<void> writeNewJsonFile(const std::filesystem::path& path, const nlohmann::json& value);
+
 // The exact text writeJsonFile puts into a file (throws nlohmann::json::type_error on invalid UTF-8).
 std::string dumpJsonText(const nlohmann::json& value);
 

@@ -158,3 +158,22 @@ TEST(DocJsonFile, WriteThenReadGivesTheSameValue) {
 
 }  // namespace
 }  // namespace aerovant
+
+namespace aerovant {
+namespace {
+
+TEST(DocJsonFile, NewFileWriteNeverReplaces) {
+  testing::ScratchDir dir;
+  const std::filesystem::path file = dir / "new.json";
+  ASSERT_TRUE(writeNewJsonFile(file, nlohmann::json{{"a", 1}}).ok());
+  EXPECT_EQ(testing::readText(file), "{\n    \"a\": 1\n}");
+  auto again = writeNewJsonFile(file, nlohmann::json{{"a", 2}});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error(), "File already exists");
+  EXPECT_EQ(testing::readText(file), "{\n    \"a\": 1\n}");
+  EXPECT_EQ(testing::folderNames(dir.path()), std::vector<std::string>{"new.json"});
+  EXPECT_EQ(writeNewJsonFile(dir / "missing" / "x.json", nlohmann::json::object()).error(), "Invalid file stream");
+}
+
+}  // namespace
+}  // namespace aerovant
