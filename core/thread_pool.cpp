@@ -25,7 +25,7 @@ ThreadPool::ThreadPool(RuntimeContext& context, std::uint64_t threads, std::uint
       lastPushTimeNs_(0),
       idleBeforeSleep_(idleBeforeSleep) {
   for (std::uint64_t i = 0; i < capacity_; ++i) {
-    cells_[i].sequence.store(i, std::memory_order_relaxed);
+    cells_[i].sequence.store(freeMark(i), std::memory_order_relaxed);
   }
   lastPushTimeNs_.store(nowNs());
   if (threads == 0) {
@@ -60,11 +60,11 @@ void ThreadPool::push(Task task) {
   for (;;) {
     cell = &cells_[pos & mask_];
     const std::uint64_t seq = cell->sequence.load(std::memory_order_acquire);
-    if (seq == pos) {
+    if (seq == freeMark(pos)) {
       if (enqueuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
         break;
       }
-    } else if (seq < pos) {
+    } else if (seq < freeMark(pos)) {
       if (stopFlag_.load()) {
         return;  // ring full while stopping: the task is dropped
       }
@@ -75,7 +75,7 @@ void ThreadPool::push(Task task) {
     }
   }
   cell->task = std::move(task);
-  cell->sequence.store(pos + 1, std::memory_order_release);
+  cell->sequence.store(readyMark(pos), std::memory_order_release);
   lastPushTimeNs_.store(nowNs());
   if (sleeping_.load()) {
     spdlog::trace("Notified sleeping thread pool {}", name_);
@@ -94,18 +94,18 @@ void ThreadPool::workerLoop() {
     for (;;) {
       Cell& cell = cells_[pos & mask_];
       const std::uint64_t seq = cell.sequence.load(std::memory_order_acquire);
-      if (seq == pos + 1) {
+      if (seq == readyMark(pos)) {
         if (dequeuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
           Task task = std::move(cell.task);
           cell.task = nullptr;
-          cell.sequence.store(pos + capacity_, std::memory_order_release);
+          cell.sequence.store(freeMark(pos + capacity_), std::memory_order_release);
           task();
           took = true;
           break;
         }
         continue;  // pos now holds the position another worker left us
       }
-      if (seq > pos + 1) {
+      if (seq > readyMark(pos)) {
         pos = dequeuePos_.load(std::memory_order_relaxed);
         continue;
       }

@@ -55,6 +55,12 @@ class alignas(64) ThreadPool {
     std::atomic<std::uint64_t> sequence{0};
   };
 
+  // Cell sequences run at twice the position: 2p marks the cell free for position p,
+  // 2p + 1 holds the task of position p. With plain p / p + 1 a one-cell ring would
+  // read a full cell as free for the next position and overwrite its task.
+  static constexpr std::uint64_t freeMark(std::uint64_t pos) noexcept { return pos * 2; }
+  static constexpr std::uint64_t readyMark(std::uint64_t pos) noexcept { return pos * 2 + 1; }
+
   void workerLoop();
   void workerBody(RuntimeContext& context);
   std::int64_t nowNs() const noexcept;
