@@ -24,6 +24,16 @@ constexpr Vec3Range kGustyDirection{{1.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {1000.0, 1
 constexpr Range kSwirlDecay{0.0, 0.0, 1000.0};
 constexpr Range kTurbulentScale{0.0, 0.0, 1000000.0};
 
+bool isUnit(double length) { return std::abs(length - 1.0) <= 4.0 * std::numeric_limits<double>::epsilon(); }
+
+// Components far below the normal range lose precision; a second division then lands on unit length.
+Eigen::Vector3d unitVector(const Eigen::Vector3d& direction, double length) {
+  Eigen::Vector3d unit = direction / length;
+  const double again = unit.stableNorm();
+  if (!isUnit(again)) unit /= again;
+  return unit;
+}
+
 void readParams(const json& params, WindRegion& region) {
   region.constant_wind = readVec3(params, "constant_wind", kConstantWind);
   region.gradient_base_speed = readNumber(params, "gradient_base_speed", kSigned);
@@ -32,12 +42,11 @@ void readParams(const json& params, WindRegion& region) {
   region.gusty_amplitude = readNumber(params, "gusty_amplitude", kSigned);
   region.gusty_frequency = readNumber(params, "gusty_frequency", kFrequency);
   const Eigen::Vector3d direction = readVec3(params, "gusty_direction", kGustyDirection);
-  const double length = direction.norm();
+  const double length = direction.stableNorm();
   if (length > 0.0) {
     // A direction that is already a unit vector (as written after an earlier load) stays as it
     // is: dividing again could move it by a rounding step on every save and load.
-    const bool unit = std::abs(length - 1.0) <= 4.0 * std::numeric_limits<double>::epsilon();
-    region.gusty_direction = unit ? direction : Eigen::Vector3d(direction / length);
+    region.gusty_direction = isUnit(length) ? direction : unitVector(direction, length);
   } else {
     spdlog::warn("Gusty Direction read zeroed vector. Using default");
     region.gusty_direction = Eigen::Vector3d(1.0, 0.0, 0.0);
