@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <Eigen/Cholesky>
+#include <Eigen/Geometry>
+
+#include "flight/ekf_filter.hpp"
+#include "msg/state_estimate.hpp"
+
+namespace aerovant::sim {
+namespace {
+
+using Outcome = EkfFilter::Outcome;
+
+EkfFilter::Settings defaultSettings() {
+  EkfFilter::Settings s;
+  s.gpsPositionNoise = Eigen::Vector3d(0.25, 0.25, 0.25).asDiagonal();
+  s.gpsVelocityNoise = Eigen::Matrix3d::Identity();
+  Eigen::Matrix<double, 12, 1> q;
+  q << Eigen::Vector3d::Constant(1e-6), Eigen::Vector3d::Constant(1e-4), Eigen::Vector3d::Constant(1e-10),
+      Eigen::Vector3d::Constant(2.5e-7);
+  s.processNoise = q.asDiagonal();
+  s.magnetometerNoise = Eigen::Vector3d(0.0025, 0.0064, 0.0144).asDiagonal();
+  s.barometerNoise = 4.0;
+  s.earthField = Eigen::Vector3d(21.0, 0.0, 45.0);
+  s.bodyHeight = 0.1;
+  return s;
+}
+
+msg::StateEstimate initialEstimate(const Eigen::Vector3d& position = Eigen::Vector3d(0.0, 0.0, -10.0)) {
+  msg::StateEstimate x;
+  x.position = position;
+  Eigen::Matrix<double, 15, 1> sd;
+  sd << 20, 20, 20, 3, 3, 3, Eigen::Vector3d::Constant(M_PI / 6.0), Eigen::Vector3d::Constant(M_PI / 360.0),
+      0.1, 0.1, 0.1;
+  x.covariance = sd.cwiseProduct(sd).asDiagonal();
+  return x;
+}
+
+msg::ImuData imuSample(std::int64_t stampUs, const Eigen::Vector3d& accel = Eigen::Vector3d(0.0, 0.0, -9.81),
+                       const Eigen::Vector3d& gyro = Eigen::Vector3d::Zero()) {
+  msg::ImuData d;
+  d.accel = accel;
+  d.gyro = gyro;
+  d.stamp = stampUs;
+  d.valid = true;
+  return d;
+}
+
+msg::GpsData gpsFix(const Eigen::Vector3d& position, std::int64_t stampUs) {
+  msg::GpsData g;
+  g.position = position;
+  g.stamp = stampUs;
+  return g;
+}
+
+bool symmetricPositiveDefinite(const EkfFilter::Matrix15& p) {
+  if ((p - p.transpose()).cwiseAbs().maxCoeff() > 1e-9 * std::max(1.0, p.cwiseAbs().maxCoeff())) {
+    return false;
+  }
+  Eigen::LLT<EkfFilter::Matrix15> llt(0.5 * (p + p.transpose()));
+  return llt.info() == Eigen::Success;
+}
+
+// ------------------------------------------------------------------ propagation
+
+TEST(EkfPropagation, TimeStepWindow) {
+  struct Case {
+    std::int64_t gapUs;
+    Outcome outcome;
+  };
+  const std::vector<Case> cases = {{0, Outcome::Discarded},      {-5, Outcome::Discarded},
+                                   {10, Outcome::Discarded},     {11, Outcome::Applied},
+                                   {1000000, Outcome::Applied},  {1000001, Outcome::Discarded},
+                                   {3335, Outcome::Applied}};
+  for (const auto& c : cases) {
+    EkfFilter filter(defaultSettings(), "EKF");
+    msg::StateEstimate x = initialEstimate();
+    // The very first record always only sets the time base.
+    EXPECT_EQ(filter.propagate(x, imuSample(5000000)), Outcome::Discarded);
+    const msg::StateEstimate before = x;
+    EXPECT_EQ(filter.propagate(x, imuSample(5000000 + c.gapUs)), c.outcome) << c.gapUs;
+    EXPECT_EQ(filter.lastImuStampUs(), 5000000 + c.gapUs);
+    if (c.outcome == Outcome::Discarded) {
+      EXPECT_EQ(x.covariance, before.covariance);
+      EXPECT_EQ(x.stamp, before.stamp);
+    } else {
+      EXPECT_EQ(x.stamp, 5000000 + c.gapUs);
+    }
+  }
+}
+
+TEST(EkfPropagation, StationaryLevelVehicleKeepsItsEstimate) {
+  EkfFilter filter(defaultSettings(), "EKF");
+  msg::StateEstimate x = initialEstimate(Eigen::Vector3d(1.0, 2.0, -3.0));
+  const msg::StateEstimate start = x;
+  for (std::int64_t k = 0; k <= 3000; ++k) {
+    filter.propagate(x, imuSample(k * 3335));
+  }
+  EXPECT_LT((x.position - start.position).norm(), 1e-9);
+  EXPECT_LT(x.velocity.norm(), 1e-9);
+  EXPECT_LT(x.orientation.angularDistance(start.orientation), 1e-12);
+  // Uncertainty still grows with time.
+  EXPECT_GT(x.covariance(0, 0), start.covariance(0, 0));
+  EXPECT_GT(x.covariance(3, 3), start.covariance(3, 3));
+  EXPECT_TRUE(symmetricPositiveDefinite(x.covariance));
+}
+
+TEST(EkfPropagation, ConstantAccelerationIsIntegrated) {
+  struct Case {
+    const char* name;
+    Eigen::Quaterniond orientation;
+    Eigen::Vector3d bodySpecificForce;
+    Eigen::Vector3d worldAcceleration;
+  };
+  const Eigen::Quaterniond yaw90(Eigen::AngleAxisd(M_PI / 2.0, Eigen::Vector3d::UnitZ()));
+  const std::vector<Case> cases = {
+      {"level, forward", Eigen::Quaterniond::Identity(), {1.5, 0.0, -9.81}, {1.5, 0.0, 0.0}},
+      {"yawed 90, forward is east", yaw90, {1.5, 0.0, -9.81}, {0.0, 1.5, 0.0}},
+      {"climbing", Eigen::Quaterniond::Identity(), {0.0, 0.0, -10.81}, {0.0, 0.0, -1.0}},
+  };
+  for (const auto& c : cases) {
+    EkfFilter filter(defaultSettings(), "EKF");
+    msg::StateEstimate x = initialEstimate(Eigen::Vector3d(0.0, 0.0, -50.0));
+    x.orientation = c.orientation;
+    const std::int64_t stepUs = 2000;
+    const int steps = 2500;  // 5 s
+    filter.propagate(x, imuSample(0, c.bodySpecificForce));
+    for (int k = 1; k <= steps; ++k) {
+      filter.propagate(x, imuSample(k * stepUs, c.bodySpecificForce));
+    }
+    const double t = steps * stepUs * 1e-6;
+    const Eigen::Vector3d expectedVelocity = c.worldAcceleration * t;
+    const Eigen::Vector3d expectedPosition = Eigen::Vector3d(0.0, 0.0, -50.0) + 0.5 * c.worldAcceleration * t * t;
+    EXPECT_LT((x.velocity - expectedVelocity).norm(), 1e-9) << c.name;
+    EXPECT_LT((x.position - expectedPosition).norm(), 1e-8) << c.name;
+  }
+}
+
+TEST(EkfPropagation, ConstantRateRotatesAndBiasIsRemoved) {
+  EkfFilter filter(defaultSettings(), "EKF");
+  msg::StateEstimate x = initialEstimate();
+  x.gyroBias = Eigen::Vector3d(0.0, 0.0, 0.01);
+  const Eigen::Vector3d gyro(0.0, 0.0, 0.51);  // 0.5 rad/s after the bias
+  filter.propagate(x, imuSample(0, Eigen::Vector3d(0, 0, -9.81), gyro));
+  for (int k = 1; k <= 1000; ++k) {
+    filter.propagate(x, imuSample(k * 2000, Eigen::Vector3d(0, 0, -9.81), gyro));
+  }
+  const Eigen::Quaterniond expected(Eigen::AngleAxisd(1.0, Eigen::Vector3d::UnitZ()));
+  EXPECT_LT(x.orientation.angularDistance(expected), 1e-9);
+  EXPECT_LT((x.angularVelocity - Eigen::Vector3d(0.0, 0.0, 0.5)).norm(), 1e-12);
+  EXPECT_NEAR(x.orientation.norm(), 1.0, 1e-12);
+}
+
+TEST(EkfPropagation, GroundLimitStopsDescentOnly) {
+  struct Case {
+    double startZ;
+    double startVz;
+    Eigen::Vector3d force;
+    double expectedZ;
+    bool vzZeroed;
+  };
+  const std::vector<Case> cases = {
+      {-0.05, 0.0, {0.0, 0.0, 0.0}, -0.05, true},  // free fall onto the ground
+      {-0.051, 1.0, {0.0, 0.0, -9.81}, -0.05, true},
+      {-0.05, -1.0, {0.0, 0.0, -9.81}, -0.05 - 0.002, false},  // leaving the ground
+  };
+  for (const auto& c : cases) {
+    EkfFilter filter(defaultSettings(), "EKF");
+    msg::StateEstimate x = initialEstimate(Eigen::Vector3d(0.0, 0.0, c.startZ));
+    x.velocity.z() = c.startVz;
+    filter.propagate(x, imuSample(0, c.force));
+    filter.propagate(x, imuSample(2000, c.force));
+    EXPECT_NEAR(x.position.z(), c.expectedZ, 1e-12);
+    if (c.vzZeroed) {
+      EXPECT_EQ(x.velocity.z(), 0.0);
+    } else {
+      EXPECT_NEAR(x.velocity.z(), c.startVz, 1e-12);
+    }
+  }
+}
+
+TEST(EkfPropagation, CovarianceFollowsTransitionAndNoise) {
+  // One step from a zero covariance leaves exactly Q·dt on the noise-driven states.
+  EkfFilter filter(defaultSettings(), "EKF");
+  msg::StateEstimate x = initialEstimate();
+  x.covariance.setZero();
+  filter.propagate(x, imuSample(0));
+  filter.propagate(x, imuSample(10000));
+  const auto& q = defaultSettings().processNoise;
+  const double dt = 0.01;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(x.covariance(i, i), 0.0);
+    EXPECT_DOUBLE_EQ(x.covariance(3 + i, 3 + i), q(3 + i, 3 + i) * dt);
+    EXPECT_DOUBLE_EQ(x.covariance(6 + i, 6 + i), q(i, i) * dt);
+    EXPECT_DOUBLE_EQ(x.covariance(9 + i, 9 + i), q(6 + i, 6 + i) * dt);
+    EXPECT_DOUBLE_EQ(x.covariance(12 + i, 12 + i), q(9 + i, 9 + i) * dt);
+  }
+  // An attitude uncertainty leaks into velocity through the specific force.
+  msg::StateEstimate y = initialEstimate();
+  y.covariance.setZero();
+  y.covariance(6, 6) = 0.01;  // roll
+  EkfFilter second(defaultSettings(), "EKF");
+  second.propagate(y, imuSample(0));
+  second.propagate(y, imuSample(10000));
+  // −R·[a]×·dt with a = (0, 0, −9.81): a roll error tilts the force into east (world y).
+  EXPECT_NEAR(y.covariance(4, 4), std::pow(9.81 * dt, 2) * 0.01 + q(4, 4) * dt, 1e-15);
+}
+
+// ------------------------------------------------------------------ GPS
+
+TEST(EkfGps, FixOnTheEstimateShrinksCovarianceOnly) {
+  EkfFilter filter(defaultSettings(), "EKF");
+  msg::StateEstimate x = initialEstimate();
+  const msg::StateEstimate before = x;
+  EXPECT_EQ(filter.updateGps(x, gpsFix(x.position, 777)), Outcome::Applied);
+  EXPECT_EQ(x.position, before.position);
+  EXPECT_EQ(x.velocity, before.velocity);
+  EXPECT_LT(x.covariance(0, 0), 0.26);
+  EXPECT_EQ(x.stamp, 777);
+  EXPECT_DOUBLE_EQ(filter.lastInnovationDistance(), 0.0);
+}
+
+TEST(EkfGps, FarFixWithLargeUncertaintyIsAcceptedAndFollowed) {
+  EkfFilter filter(defaultSettings(), "EKF");
+  msg::StateEstimate x = initialEstimate(Eigen::Vector3d::Zero());
+  ASSERT_EQ(x.covariance(0, 0), 400.0);
+  EXPECT_EQ(filter.updateGps(x, gpsFix(Eigen::Vector3d(30.0, 0.0, 0.0), 1)), Outcome::Applied);
+  EXPECT_NEAR(filter.lastInnovationDistance(), 900.0 / 400.25, 1e-12);
+  EXPECT_NEAR(x.position.x(), 30.0 * 400.0 / 400.25, 1e-9);
+  EXPECT_NEAR(x.position.y(), 0.0, 1e-12);
+}
+
+TEST(EkfGps, OutlierIsRejectedAndNormalFixAccepted) {
+  EkfFilter filter(defaultSettings(), "EKF");
+  msg::StateEstimate x = initialEstimate();
+  // Settle the position uncertainty first.
+  for (int k = 0; k < 50; ++k) {
+    filter.updateGps(x, gpsFix(Eigen::Vector3d(0.0, 0.0, -10.0), k));
+  }
+  const msg::StateEstimate settled = x;
+  EXPECT_EQ(filter.updateGps(x, gpsFix(Eigen::Vector3d(15.0, 0.0, -10.0), 100)), Outcome::Rejected);
+  EXPECT_GT(filter.lastInnovationDistance(), EkfFilter::kGpsGate);
+  EXPECT_EQ(x.position, settled.position);
+  EXPECT_EQ(x.covariance, settled.covariance);
+  EXPECT_EQ(x.stamp, settled.stamp);
+
+  EXPECT_EQ(filter.updateGps(x, gpsFix(Eigen::Vector3d(0.2, -0.1, -10.1), 101)), Outcome::Applied);
+  EXPECT_LE(filter.lastInnovationDistance(), EkfFilter::kGpsGate);
+  EXPECT_GT(x.position.x(), 0.0);
+  EXPECT_EQ(x.stamp, 101);
+}
+
+TEST(EkfGps, GateBoundaryIsInclusive) {
+  // Zero covariance and unit noise: d² is the squared innovation itself.
+  EkfFilter::Settings settings = defaultSettings();
+  settings.gpsPositionNoise = Eigen::Matrix3d::Identity();
+  double onGate = std::sqrt(EkfFilter::kGpsGate);
+  for (int i = 0; i < 100 && onGate * onGate != EkfFilter::kGpsGate; ++i) {
+    onGate = std::nextafter(onGate, onGate * onGate < EkfFilter::kGpsGate ? 10.0 : 0.0);
+  }
+  ASSERT_EQ(onGate * onGate, EkfFilter::kGpsGate);
+  struct Case {
+    double innovation;
+    Outcome outcome;
+  };
+  for (const Case c : {Case{onGate, Outcome::Applied}, Case{std::sqrt(9.2100001), Outcome::Rejected},
+                       Case{std::numeric_limits<double>::quiet_NaN(), Outcome::Rejected}}) {
+    EkfFilter filter(settings, "EKF");
+    msg::StateEstimate x = initialEstimate(Eigen::Vector3d::Zero());
+    x.covariance.setZero();
+    EXPECT_EQ(filter.updateGps(x, gpsFix(Eigen::Vector3d(c.innovation, 0.0, 0.0), 5)), c.outcome) << c.innovation;
+    EXPECT_FALSE(x.position.hasNaN());
+  }
+}
+
+TEST(EkfGps, VelocityFixUsesSixRows) {
+  EkfFilter filter(defaultSettings(), "EKF");
+  msg::StateEstimate x = initialEstimate();
+  x.velocity = Eigen::Vector3d(1.0, 0.0, 0.0);
+  msg::GpsData fix = gpsFix(x.position + Eigen::Vector3d(0.5, 0.0, 0.0), 3);
+  fix.hasVelocity = true;
+  fix.velocity = std::make_unique<Eigen::Vector3d>(2.0, 0.0, 0.0);
+  const double velocityVariance = x.covariance(3, 3);
+  EXPECT_EQ(filter.updateGps(x, fix), Outcome::Applied);
+  EXPECT_GT(x.velocity.x(), 1.5);
+  EXPECT_LT(x.covariance(3, 3), 0.5 * velocityVariance);
+}
+
+// ------------------------------------------------------------------ barometer and magnetometer
+
+// Position/velocity correlated with the other states, as after a flight.
+msg::StateEstimate correlatedEstimate() {
+  msg::StateEstimate x = initialEstimate();
+  Eigen::Matrix<double, 15, 15> a = Eigen::Matrix<double, 15, 15>::Identity();
+  for (int i = 0; i < 15; ++i) {
+    for (int j = 0; j < i; ++j) {
+      a(i, j) = 0.05 * std::sin(1.0 + i * 7 + j * 3);
+    }
+  }
+  Eigen::Matrix<double, 15, 1> sd;
+  sd << 0.5, 0.5, 0.5, 0.2, 0.2, 0.2, 0.05, 0.05, 0.05, 0.002, 0.002, 0.002, 0.05, 0.05, 0.05;
+  x.covariance = sd.asDiagonal() * a * a.transpose() * sd.asDiagonal();
+  return x;
+}
+
+TEST(EkfBarometer, CorrectsAttitudeAndBiasesButNeverPositionOrVelocity) {
+  struct Case {
+    EkfFilter::PartialCorrection mode;
+    bool positionCovarianceShrinks;
+  };
+  for (const Case c : {Case{EkfFilter::PartialCorrection::ZeroedGain, false},
+                       Case{EkfFilter::PartialCorrection::FullGainCovariance, true}}) {
+    EkfFilter::Settings settings = defaultSettings();
+    settings.partialCorrection = c.mode;
+    EkfFilter filter(settings, "EKF");
+    msg::StateEstimate x = correlatedEstimate();
+    const msg::StateEstimate before = x;
+    msg::BarometerData baro;
+    baro.pressure = EkfFilter::pressureAt(101325.0, x.position.z()) - 3.0;  // reads higher than estimated
+    baro.stamp = 42;
+    ASSERT_EQ(filter.updateBarometer(x, baro), Outcome::Applied);
+    EXPECT_EQ(x.position, before.position);
+    EXPECT_EQ(x.velocity, before.velocity);
+    EXPECT_NE(x.accelBias, before.accelBias);
+    EXPECT_GT(x.orientation.angularDistance(before.orientation), 0.0);
+    EXPECT_EQ(x.stamp, 42);
+    EXPECT_TRUE(symmetricPositiveDefinite(x.covariance));
+    if (c.positionCovarianceShrinks) {
+      EXPECT_LT(x.covariance(2, 2), before.covariance(2, 2));
+    } else {
+      // The state kept its position, so its position covariance is kept too.
+      EXPECT_NEAR(x.covariance(2, 2), before.covariance(2, 2), 1e-12);
+      EXPECT_LT(x.covariance(14, 14), before.covariance(14, 14));
+    }
+  }
+}
+
+TEST(EkfBarometer, GateOnScalarInnovation) {
+  EkfFilter filter(defaultSettings(), "EKF");
+  msg::StateEstimate x = initialEstimate();
+  x.covariance.setZero();
+  msg::BarometerData baro;
+  const double predicted = EkfFilter::pressureAt(101325.0, x.position.z());
+  baro.pressure = predicted + 3.9;  // d² = 3.9² / 4 = 3.80
+  EXPECT_EQ(filter.updateBarometer(x, baro), Outcome::Applied);
+  baro.pressure = predicted + 4.0;  // d² = 4.0
+  EXPECT_EQ(filter.updateBarometer(x, baro), Outcome::Rejected);
+}
+
+TEST(EkfBarometer, PressureModelAndSlope) {
+  EXPECT_DOUBLE_EQ(EkfFilter::pressureAt(101325.0, 0.0), 101325.0);
+  EXPECT_NEAR(EkfFilter::pressureAt(101325.0, -100.0), 1.0012962e5, 1.0);
+  const double h = 1e-3;
+  for (double z : {0.0, -10.0, -500.0}) {
+    const double numeric =
+        (EkfFilter::pressureAt(101325.0, z + h) - EkfFilter::pressureAt(101325.0, z - h)) / (2.0 * h);
+    EXPECT_NEAR(EkfFilter::pressureSlope(101325.0, z), numeric, 1e-6 * std::abs(numeric));
+  }
+}
+
+TEST(EkfMagnetometer, ReadingOnPredictionKeepsStateAndShrinksAttitudeCovariance) {
+  EkfFilter filter(defaultSettings(), "EKF");
+  msg::StateEstimate x = initialEstimate();
+  x.orientation = Eigen::Quaterniond(Eigen::AngleAxisd(0.4, Eigen::Vector3d(0.2, 0.1, 1.0).normalized()));
+  const msg::StateEstimate before = x;
+  msg::MagnetometerData mag;
+  mag.field = x.orientation.toRotationMatrix().transpose() * defaultSettings().earthField;
+  mag.stamp = 9;
+  EXPECT_EQ(filter.updateMagnetometer(x, mag), Outcome::Applied);
+  EXPECT_LT(x.orientation.angularDistance(before.orientation), 1e-12);
+  EXPECT_LT(x.covariance(8, 8), before.covariance(8, 8));
+  EXPECT_EQ(x.position, before.position);
+  EXPECT_EQ(x.stamp, 9);
+}
+
+TEST(EkfMagnetometer, HeadingErrorIsCorrected) {
+  EkfFilter filter(defaultSettings(), "EKF");
+  msg::StateEstimate x = initialEstimate();
+  // One field vector leaves rotations about itself unseen; tilt is known, as gravity gives it in flight.
+  x.covariance(6, 6) = 1e-8;
+  x.covariance(7, 7) = 1e-8;
+  const Eigen::Quaterniond truth(Eigen::AngleAxisd(0.04, Eigen::Vector3d::UnitZ()));
+  msg::MagnetometerData mag;
+  mag.field = truth.toRotationMatrix().transpose() * defaultSettings().earthField;
+  for (int k = 0; k < 20; ++k) {
+    mag.stamp = k;
+    filter.updateMagnetometer(x, mag);
+  }
+  EXPECT_LT(x.orientation.angularDistance(truth), 1e-3);
+  EXPECT_LT((x.position - Eigen::Vector3d(0.0, 0.0, -10.0)).norm(), 1e-12);
+}
+
+TEST(EkfMagnetometer, WildReadingIsRejected) {
+  EkfFilter filter(defaultSettings(), "EKF");
+  msg::StateEstimate x = correlatedEstimate();
+  const msg::StateEstimate before = x;
+  msg::MagnetometerData mag;
+  mag.field = -defaultSettings().earthField;
+  EXPECT_EQ(filter.updateMagnetometer(x, mag), Outcome::Rejected);
+  EXPECT_EQ(x.orientation.coeffs(), before.orientation.coeffs());
+  EXPECT_EQ(x.covariance, before.covariance);
+}
+
+}  // namespace
+}  // namespace aerovant::sim
