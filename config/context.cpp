@@ -1,0 +1,216 @@
+#include "config/context.hpp"
+
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "config/json_file.hpp"
+#include "core/time_utils.hpp"
+
+namespace aerovant {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool samePath(const fs::path& a, const fs::path& b) { return a.lexically_normal() == b.lexically_normal(); }
+
+// A mission name is one plain file-name part.
+std::optional<std::string> invalidMissionName(std::string_view name) {
+  if (name.empty()) return "the mission name is empty";
+  if (name == "." || name == "..") return fmt::format("'{}' is not a mission name", name);
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+    return "the mission name must not hold a path separator";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Context::Context(fs::path root) : RuntimeContext(std::move(root)) {
+  runs = scanRuns(runsPath);
+  missions.missions = loadMissions(missionsPath);
+  missions.currentIndex.reset();
+  spdlog::info("[Context] Initializing aerovant software.");
+  setupLogging();
+  if (!runs.empty()) currentRunPath = runs.back().path;
+  const fs::path defaultPath = rootPath / "resources" / "config.json";
+  const bool builtInUsed = loadDefaultConfiguration(defaultPath);
+  selectConfiguration(defaultPath, builtInUsed);
+  spdlog::info("[Context] Working path: {}", rootPath.string());
+}
+
+Context::~Context() = default;
+
+std::uint64_t Context::poolThreadCount() const { return config.general().central_thread_number; }
+
+std::vector<MissionMetadata> Context::loadMissions(const fs::path& missionsFolder) {
+  return loadMissionCatalogue(missionsFolder);
+}
+
+std::vector<RunMetadata> Context::scanRuns(const fs::path& runsFolder) { return scanRunCatalogue(runsFolder); }
+
+Result<std::optional<RunSummary>> Context::readRunSummary(const fs::path& summaryPath) {
+  return readRunSummaryFile(summaryPath);
+}
+
+bool Context::loadDefaultConfiguration(const fs::path& defaultPath) {
+  spdlog::info("[Context] Loading default configuration in {}", defaultPath.string());
+  auto metadata = readMissionMetadata(defaultPath);
+  if (!metadata) {
+    spdlog::error("Failed to read default mission metadata in {}: {}", defaultPath.string(), metadata.error());
+  } else if (auto loaded = config.loadFromFile(defaultPath); !loaded) {
+    spdlog::error("Failed to load default configuration in {}: {}", defaultPath.string(), loaded.error());
+  } else {
+    missions.missions.insert(missions.missions.begin(), metadata.value());
+    return false;
+  }
+
+  // The file is about to be replaced by the built-in configuration: keep what the user had.
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(defaultPath, ec)) && fs::is_regular_file(defaultPath, ec)) {
+    fs::path kept = defaultPath;
+    kept += ".broken-" + currentDateTimeString();
+    if (fs::copy_file(defaultPath, kept, fs::copy_options::none, ec)) {
+      spdlog::warn("[Context] Kept the unreadable default configuration as {}", kept.string());
+    } else {
+      spdlog::warn("[Context] Could not keep a copy of the unreadable default configuration: {}", ec.message());
+    }
+  }
+
+  const MissionMetadata builtIn = makeDefaultMissionMetadata(defaultPath);
+  missions.missions.insert(missions.missions.begin(), builtIn);
+  config = Config(builtIn);
+  if (!writeConfiguration(builtIn, 0, config, true)) {
+    spdlog::warn(
+        "[Context] Could not save backup hardcoded configuration to disk. Program proceeds since it's loaded in "
+        "memory");
+  }
+  return true;
+}
+
+void Context::selectConfiguration(const fs::path& defaultPath, bool builtInUsed) {
+  for (std::size_t i = missions.missions.size(); i-- > 0;) {
+    const MissionMetadata& entry = missions.missions[i];
+    if (entry.dateTime.empty()) continue;
+    if (config.loadFromFile(entry.path)) {
+      missions.currentIndex = i;
+      config.setMetadata(entry);
+      spdlog::info("[Context] Loading configuration saved on {}: name: {}, id: {}, description: {}", entry.dateTime,
+                   entry.mission_name, entry.mission_id, entry.description);
+      return;
+    }
+    spdlog::error("[Context] Failed to load initial configuration file (name = {}). Moving over to next in line",
+                  entry.mission_name);
+  }
+
+  spdlog::debug("[Context] Not successful in loading any dated configuration. Going back to default.");
+  if (missions.missions.empty()) {
+    // Only reachable when loadDefaultConfiguration was not called first.
+    missions.missions.push_back(makeDefaultMissionMetadata(defaultPath));
+    builtInUsed = true;
+  }
+  if (config.loadFromFile(missions.missions[0].path)) {
+    config.setMetadata(missions.missions[0]);
+    missions.currentIndex = 0;
+    return;
+  }
+  spdlog::error("[Context] Failed to load default configuration file (name = {}). Failsafe loading hardcoded mission",
+                missions.missions[0].mission_name);
+  if (!builtInUsed) missions.missions[0] = makeDefaultMissionMetadata(defaultPath);
+  config = Config(missions.missions[0]);
+  config.setMetadata(missions.missions[0]);
+  missions.currentIndex = 0;
+}
+
+Result<void> Context::createRunFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::create_directory(folder, ec)) {
+    const std::string reason = ec ? ec.message() : "the folder exists already";
+    return Result<void>::failure(fmt::format("Cannot create run folder {}: {}", folder.string(), reason));
+  }
+  createdRunFolders_.insert(folder.lexically_normal());
+  return {};
+}
+
+bool Context::saveUsedConfig(const RunMetadata& run) {
+  const fs::path folder = run.path.lexically_normal();
+  const fs::path file = folder / "config_used.json";
+  auto fail = [&](const std::string& reason) {
+    spdlog::error("[Context] Failed to save configuration to {}. Error: {}", file.string(), reason);
+    return false;
+  };
+
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(folder, ec))) {
+    if (auto created = createRunFolder(folder); !created) return fail(created.error());
+  }
+  const bool ours = createdRunFolders_.count(folder) != 0;
+
+  // Never rewrite the configuration another run recorded.
+  auto written = writeNewJsonFile(file, config.document);
+  if (!written) {
+    if (ours) {
+      fs::remove_all(folder, ec);
+      createdRunFolders_.erase(folder);
+    }
+    return fail(written.error());
+  }
+  runs.push_back(run);
+  currentRunPath = run.path;
+  return true;
+}
+
+Result<fs::path> Context::missionPathForName(std::string_view name) const {
+  if (auto invalid = invalidMissionName(name)) return Result<fs::path>::failure(*invalid);
+  return missionsPath / (std::string(name) + ".json");
+}
+
+Result<std::size_t> Context::writeConfiguration(const MissionMetadata& metadata, std::size_t index,
+                                                const Config& cfg, bool overwrite) {
+  const fs::path& path = metadata.path;
+  auto fail = [&](const std::string& reason) {
+    spdlog::error("[Context] Failed to write new configuration to file {} (overwrite = {}), with error: {}",
+                  path.string(), overwrite, reason);
+    return Result<std::size_t>::failure(fmt::format("Error writing to {}: {}", path.string(), reason));
+  };
+
+  if (overwrite) {
+    // Only a file the catalogue lists may be replaced, and only through its own entry.
+    if (index >= missions.missions.size()) return fail(fmt::format("no mission entry {}", index));
+    if (!samePath(missions.missions[index].path, path)) {
+      return fail(fmt::format("mission entry {} belongs to {}", index, missions.missions[index].path.string()));
+    }
+    if (auto written = writeJsonFile(path, cfg.document); !written) return fail(written.error());
+    missions.missions[index] = metadata;
+    return index;
+  }
+
+  const std::string fileName = path.filename().string();
+  constexpr std::string_view ext = ".json";
+  if (!samePath(path.parent_path(), missionsPath) || fileName.size() < ext.size() ||
+      fileName.compare(fileName.size() - ext.size(), ext.size(), ext) != 0) {
+    return fail("a new mission must be a .json file directly in the missions folder");
+  }
+  if (auto invalid = invalidMissionName(std::string_view(fileName).substr(0, fileName.size() - ext.size()))) {
+    return fail(*invalid);
+  }
+  if (auto written = writeNewJsonFile(path, cfg.document); !written) return fail(written.error());
+  MissionMetadata entry = metadata;
+  entry.overwritable = true;  // it is a mission file now
+  missions.missions.push_back(std::move(entry));
+  return missions.missions.size() - 1;
+}
+
+void Context::updateRunSummary(const RunMetadata& run) {
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    if (it->run_id == run.run_id) {
+      it->summary = run.summary;
+      return;
+    }
+  }
+}
+
+}  // namespace aerovant
