@@ -4,19 +4,26 @@
 #include <string>
 #include <string_view>
 
+#include "core/stacktrace.hpp"
+
 namespace aerovant::exceptions {
 
-// Base of every failure the system raises: one finished message text.
+// Base of every failure the system raises: one finished message text, plus the
+// call stack where it was raised, for the reports of escaping exceptions.
 class Exception : public std::exception {
  public:
   ~Exception() override = default;
   const char* what() const noexcept override { return message_.c_str(); }
+  const stacktrace::Trace& trace() const noexcept { return trace_; }
 
  protected:
-  Exception(std::string_view prefix, std::string_view text) : message_(prefix) { message_.append(text); }
+  Exception(std::string_view prefix, std::string_view text) : message_(prefix), trace_(stacktrace::Trace::capture(1)) {
+    message_.append(text);
+  }
 
  private:
   std::string message_;
+  stacktrace::Trace trace_;
 };
 
 class LogicError : public Exception {

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/temp_root.hpp"
+#include "process_runner.hpp"
+
+namespace aerovant {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::runProgram;
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+void expectOptionTable(const std::string& text) {
+  EXPECT_NE(text.find("Allowed options:"), std::string::npos) << text;
+  EXPECT_NE(text.find("-h [ --help ]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Show help message"), std::string::npos) << text;
+  EXPECT_NE(text.find("-r [ --root ] arg (=.)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Working directory path"), std::string::npos) << text;
+}
+
+TEST(ProgramEntry, HelpPrintsTheOptionTableOnly) {
+  const std::vector<std::vector<std::string>> commandLines{
+      {"--help"}, {"-h"}, {"-h", "-r", "/nonexistent/aerovant-root"}, {"--root", ".", "--help"}};
+  for (const auto& args : commandLines) {
+    testing::TempRoot cwd;
+    const auto result = runProgram(args, cwd.path());
+    SCOPED_TRACE(args.front());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(startsWith(result.out, "Allowed options:")) << result.out;
+    expectOptionTable(result.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(fs::exists(cwd.path() / "logs"));  // nothing opened, no root resolved
+  }
+}
+
+TEST(ProgramEntry, UnresolvableRootsExitWithOne) {
+  testing::TempRoot cwd;
+  std::ofstream(cwd.path() / "plain-file") << "not a folder";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"missing folder", {"--root", (cwd.path() / "missing").string()}},
+      {"missing nested", {"-r", (cwd.path() / "missing" / "deeper").string()}},
+      {"a file", {"--root", (cwd.path() / "plain-file").string()}},
+      {"path through a file", {"--root", (cwd.path() / "plain-file" / "x").string()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = runProgram(c.args, cwd.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(startsWith(result.err, "Error resolving root path: ")) << result.err;
+    EXPECT_GT(result.err.size(), std::string("Error resolving root path: \n").size());
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(cwd.path() / "logs"));
+    EXPECT_FALSE(fs::exists(cwd.path() / "missing"));
+  }
+}
+
+TEST(ProgramEntry, RejectedCommandLinesReportAndShowTheTable) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"unknown option", {"--bogus"}, "unrecognised option '--bogus'"},
+      {"missing value", {"--root"}, "--root"},
+      {"repeated root", {"-r", "a", "-r", "b"}, "--root"},
+      {"unknown short", {"-x"}, "-x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempRoot cwd;
+    const auto result = runProgram(c.args, cwd.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(startsWith(result.err, "Error parsing command line: ")) << result.err;
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    expectOptionTable(result.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(cwd.path() / "logs"));
+  }
+}
+
+TEST(ProgramEntry, DefaultRootIsTheCurrentFolder) {
+  testing::TempRoot cwd;
+  const auto result = runProgram({}, cwd.path());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(fs::is_regular_file(cwd.path() / "logs" / "runtime.log"));
+}
+
+TEST(ProgramEntry, RootThroughASymbolicLinkIsMadeCanonical) {
+  testing::TempRoot place;
+  fs::create_directory(place.path() / "real");
+  fs::create_directory_symlink(place.path() / "real", place.path() / "link");
+  const auto result = runProgram({"--root", "link/./../link"}, place.path());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(fs::is_regular_file(place.path() / "real" / "logs" / "runtime.log"));
+}
+
+TEST(ProgramEntry, FreshRootGetsARuntimeLog) {
+  testing::TempRoot root;
+  const auto result = runProgram({"--root", root.path().string()}, root.path());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_TRUE(fs::is_regular_file(root.path() / "logs" / "runtime.log"));
+  const std::string log = testing::slurp(root.path() / "logs" / "runtime.log");
+  // Only error and critical lines reach the file.
+  EXPECT_EQ(log.find(" info] "), std::string::npos) << log;
+  EXPECT_EQ(log.find(" debug] "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Initializing"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace aerovant
