@@ -68,15 +68,18 @@ bool Context::loadDefaultConfiguration(const fs::path& defaultPath) {
     return false;
   }
 
-  // The file is about to be replaced by the built-in configuration: keep what the user had.
+  // The file is about to be replaced by the built-in configuration: move what the user had aside.
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(defaultPath, ec)) && fs::is_regular_file(defaultPath, ec)) {
+  if (fs::is_regular_file(defaultPath, ec)) {
     fs::path kept = defaultPath;
     kept += ".broken-" + currentDateTimeString();
-    if (fs::copy_file(defaultPath, kept, fs::copy_options::none, ec)) {
-      spdlog::warn("[Context] Kept the unreadable default configuration as {}", kept.string());
-    } else {
-      spdlog::warn("[Context] Could not keep a copy of the unreadable default configuration: {}", ec.message());
+    if (!fs::exists(kept, ec)) {
+      fs::rename(defaultPath, kept, ec);
+      if (ec) {
+        spdlog::warn("[Context] Could not keep the unreadable default configuration aside: {}", ec.message());
+      } else {
+        spdlog::warn("[Context] Kept the unreadable default configuration as {}", kept.string());
+      }
     }
   }
 

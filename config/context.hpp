@@ -35,7 +35,7 @@ class Context : public RuntimeContext {
   // ---- start-up selection (the constructor calls both, once) ----
   // Loads the default file into `config` and puts its metadata first in the mission list; when it
   // cannot be read or loaded the built-in configuration takes its place and is written to that path
-  // (an unreadable file is first kept aside as "<name>.broken-<date-time>"). True when the built-in
+  // (an unreadable file is first moved aside as "<name>.broken-<date-time>"). True when the built-in
   // configuration was used.
   bool loadDefaultConfiguration(const std::filesystem::path& defaultPath);
   // The newest dated mission that loads, else the default entry, else the built-in configuration.

@@ -243,3 +243,51 @@ TEST(CatalogueStartup, IdentifierRepairIsWrittenOnceAndThenStable) {
 
 }  // namespace
 }  // namespace aerovant
+
+namespace aerovant {
+namespace {
+
+struct BrokenDefaultCase {
+  const char* name;
+  std::string content;
+  std::uintmax_t sparseSize;  // made with resize_file when not 0
+};
+
+class CatalogueBrokenDefault : public ::testing::TestWithParam<BrokenDefaultCase> {};
+
+TEST_P(CatalogueBrokenDefault, IsMovedAsideAndReplacedByTheBuiltIn) {
+  const BrokenDefaultCase& c = GetParam();
+  Root root;
+  const fs::path file = root / "resources" / "config.json";
+  writeText(file, c.content);
+  if (c.sparseSize != 0) fs::resize_file(file, c.sparseSize);
+  const auto originalSize = fs::file_size(file);
+  writeMissionFile(root / "missions" / "kept.json", "Kept", "id-kept", "", 1.6);
+  const std::string missionBefore = readText(root / "missions" / "kept.json");
+  {
+    Context ctx(root.path);
+    EXPECT_EQ(ctx.missions.missions[0].mission_name, "Internal Backup Default");
+    EXPECT_TRUE(ctx.config.current == builtInParameters());
+  }
+  EXPECT_TRUE(readJsonFile(file).ok());
+  std::size_t kept = 0;
+  for (const auto& e : fs::directory_iterator(root / "resources")) {
+    if (e.path().filename().string().rfind("config.json.broken-", 0) == 0) {
+      ++kept;
+      EXPECT_EQ(fs::file_size(e.path()), originalSize);
+    }
+  }
+  EXPECT_EQ(kept, 1u);
+  EXPECT_EQ(readText(root / "missions" / "kept.json"), missionBefore) << "no other file is touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, CatalogueBrokenDefault,
+    ::testing::Values(BrokenDefaultCase{"Empty", "", 0}, BrokenDefaultCase{"Truncated", "{\"metadata\": {\"mission_na", 0},
+                      BrokenDefaultCase{"NotUtf8", "{\"metadata\": {\"mission_name\": \"\xc0\xaf\"}}", 0},
+                      BrokenDefaultCase{"MetadataOfWrongType", "{\"metadata\": [\"x\"]}", 0},
+                      BrokenDefaultCase{"Huge", "", kMaxJsonFileBytes + 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace aerovant
