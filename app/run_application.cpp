@@ -2,29 +2,25 @@
 
 #include <spdlog/spdlog.h>
 
-#include "core/runtime_context.hpp"
+#include "config/context.hpp"
 
 namespace aerovant {
 
 namespace {
 
 // GUI mode. This build carries no visualizer yet: say so and end normally.
-void runVisualizer(RuntimeContext& /*context*/) {
+void runVisualizer(Context& /*context*/) {
   spdlog::error("[Main] This build has no visualizer; set general.gui_enabled to false to run headless.");
 }
 
 // Headless mode: the simulator and its environment run on this thread.
-void runHeadless(RuntimeContext& /*context*/) { spdlog::info("[Main] Ending application"); }
+void runHeadless(Context& /*context*/) { spdlog::info("[Main] Ending application"); }
 
 }  // namespace
 
 void runApplication(const std::filesystem::path& root) {
-  RuntimeContext context(root);
-  spdlog::info("[Context] Initializing aerovant software.");
-  context.setupLogging();
-  spdlog::info("[Context] Working path: {}", context.rootPath.string());
-  const bool guiEnabled = true;
-  if (guiEnabled) {
+  Context context(root);
+  if (context.config.general().gui_enabled) {
     runVisualizer(context);
   } else {
     runHeadless(context);

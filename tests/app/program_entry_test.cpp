@@ -3,6 +3,8 @@
 #include <fcntl.h>
 
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -107,16 +109,51 @@ TEST(ProgramEntry, RootThroughASymbolicLinkIsMadeCanonical) {
   EXPECT_TRUE(fs::is_regular_file(place.path() / "real" / "logs" / "runtime.log"));
 }
 
-TEST(ProgramEntry, FreshRootGetsARuntimeLog) {
+TEST(ProgramEntry, FreshRootGetsItsFoldersAndARuntimeLogOfErrorsOnly) {
   testing::TempRoot root;
   const auto result = runProgram({"--root", root.path().string()}, root.path());
   EXPECT_EQ(result.exitCode, 0) << result.err;
+  for (const char* folder : {"logs", "missions", "runs"}) {
+    EXPECT_TRUE(fs::is_directory(root.path() / folder)) << folder;
+  }
   ASSERT_TRUE(fs::is_regular_file(root.path() / "logs" / "runtime.log"));
   const std::string log = testing::slurp(root.path() / "logs" / "runtime.log");
-  // Only error and critical lines reach the file.
-  EXPECT_EQ(log.find(" info] "), std::string::npos) << log;
-  EXPECT_EQ(log.find(" debug] "), std::string::npos) << log;
   EXPECT_EQ(log.find("Initializing"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Working path"), std::string::npos) << log;
+  const std::regex line(R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \d+ (error|critical)\] .*)");
+  std::istringstream lines(log);
+  std::string text;
+  int count = 0;
+  while (std::getline(lines, text)) {
+    ++count;
+    EXPECT_TRUE(std::regex_match(text, line)) << text;
+  }
+  EXPECT_GT(count, 0);  // a fresh root has no visualizer here and no default file: both are errors
+}
+
+TEST(ProgramEntry, RuntimeLogOfAnEarlierStartIsEmptiedAtTheNextStart) {
+  testing::TempRoot root;
+  fs::create_directory(root.path() / "logs");
+  std::ofstream(root.path() / "logs" / "runtime.log") << "[old] line from an earlier process\n";
+  const auto result = runProgram({"-r", root.path().string()}, root.path());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(testing::slurp(root.path() / "logs" / "runtime.log").find("[old]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace aerovant
+
+namespace aerovant {
+namespace {
+
+TEST(ProgramEntryReports, FailureInsideTheRunIsReportedAndExitsZero) {
+  testing::TempRoot root;
+  std::ofstream(root.path() / "runs") << "a file where the runs folder belongs";
+  const auto result = testing::runProgram({"--root", root.path().string()}, root.path());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string report = std::string("\x1b[31mException caught: filesystem error");
+  EXPECT_NE((result.out + result.err).find(report), std::string::npos) << result.out << result.err;
+  EXPECT_NE((result.out + result.err).find("\x1b[0m"), std::string::npos);
 }
 
 }  // namespace
