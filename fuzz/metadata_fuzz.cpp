@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <spdlog/spdlog.h>
@@ -31,6 +32,11 @@ void put(const std::filesystem::path& file, const uint8_t* data, size_t size) {
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+std::string contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 struct Cleanup {
   std::filesystem::path folder;
   ~Cleanup() {
@@ -51,13 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto summary = scratch.folder / "summary.json";
 
   put(mission, data, size);
+  const std::string original(reinterpret_cast<const char*>(data), size);
   if (auto first = aerovant::readMissionMetadata(mission)) {
+    const std::string afterFirst = contents(mission);
     auto second = aerovant::readMissionMetadata(mission);
-    if (!second || second.value().mission_id != first.value().mission_id) {
-      // Only a document without a metadata object gets a fresh id on every read.
-      auto again = aerovant::readMissionMetadata(mission);
-      if (!again) std::abort();
+    if (!second) std::abort();
+    // A repaired file is written once; after that it reads back to the same id and stays as it is.
+    if (afterFirst != original) {
+      if (second.value().mission_id != first.value().mission_id || contents(mission) != afterFirst) std::abort();
     }
+  } else if (contents(mission) != original) {
+    std::abort();  // a file that does not read is never rewritten
   }
 
   put(configUsed, data, size);
