@@ -2,9 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include "config/context.hpp"
 #include "flight/attitude_control.hpp"
 
 namespace aerovant::sim {
+
+LoiterBehaviour::LoiterBehaviour(Context& context)
+    : LoiterBehaviour(context, Settings{context.config.getRate().loiter_behaviour, context.config.general().use_real_state}) {}
 
 LoiterBehaviour::LoiterBehaviour(RuntimeContext& context, const Settings& settings)
     : Node(context, NodeType::LoiterBehaviour),

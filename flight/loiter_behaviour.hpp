@@ -15,6 +15,10 @@
 #include "msg/setpoint.hpp"
 #include "msg/state_estimate.hpp"
 
+namespace aerovant {
+class Context;
+}
+
 namespace aerovant::sim {
 
 // Holds the vehicle where it was when loiter began: in loiter mode it publishes that position
@@ -26,6 +30,7 @@ class LoiterBehaviour : public Node {
     bool useRealState = false;
   };
 
+  explicit LoiterBehaviour(Context& context);
   LoiterBehaviour(RuntimeContext& context, const Settings& settings);
   ~LoiterBehaviour() override;
 

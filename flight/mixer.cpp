@@ -1,6 +1,10 @@
 #include "flight/mixer.hpp"
 
+#include "config/context.hpp"
+
 namespace aerovant::sim {
+
+Mixer::Mixer(Context& context) : Mixer(context, context.config.getDrone()) {}
 
 Mixer::Mixer(RuntimeContext& context, const msg::DroneParameters& drone)
     : Node(context, NodeType::Mixer),

@@ -10,11 +10,16 @@
 #include "msg/control_commands.hpp"
 #include "msg/params/drone_parameters.hpp"
 
+namespace aerovant {
+class Context;
+}
+
 namespace aerovant::sim {
 
 // Turns each ControlCommands into one ActuatorCommands: thrust and speed of the four motors.
 class Mixer : public Node {
  public:
+  explicit Mixer(Context& context);
   Mixer(RuntimeContext& context, const msg::DroneParameters& drone);
   ~Mixer() override;
 

@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "config/context.hpp"
 #include "flight/attitude_control.hpp"
 #include "flight/pid_law.hpp"
 
@@ -17,7 +18,19 @@ std::int32_t periodUsFor(std::uint64_t rateHz) {
   return static_cast<std::int32_t>((1.0 / static_cast<double>(rateHz)) * 1e6);
 }
 
+PIDController::Settings settingsFrom(const Context& context) {
+  PIDController::Settings settings;
+  settings.controller = context.config.getController();
+  settings.drone = context.config.getDrone();
+  settings.useRealState = context.config.general().use_real_state;
+  settings.positionRateHz = context.config.getRate().pos_controller;
+  settings.attitudeRateHz = context.config.getRate().att_controller;
+  return settings;
+}
+
 }  // namespace
+
+PIDController::PIDController(Context& context) : PIDController(context, settingsFrom(context)) {}
 
 PIDController::PIDController(RuntimeContext& context, const Settings& settings)
     : Node(context, NodeType::Controller),

@@ -18,6 +18,10 @@
 #include "msg/simulation_command.hpp"
 #include "msg/state_estimate.hpp"
 
+namespace aerovant {
+class Context;
+}
+
 namespace aerovant::sim {
 
 // Cascaded position, velocity, geometric attitude and rate loops: set point and vehicle state
@@ -32,6 +36,7 @@ class PIDController : public Node {
     std::uint64_t attitudeRateHz = 300;
   };
 
+  explicit PIDController(Context& context);
   PIDController(RuntimeContext& context, const Settings& settings);
   ~PIDController() override;
 

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "config/context.hpp"
+
 namespace aerovant::sim {
 
 namespace {
@@ -12,6 +14,9 @@ std::mt19937::result_type nondeterministicSeed() {
 }
 
 }  // namespace
+
+Actuator::Actuator(Context& context)
+    : Actuator(context, Settings{context.config.getDrone(), context.config.getRate().actuator}) {}
 
 Actuator::Actuator(RuntimeContext& context, const Settings& settings)
     : Node(context, NodeType::Actuator),

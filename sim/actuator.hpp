@@ -14,6 +14,10 @@
 #include "msg/params/drone_parameters.hpp"
 #include "sim/motor_model.hpp"
 
+namespace aerovant {
+class Context;
+}
+
 namespace aerovant::sim {
 
 // The four motors and their speed controllers, stepped at the actuator rate on the
@@ -25,6 +29,7 @@ class Actuator : public Node {
     std::uint64_t rateHz = 500;
   };
 
+  explicit Actuator(Context& context);
   Actuator(RuntimeContext& context, const Settings& settings);
   ~Actuator() override;
 

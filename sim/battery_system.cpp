@@ -4,9 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/context.hpp"
 #include "core/sim_report.hpp"
 
 namespace aerovant::sim {
+
+BatterySystem::BatterySystem(Context& context)
+    : BatterySystem(context, Settings{context.config.getBattery(), context.config.getRate().battery}) {}
 
 BatterySystem::BatterySystem(RuntimeContext& context, const Settings& settings)
     : Node(context, NodeType::BatteryManager),

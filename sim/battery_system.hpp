@@ -12,6 +12,10 @@
 #include "msg/params/battery_params.hpp"
 #include "sim/battery_model.hpp"
 
+namespace aerovant {
+class Context;
+}
+
 namespace aerovant::sim {
 
 // The flight battery: drains with the motor currents at the battery rate on the simulator's
@@ -23,6 +27,7 @@ class BatterySystem : public Node {
     std::uint64_t rateHz = 20;
   };
 
+  explicit BatterySystem(Context& context);
   BatterySystem(RuntimeContext& context, const Settings& settings);
   ~BatterySystem() override;
 

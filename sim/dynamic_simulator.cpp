@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "config/context.hpp"
+#include "sim/environment.hpp"
 #include "sim/wind_field.hpp"
 
 namespace aerovant::sim {
@@ -21,7 +23,19 @@ class WindAtStepTime : public WindSampler {
   double timeS_;
 };
 
+DynamicSimulator::Settings settingsFrom(const Context& context) {
+  DynamicSimulator::Settings settings;
+  settings.drone = context.config.getDrone();
+  settings.initialState = context.config.getInitialState();
+  settings.rateHz = context.config.getRate().dynamics;
+  return settings;
+}
+
 }  // namespace
+
+DynamicSimulator::DynamicSimulator(Context& context, const Environment* environment)
+    : DynamicSimulator(context, environment != nullptr ? &environment->getWindField() : nullptr,
+                       settingsFrom(context)) {}
 
 DynamicSimulator::DynamicSimulator(RuntimeContext& context, const WindField* windField, const Settings& settings)
     : Node(context, NodeType::DynamicSimulator),

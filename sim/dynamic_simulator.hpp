@@ -31,7 +31,9 @@ class DynamicSimulator : public Node {
     std::uint64_t rateHz = 500;
   };
 
-  // Throws exceptions::ConfigurationException for a mass that is not positive.
+  // environment may be null: the vehicle then flies in still air. Throws
+  // exceptions::ConfigurationException for a mass that is not positive.
+  DynamicSimulator(Context& context, const Environment* environment);
   DynamicSimulator(RuntimeContext& context, const WindField* windField, const Settings& settings);
   ~DynamicSimulator() override;
 
