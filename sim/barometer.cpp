@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <spdlog/spdlog.h>
+
 namespace aerovant {
 
 namespace sim {
@@ -11,26 +13,26 @@ double standardAtmospherePressure(double seaLevelPressure, double z) {
   return seaLevelPressure * std::pow(1.0 - altitude / 44330.0, 5.255);
 }
 
-BarometerModel::BarometerModel(std::int64_t sensorSeed, const Parameters& parameters)
-    : parameters_(parameters),
-      noise_(noiseSeed(sensorSeed, kSeedOffsetNoise), parameters.noiseStddev),
-      biasWalk_(noiseSeed(sensorSeed, kSeedOffsetBiasWalk), parameters.biasWalkStddev) {}
+BarometerModel::BarometerModel(std::int64_t sensorSeed, const BarometerParams& params)
+    : params_(params),
+      noise_(noiseSeed(sensorSeed, kSeedOffsetNoise), params.pressure_noise_stddev),
+      biasWalk_(noiseSeed(sensorSeed, kSeedOffsetBiasWalk), params.pressure_drift_stddev) {}
 
 const msg::BarometerData& BarometerModel::measure(const msg::DroneState& state, std::int64_t nowUs) {
   interval_ = sampleInterval(nowUs, record_.stamp);
-  const double truePressure = standardAtmospherePressure(parameters_.seaLevelPressure, state.position.z());
+  const double truePressure = standardAtmospherePressure(params_.sea_level_pressure, state.position.z());
 
   double reading = noise_.sample() + (truePressure + bias_);
   // A resolution of 0 (an edited configuration) would divide by zero: no quantisation then.
-  if (parameters_.resolution > 0.0) {
-    reading = parameters_.resolution * std::round(reading / parameters_.resolution);
+  if (params_.resolution > 0.0) {
+    reading = params_.resolution * std::round(reading / params_.resolution);
   }
 
   double output = reading;
-  if (parameters_.lowPassEnabled) {
+  if (params_.low_pass_enabled) {
     const double previous = filterPending_ ? reading : filtered_;
     filterPending_ = false;
-    output = previous + (reading - previous) * interval_.dt / (parameters_.lowPassTau + interval_.dt);
+    output = previous + (reading - previous) * interval_.dt / (params_.low_pass_time_constant + interval_.dt);
     filtered_ = output;
   }
 
@@ -41,5 +43,23 @@ const msg::BarometerData& BarometerModel::measure(const msg::DroneState& state, 
 }
 
 }  // namespace sim
+
+Barometer::Barometer(Context& context)
+    : SwitchableSensor<msg::BarometerData>(context, NodeType::Magnetometer, TopicKey::BarometerData,
+                                           context.config.rate().barometer, msg::SensorID::Barometer,
+                                           context.config.getSensorsEnabled().barometer),
+      model_(static_cast<std::int64_t>(context.config.general().sensor_seed), context.config.getBarometer()) {
+  startSwitching();
+}
+
+Barometer::~Barometer() { stopInputs(); }
+
+void Barometer::sample(std::int64_t nowUs) {
+  const msg::BarometerData& record = model_.measure(state_, nowUs);
+  if (model_.lastInterval().abnormal) {
+    spdlog::debug("[{}] Abnormal dt = {}, setting to 1e-3", name(), model_.lastInterval().measuredDt);
+  }
+  publish(record);
+}
 
 }  // namespace aerovant

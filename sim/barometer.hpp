@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "config/context.hpp"
 #include "msg/barometer_data.hpp"
 #include "msg/drone_state.hpp"
+#include "msg/params/barometer_params.hpp"
 #include "sim/noise_generator.hpp"
 #include "sim/sensor_base.hpp"
 
@@ -20,16 +22,7 @@ class BarometerModel {
   static constexpr std::int64_t kSeedOffsetNoise = 30;
   static constexpr std::int64_t kSeedOffsetBiasWalk = 31;
 
-  struct Parameters {
-    double seaLevelPressure;
-    double noiseStddev;
-    double biasWalkStddev;
-    double resolution;
-    bool lowPassEnabled;
-    double lowPassTau;
-  };
-
-  BarometerModel(std::int64_t sensorSeed, const Parameters& parameters);
+  BarometerModel(std::int64_t sensorSeed, const BarometerParams& params);
 
   const msg::BarometerData& measure(const msg::DroneState& state, std::int64_t nowUs);
 
@@ -40,7 +33,7 @@ class BarometerModel {
   double bias() const { return bias_; }
 
  private:
-  Parameters parameters_;
+  BarometerParams params_;
   msg::BarometerData record_;
   NoiseGenerator noise_;
   NoiseGenerator biasWalk_;
@@ -51,5 +44,20 @@ class BarometerModel {
 };
 
 }  // namespace sim
+
+// Switchable barometer node: DroneState in, BarometerData out at 10 Hz. It shares the
+// magnetometer's node type (there is no barometer type), so it logs as "Magnetometer".
+class Barometer : public SwitchableSensor<msg::BarometerData> {
+ public:
+  explicit Barometer(Context& context);
+  ~Barometer() override;
+
+ protected:
+  void sample(std::int64_t nowUs) override;
+  void onDeactivate() override { model_.restartFilter(); }
+
+ private:
+  sim::BarometerModel model_;
+};
 
 }  // namespace aerovant

@@ -1,5 +1,7 @@
 #include "sim/imu_sensor.hpp"
 
+#include <spdlog/spdlog.h>
+
 namespace aerovant {
 
 namespace sim {
@@ -8,12 +10,8 @@ namespace {
 const Eigen::Vector3d kGravityNed(0.0, 0.0, 9.81);
 }  // namespace
 
-ImuModel::ImuModel(std::int64_t sensorSeed, double gyroDensity, double accelDensity, double gyroWalk,
-                   double accelWalk)
-    : gyroDensity_(gyroDensity),
-      accelDensity_(accelDensity),
-      gyroWalk_(gyroWalk),
-      accelWalk_(accelWalk),
+ImuModel::ImuModel(std::int64_t sensorSeed, const ImuNoiseParams& noise)
+    : noise_(noise),
       gyroNoise_(noiseSeed(sensorSeed, kSeedOffsetGyro), 1.0),
       accelNoise_(noiseSeed(sensorSeed, kSeedOffsetAccel), 1.0),
       gyroWalkNoise_(noiseSeed(sensorSeed, kSeedOffsetGyroWalk), 1.0),
@@ -31,19 +29,40 @@ const msg::ImuData& ImuModel::measure(const msg::DroneState& state, std::int64_t
 
   record_.gyroBias = gyroBias_;
   record_.accelBias = accelBias_;
-  record_.gyro = state.angularVelocity + gyroBias_ + gyroDensity_ * gyroWhite / interval_.sqrtDt;
+  record_.gyro = state.angularVelocity + gyroBias_ + noise_.gyro_noise_stddev * gyroWhite / interval_.sqrtDt;
   record_.accel = r.transpose() * (state.acceleration - kGravityNed) + accelBias_ +
-                  accelDensity_ * accelWhite / interval_.sqrtDt;
+                  noise_.accel_noise_stddev * accelWhite / interval_.sqrtDt;
 
   const Eigen::Vector3d gyroStep = gyroWalkNoise_.sample3();
   const Eigen::Vector3d accelStep = accelWalkNoise_.sample3();
-  gyroBias_ += gyroWalk_ * interval_.sqrtDt * gyroStep;
-  accelBias_ += accelWalk_ * interval_.sqrtDt * accelStep;
+  gyroBias_ += noise_.gyro_random_walk_noise_stddev * interval_.sqrtDt * gyroStep;
+  accelBias_ += noise_.accel_random_walk_noise_stddev * interval_.sqrtDt * accelStep;
 
   record_.stamp = nowUs;
   return record_;
 }
 
 }  // namespace sim
+
+IMUSensor::IMUSensor(Context& context)
+    : SensorNode<msg::ImuData>(context, NodeType::IMU, TopicKey::ImuData, context.config.rate().imu),
+      model_(static_cast<std::int64_t>(context.config.general().sensor_seed), context.config.getImu()) {
+  subscribeInputs();
+}
+
+IMUSensor::~IMUSensor() { stopInputs(); }
+
+void IMUSensor::onFirstState() {
+  spdlog::debug("[{}] Drone state registered, initialized for IMU data processing.", name());
+}
+
+void IMUSensor::sample(std::int64_t nowUs) {
+  spdlog::trace("[{}] On IMU Data processing", name());
+  const msg::ImuData& record = model_.measure(state_, nowUs);
+  if (model_.lastInterval().abnormal) {
+    spdlog::debug("[{}] Abnormal dt = {}, setting to 1e-3", name(), model_.lastInterval().measuredDt);
+  }
+  publish(record);
+}
 
 }  // namespace aerovant

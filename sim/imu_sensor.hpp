@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 
 #include <Eigen/Core>
 
+#include "config/context.hpp"
 #include "msg/drone_state.hpp"
 #include "msg/imu_data.hpp"
+#include "msg/params/imu_noise_params.hpp"
 #include "sim/noise_generator.hpp"
 #include "sim/sensor_base.hpp"
 
@@ -24,7 +24,7 @@ class ImuModel {
   static constexpr std::int64_t kSeedOffsetGyroWalk = 2;
   static constexpr std::int64_t kSeedOffsetAccelWalk = 3;
 
-  ImuModel(std::int64_t sensorSeed, double gyroDensity, double accelDensity, double gyroWalk, double accelWalk);
+  ImuModel(std::int64_t sensorSeed, const ImuNoiseParams& noise);
 
   // One sample of the state at time t; the interval is measured from the previous sample.
   const msg::ImuData& measure(const msg::DroneState& state, std::int64_t nowUs);
@@ -35,10 +35,7 @@ class ImuModel {
 
  private:
   msg::ImuData record_;
-  double gyroDensity_;
-  double accelDensity_;
-  double gyroWalk_;
-  double accelWalk_;
+  ImuNoiseParams noise_;
   Eigen::Vector3d gyroBias_ = Eigen::Vector3d::Zero();
   Eigen::Vector3d accelBias_ = Eigen::Vector3d::Zero();
   NoiseGenerator gyroNoise_;
@@ -49,5 +46,19 @@ class ImuModel {
 };
 
 }  // namespace sim
+
+// Always-on IMU node: DroneState in, ImuData out at the imu rate. Takes no simulation commands.
+class IMUSensor : public SensorNode<msg::ImuData> {
+ public:
+  explicit IMUSensor(Context& context);
+  ~IMUSensor() override;
+
+ protected:
+  void sample(std::int64_t nowUs) override;
+  void onFirstState() override;
+
+ private:
+  sim::ImuModel model_;
+};
 
 }  // namespace aerovant

@@ -1,12 +1,15 @@
 #include "sim/magnetometer.hpp"
 
+#include <spdlog/spdlog.h>
+
 namespace aerovant {
 
 namespace sim {
 
-MagnetometerModel::MagnetometerModel(std::int64_t sensorSeed, const Eigen::Vector3d& earthField,
-                                     const Eigen::Vector3d& noiseStddev, const Eigen::Vector3d& bias)
-    : earthField_(earthField), bias_(bias), noise_(noiseSeed(sensorSeed, kSeedOffset), noiseStddev) {}
+MagnetometerModel::MagnetometerModel(std::int64_t sensorSeed, const MagnetometerParams& params)
+    : earthField_(params.earth_magnetic_field),
+      bias_(params.bias),
+      noise_(noiseSeed(sensorSeed, kSeedOffset), params.noise_stddev) {}
 
 Eigen::Vector3d MagnetometerModel::bodyField(const Eigen::Quaterniond& q, const Eigen::Vector3d& earthField) {
   const double s = q.squaredNorm();
@@ -44,5 +47,53 @@ bool MagnetometerModel::setNoise(std::uint8_t axis, double stddev) {
 }
 
 }  // namespace sim
+
+Magnetometer::Magnetometer(Context& context)
+    : SwitchableSensor<msg::MagnetometerData>(context, NodeType::Magnetometer, TopicKey::MagnetometerData,
+                                              context.config.rate().magnetometer, msg::SensorID::Magnetometer,
+                                              context.config.getSensorsEnabled().magnetometer),
+      model_(static_cast<std::int64_t>(context.config.general().sensor_seed), context.config.getMagnetometer()) {
+  startSwitching();
+}
+
+Magnetometer::~Magnetometer() { stopInputs(); }
+
+Eigen::Vector3d Magnetometer::bias() const {
+  std::lock_guard lock(mutex_);
+  return model_.bias();
+}
+
+double Magnetometer::noiseStddev(std::size_t axis) const {
+  std::lock_guard lock(mutex_);
+  return model_.noiseStddev(axis);
+}
+
+void Magnetometer::sample(std::int64_t nowUs) { publish(model_.measure(state_, nowUs)); }
+
+void Magnetometer::retune(const msg::SensorCmd& command) {
+  const auto* mag = std::get_if<msg::MagNoiseCmd>(&command);
+  if (mag == nullptr) {
+    return;
+  }
+  const auto axis = static_cast<std::uint8_t>(mag->axis);
+  bool applied = false;
+  switch (mag->target) {
+    case msg::MagNoiseTarget::Bias:
+      applied = model_.setBias(axis, mag->value);
+      break;
+    case msg::MagNoiseTarget::Noise:
+      applied = model_.setNoise(axis, mag->value);
+      break;
+    default:
+      spdlog::warn("[{}] Ignoring magnetometer command with unknown target {}", name(),
+                   static_cast<unsigned>(mag->target));
+      return;
+  }
+  // An axis outside x, y, z would index past the three components: refused, never written.
+  if (!applied) {
+    spdlog::warn("[{}] Ignoring magnetometer command for axis {} (x, y, z are 0, 1, 2)", name(),
+                 static_cast<unsigned>(axis));
+  }
+}
 
 }  // namespace aerovant

@@ -3,10 +3,14 @@
 #include <cstdint>
 
 #include <Eigen/Core>
+#include <Eigen/Geometry>
 
+#include "config/context.hpp"
 #include "msg/drone_state.hpp"
 #include "msg/magnetometer_data.hpp"
+#include "msg/params/magnetometer_params.hpp"
 #include "sim/noise_generator.hpp"
+#include "sim/sensor_base.hpp"
 
 namespace aerovant {
 
@@ -17,8 +21,7 @@ class MagnetometerModel {
  public:
   static constexpr std::int64_t kSeedOffset = 20;
 
-  MagnetometerModel(std::int64_t sensorSeed, const Eigen::Vector3d& earthField, const Eigen::Vector3d& noiseStddev,
-                    const Eigen::Vector3d& bias);
+  MagnetometerModel(std::int64_t sensorSeed, const MagnetometerParams& params);
 
   msg::MagnetometerData measure(const msg::DroneState& state, std::int64_t nowUs);
 
@@ -40,5 +43,22 @@ class MagnetometerModel {
 };
 
 }  // namespace sim
+
+// Switchable magnetometer node: DroneState in, MagnetometerData out at the magnetometer rate.
+class Magnetometer : public SwitchableSensor<msg::MagnetometerData> {
+ public:
+  explicit Magnetometer(Context& context);
+  ~Magnetometer() override;
+
+  Eigen::Vector3d bias() const;
+  double noiseStddev(std::size_t axis) const;
+
+ protected:
+  void sample(std::int64_t nowUs) override;
+  void retune(const msg::SensorCmd& command) override;
+
+ private:
+  sim::MagnetometerModel model_;
+};
 
 }  // namespace aerovant

@@ -7,6 +7,10 @@
 #include <Eigen/Geometry>
 
 #include "msg/drone_state.hpp"
+#include "msg/params/barometer_params.hpp"
+#include "msg/params/gps_noise_params.hpp"
+#include "msg/params/imu_noise_params.hpp"
+#include "msg/params/magnetometer_params.hpp"
 #include "sim/barometer.hpp"
 #include "sim/gps_sensor.hpp"
 #include "sim/imu_sensor.hpp"
@@ -107,7 +111,7 @@ TEST(SensorsImu, NoiselessSpecificForceAndRate) {
       {"yawed 90, accelerating north", yaw90, {1.0, 0.0, 0.0}, {0.0, -1.0, -9.81}},
   };
   for (const auto& c : cases) {
-    ImuModel imu(42, 0.0, 0.0, 0.0, 0.0);
+    ImuModel imu(42, ImuNoiseParams{0.0, 0.0, 0.0, 0.0});
     const Eigen::Vector3d rate(0.1, -0.2, 0.3);
     const msg::ImuData& d = imu.measure(stateWith(c.q, c.accelWorld, rate), kImuPeriodUs);
     EXPECT_TRUE(d.accel.isApprox(c.expected, 1e-12) || (d.accel - c.expected).norm() < 1e-12)
@@ -121,7 +125,7 @@ TEST(SensorsImu, NoiselessSpecificForceAndRate) {
 TEST(SensorsImu, WhiteNoiseSpreadIsDensityOverRootInterval) {
   const double gyroDensity = 0.001;
   const double accelDensity = 0.01;
-  ImuModel imu(7, gyroDensity, accelDensity, 0.0, 0.0);
+  ImuModel imu(7, ImuNoiseParams{gyroDensity, accelDensity, 0.0, 0.0});
   const msg::DroneState level = stateWith(Eigen::Quaterniond::Identity(), Eigen::Vector3d::Zero());
   std::vector<Eigen::Vector3d> gyro;
   std::vector<Eigen::Vector3d> accel;
@@ -150,7 +154,7 @@ TEST(SensorsImu, BiasRandomWalkStepsAndGrowth) {
 
   // Per-sample increments of one long run: sd σw·√dt.
   {
-    ImuModel imu(3, 0.0, 0.0, gyroWalk, accelWalk);
+    ImuModel imu(3, ImuNoiseParams{0.0, 0.0, gyroWalk, accelWalk});
     std::vector<Eigen::Vector3d> gyroSteps;
     std::vector<Eigen::Vector3d> accelSteps;
     Eigen::Vector3d previousGyro = Eigen::Vector3d::Zero();
@@ -177,7 +181,7 @@ TEST(SensorsImu, BiasRandomWalkStepsAndGrowth) {
   std::vector<Eigen::Vector3d> finalGyro;
   std::vector<Eigen::Vector3d> finalAccel;
   for (std::int64_t seed = 0; seed < 1200; seed += 4) {  // offsets 0..3 overlap between seeds
-    ImuModel imu(seed * 1000, 0.0, 0.0, gyroWalk, accelWalk);
+    ImuModel imu(seed * 1000, ImuNoiseParams{0.0, 0.0, gyroWalk, accelWalk});
     for (int k = 1; k <= samples; ++k) {
       imu.measure(level, std::int64_t{k} * kImuPeriodUs);
     }
@@ -194,7 +198,7 @@ TEST(SensorsImu, BiasRandomWalkStepsAndGrowth) {
 }
 
 TEST(SensorsImu, RecordCarriesBiasBeforeThisSamplesDrift) {
-  ImuModel imu(5, 0.0, 0.0, 0.01, 0.02);
+  ImuModel imu(5, ImuNoiseParams{0.0, 0.0, 0.01, 0.02});
   const msg::DroneState level = stateWith(Eigen::Quaterniond::Identity(), Eigen::Vector3d::Zero());
   const msg::ImuData first = imu.measure(level, 0);
   EXPECT_TRUE(first.gyroBias.isZero());
@@ -212,9 +216,9 @@ TEST(SensorsImu, RecordCarriesBiasBeforeThisSamplesDrift) {
 }
 
 TEST(SensorsImu, SameSeedGivesIdenticalSamples) {
-  ImuModel a(42, 0.001, 0.01, 1e-5, 5e-4);
-  ImuModel b(42, 0.001, 0.01, 1e-5, 5e-4);
-  ImuModel c(43, 0.001, 0.01, 1e-5, 5e-4);
+  ImuModel a(42, ImuNoiseParams{0.001, 0.01, 1e-5, 5e-4});
+  ImuModel b(42, ImuNoiseParams{0.001, 0.01, 1e-5, 5e-4});
+  ImuModel c(43, ImuNoiseParams{0.001, 0.01, 1e-5, 5e-4});
   const msg::DroneState s = stateWith(Eigen::Quaterniond(Eigen::AngleAxisd(0.3, Eigen::Vector3d::UnitX())),
                                       Eigen::Vector3d(0.1, 0.2, 0.3), Eigen::Vector3d(0.01, 0.02, 0.03));
   for (int k = 0; k < 500; ++k) {
@@ -231,7 +235,7 @@ TEST(SensorsImu, SameSeedGivesIdenticalSamples) {
 // ---------------------------------------------------------------- GPS
 
 TEST(SensorsGps, NoiseSpreadPerAxisGroup) {
-  GpsModel gps(42, 0.5, 1.5);
+  GpsModel gps(42, GpsNoiseParams{0.5, 1.5, 1.0});
   msg::DroneState s;
   s.position = Eigen::Vector3d(10.0, -20.0, -5.0);
   std::vector<Eigen::Vector3d> errors;
@@ -253,10 +257,10 @@ TEST(SensorsGps, NoiseSpreadPerAxisGroup) {
 TEST(SensorsGps, ZeroNoiseIsExactAndRetuningActsFromNextFix) {
   msg::DroneState s;
   s.position = Eigen::Vector3d(1.0, 2.0, -3.0);
-  GpsModel quiet(1, 0.0, 0.0);
+  GpsModel quiet(1, GpsNoiseParams{0.0, 0.0, 1.0});
   EXPECT_EQ(quiet.measure(s, 0).position, s.position);
 
-  GpsModel gps(1, 0.5, 0.5);
+  GpsModel gps(1, GpsNoiseParams{0.5, 0.5, 1.0});
   gps.measure(s, 0);  // leaves a cached deviate in both distributions
   gps.setVerticalStddev(0.0);
   for (int k = 1; k < 5; ++k) {
@@ -269,7 +273,7 @@ TEST(SensorsGps, ZeroNoiseIsExactAndRetuningActsFromNextFix) {
 }
 
 TEST(SensorsGps, DrawsVerticalThenBothHorizontalFromOneEngine) {
-  GpsModel gps(77, 1.0, 2.0);
+  GpsModel gps(77, GpsNoiseParams{1.0, 2.0, 1.0});
   NoiseEngine engine(noiseSeed(77, GpsModel::kSeedOffset));
   NormalDistribution horizontal(0.0, 1.0);
   NormalDistribution vertical(0.0, 2.0);
@@ -309,8 +313,8 @@ TEST(SensorsMagnetometer, BodyFieldForOrientations) {
 TEST(SensorsMagnetometer, BiasAndNoiseRetuningPerAxis) {
   const Eigen::Vector3d earth(21.0, 0.0, 45.0);
   const Eigen::Vector3d sd(0.05, 0.08, 0.12);
-  MagnetometerModel reference(42, earth, sd, Eigen::Vector3d::Zero());
-  MagnetometerModel tuned(42, earth, sd, Eigen::Vector3d::Zero());
+  MagnetometerModel reference(42, MagnetometerParams{earth, sd, Eigen::Vector3d::Zero()});
+  MagnetometerModel tuned(42, MagnetometerParams{earth, sd, Eigen::Vector3d::Zero()});
   msg::DroneState s;
   EXPECT_TRUE(tuned.setBias(1, 5.0));
   const Eigen::Vector3d a = reference.measure(s, 0).field;
@@ -326,8 +330,8 @@ TEST(SensorsMagnetometer, BiasAndNoiseRetuningPerAxis) {
 }
 
 TEST(SensorsMagnetometer, AxisAboveTwoChangesNothing) {
-  MagnetometerModel mag(42, Eigen::Vector3d(21.0, 0.0, 45.0), Eigen::Vector3d(0.1, 0.1, 0.1),
-                        Eigen::Vector3d(1.0, 2.0, 3.0));
+  MagnetometerModel mag(42, MagnetometerParams{Eigen::Vector3d(21.0, 0.0, 45.0), Eigen::Vector3d(0.1, 0.1, 0.1),
+                                               Eigen::Vector3d(1.0, 2.0, 3.0)});
   for (const std::uint8_t axis : {std::uint8_t{3}, std::uint8_t{200}}) {
     EXPECT_FALSE(mag.setBias(axis, 9.0));
     EXPECT_FALSE(mag.setNoise(axis, 9.0));
@@ -341,7 +345,7 @@ TEST(SensorsMagnetometer, NoiseSpreadAndBiasMean) {
   const Eigen::Vector3d earth(21.0, 0.0, 45.0);
   const Eigen::Vector3d sd(0.05, 0.08, 0.12);
   const Eigen::Vector3d bias(0.01, 0.02, -0.01);
-  MagnetometerModel mag(42, earth, sd, bias);
+  MagnetometerModel mag(42, MagnetometerParams{earth, sd, bias});
   msg::DroneState s;
   std::vector<Eigen::Vector3d> errors;
   for (int k = 0; k < 60000; ++k) {
@@ -356,7 +360,7 @@ TEST(SensorsMagnetometer, NoiseSpreadAndBiasMean) {
 
 // ---------------------------------------------------------------- barometer
 
-BarometerModel::Parameters quietBarometer(bool lowPass) { return {101325.0, 0.0, 0.0, 0.5, lowPass, 0.5}; }
+BarometerParams quietBarometer(bool lowPass) { return {101325.0, 0.0, 0.0, 0.5, lowPass, 0.5}; }
 
 msg::DroneState atAltitude(double altitude) {
   msg::DroneState s;
@@ -374,7 +378,7 @@ TEST(SensorsBarometer, PressureFollowsTheStandardAtmosphere) {
                        Case{3000.0, 70109.0}, Case{5000.0, 54020.0}}) {
     EXPECT_NEAR(standardAtmospherePressure(101325.0, -c.altitude), c.isaPressure, 1.5e-4 * c.isaPressure)
         << c.altitude;
-    BarometerModel baro(42, {101325.0, 0.0, 0.0, 0.5, false, 0.5});
+    BarometerModel baro(42, BarometerParams{101325.0, 0.0, 0.0, 0.5, false, 0.5});
     const double published = baro.measure(atAltitude(c.altitude), 100000).pressure;
     EXPECT_NEAR(published, standardAtmospherePressure(101325.0, -c.altitude), 0.25);
     EXPECT_EQ(std::fmod(published, 0.5), 0.0);
@@ -391,7 +395,7 @@ TEST(SensorsBarometer, QuantisationRoundsHalfwayAwayFromZero) {
     double expected;
   };
   for (const Case c : {Case{101325.25, 101325.5}, Case{101325.2, 101325.0}, Case{-0.25, -0.5}, Case{0.75, 1.0}}) {
-    BarometerModel baro(1, {c.seaLevel, 0.0, 0.0, 0.5, false, 0.5});
+    BarometerModel baro(1, BarometerParams{c.seaLevel, 0.0, 0.0, 0.5, false, 0.5});
     EXPECT_EQ(baro.measure(atAltitude(0.0), 100000).pressure, c.expected) << c.seaLevel;
   }
 }
@@ -412,7 +416,7 @@ TEST(SensorsBarometer, LowPassSeedsOnFirstOutputAndBlendsAfterwards) {
 }
 
 TEST(SensorsBarometer, FirstSampleAtZeroUsesFallbackInterval) {
-  BarometerModel baro(9, {101325.0, 0.0, 1.0, 0.5, true, 0.5});
+  BarometerModel baro(9, BarometerParams{101325.0, 0.0, 1.0, 0.5, true, 0.5});
   baro.measure(atAltitude(0.0), 0);
   EXPECT_TRUE(baro.lastInterval().abnormal);
   NoiseGenerator walk(noiseSeed(9, BarometerModel::kSeedOffsetBiasWalk), 1.0);
@@ -428,7 +432,7 @@ TEST(SensorsBarometer, NoiseAndBiasWalkStatistics) {
   const double walkSd = 0.5;
   // Filter off and a fine resolution: the readings spread with the noise alone when the walk is off.
   {
-    BarometerModel baro(4, {101325.0, noiseSd, 0.0, 1e-6, false, 0.5});
+    BarometerModel baro(4, BarometerParams{101325.0, noiseSd, 0.0, 1e-6, false, 0.5});
     std::vector<Eigen::Vector3d> errors;
     for (int k = 1; k <= 40000; ++k) {
       errors.emplace_back(baro.measure(atAltitude(10.0), std::int64_t{k} * 100000).pressure -
@@ -442,7 +446,7 @@ TEST(SensorsBarometer, NoiseAndBiasWalkStatistics) {
   // The bias after T seconds spreads as σ·√T across seeds.
   std::vector<Eigen::Vector3d> finals;
   for (std::int64_t seed = 0; seed < 400; ++seed) {
-    BarometerModel baro(seed * 100, {101325.0, 0.0, walkSd, 0.5, true, 0.5});
+    BarometerModel baro(seed * 100, BarometerParams{101325.0, 0.0, walkSd, 0.5, true, 0.5});
     for (int k = 1; k <= 100; ++k) {
       baro.measure(atAltitude(0.0), k * 100000);
     }

@@ -1,0 +1,71 @@
+#include "flight/ekf.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace aerovant::sim {
+
+EkfFilter::Settings Ekf::settingsFrom(const EstimatorParams& params, const msg::DroneParameters& drone) {
+  EkfFilter::Settings s;
+  const double xy = params.gps.position_noise_stddev_xy;
+  const double z = params.gps.position_noise_stddev_z;
+  const double v = params.gps.velocity_noise_stddev;
+  s.gpsPositionNoise = Eigen::Vector3d(xy * xy, xy * xy, z * z).asDiagonal();
+  s.gpsVelocityNoise = Eigen::Vector3d(v * v, v * v, v * v).asDiagonal();
+
+  const auto& imu = params.imu;
+  Eigen::Matrix<double, 12, 1> q;
+  q << Eigen::Vector3d::Constant(imu.gyro_noise_stddev * imu.gyro_noise_stddev),
+      Eigen::Vector3d::Constant(imu.accel_noise_stddev * imu.accel_noise_stddev),
+      Eigen::Vector3d::Constant(imu.gyro_random_walk_noise_stddev * imu.gyro_random_walk_noise_stddev),
+      Eigen::Vector3d::Constant(imu.accel_random_walk_noise_stddev * imu.accel_random_walk_noise_stddev);
+  s.processNoise = q.asDiagonal();
+
+  s.magnetometerNoise = params.magnetometer.noise_stddev.cwiseProduct(params.magnetometer.noise_stddev).asDiagonal();
+  s.barometerNoise = params.barometer.pressure_noise_stddev * params.barometer.pressure_noise_stddev;
+  s.seaLevelPressure = params.barometer.sea_level_pressure;
+  s.earthField = params.magnetometer.earth_magnetic_field;
+  s.bodyHeight = drone.body_dimensions.z();
+  s.gravity = Eigen::Vector3d(0.0, 0.0, 9.81);
+  return s;
+}
+
+msg::StateEstimate Ekf::initialEstimate(const EstimatorParams& params) {
+  msg::StateEstimate x;
+  x.position = params.initial_position_estimate;
+  x.covariance.setZero();
+  for (int i = 0; i < 15; ++i) {
+    const double sd = params.initial_uncertainty[static_cast<std::size_t>(i)];
+    x.covariance(i, i) = sd * sd;
+  }
+  return x;
+}
+
+Ekf::Ekf(Context& context, EkfFilter::PartialCorrection partialCorrection)
+    : Estimator(context, NodeType::EKF),
+      droneParams_(context.config.getDrone()),
+      params_(context.config.getEstimator()),
+      filter_(
+          [&] {
+            EkfFilter::Settings s = settingsFrom(params_, droneParams_);
+            s.partialCorrection = partialCorrection;
+            return s;
+          }(),
+          name()) {
+  {
+    std::lock_guard lock(estimateMutex_);
+    estimate = initialEstimate(params_);
+  }
+  startInputs();
+}
+
+Ekf::~Ekf() { stopInputs(); }
+
+void Ekf::propagate(const msg::ImuData& imu) { filter_.propagate(estimate, imu); }
+
+void Ekf::updateGps(const msg::GpsData& gps) { filter_.updateGps(estimate, gps); }
+
+void Ekf::updateBarometer(const msg::BarometerData& baro) { filter_.updateBarometer(estimate, baro); }
+
+void Ekf::updateMagnetometer(const msg::MagnetometerData& mag) { filter_.updateMagnetometer(estimate, mag); }
+
+}  // namespace aerovant::sim
