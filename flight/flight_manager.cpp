@@ -1,5 +1,7 @@
 #include "flight/flight_manager.hpp"
 
+#include "config/context.hpp"
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +24,10 @@ msg::MonitorStatus unknownMonitorStatus() {
   return status;
 }
 }  // namespace
+
+FlightManager::FlightManager(Context& context)
+    : FlightManager(context, Settings{context.config.getFlightManager(), context.config.getMission(),
+                                        context.config.getRate().flight_manager}) {}
 
 FlightManager::FlightManager(RuntimeContext& context, const Settings& settings)
     : Node(context, NodeType::FlightManager),

@@ -1,8 +1,14 @@
 #include "flight/rtl_behaviour.hpp"
 
+#include "config/context.hpp"
+
 #include "flight/mission_heading.hpp"
 
 namespace aerovant::sim {
+
+RtlBehaviour::RtlBehaviour(Context& context)
+    : RtlBehaviour(context, Settings{context.config.getMission().rtl_behaviour, context.config.getRate().rtl_behaviour,
+                                       context.config.general().use_real_state}) {}
 
 RtlBehaviour::RtlBehaviour(RuntimeContext& context, const Settings& settings)
     : Node(context, NodeType::RtlBehaviour),

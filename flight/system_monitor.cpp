@@ -1,5 +1,7 @@
 #include "flight/system_monitor.hpp"
 
+#include "config/context.hpp"
+
 #include <memory>
 #include <utility>
 
@@ -26,6 +28,9 @@ msg::MonitorStatus initialStatus() {
 constexpr std::array<msg::Subsystem, 4> kActuators = {msg::Subsystem::Actuator1, msg::Subsystem::Actuator2,
                                                       msg::Subsystem::Actuator3, msg::Subsystem::Actuator4};
 }  // namespace
+
+SystemMonitor::SystemMonitor(Context& context)
+    : SystemMonitor(context, Settings{context.config.getMonitor(), context.config.getRate().monitor}) {}
 
 SystemMonitor::SystemMonitor(RuntimeContext& context, const Settings& settings)
     : Node(context, NodeType::MonitorSystem),

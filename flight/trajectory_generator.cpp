@@ -1,5 +1,7 @@
 #include "flight/trajectory_generator.hpp"
 
+#include "config/context.hpp"
+
 #include <algorithm>
 
 #include <spdlog/spdlog.h>
@@ -7,6 +9,10 @@
 #include "flight/mission_heading.hpp"
 
 namespace aerovant::sim {
+
+TrajectoryGenerator::TrajectoryGenerator(Context& context)
+    : TrajectoryGenerator(context, Settings{context.config.getRate().trajectory, context.config.general().use_real_state,
+                                              context.config.getMission().waypoint_behaviour.mode}) {}
 
 TrajectoryGenerator::TrajectoryGenerator(RuntimeContext& context, const Settings& settings)
     : Node(context, NodeType::TrajectoryGenerator),

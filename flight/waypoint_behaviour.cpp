@@ -1,10 +1,15 @@
 #include "flight/waypoint_behaviour.hpp"
 
+#include "config/context.hpp"
+
 #include <spdlog/spdlog.h>
 
 #include "flight/mission_heading.hpp"
 
 namespace aerovant::sim {
+
+WaypointBehaviour::WaypointBehaviour(Context& context)
+    : WaypointBehaviour(context, Settings{context.config.getRate().waypoint_behaviour, context.config.general().use_real_state}) {}
 
 WaypointBehaviour::WaypointBehaviour(RuntimeContext& context, const Settings& settings)
     : Node(context, NodeType::WaypointBehaviour),
