@@ -7,12 +7,11 @@
 #include <Eigen/LU>
 #include <spdlog/spdlog.h>
 
+#include "flight/standard_atmosphere.hpp"
+
 namespace aerovant::sim {
 
 namespace {
-
-constexpr double kAtmosphereScaleHeight = 44330.0;  // m
-constexpr double kAtmosphereExponent = 5.255;
 
 std::string rowText(const Eigen::Matrix<double, 15, 1>& v) {
   std::ostringstream out;
@@ -40,14 +39,11 @@ Eigen::Quaterniond EkfFilter::rotationIncrement(const Eigen::Vector3d& rotationV
   return Eigen::Quaterniond(1.0, half.x(), half.y(), half.z());
 }
 
-double EkfFilter::pressureAt(double seaLevelPressure, double z) {
-  const double k = 1.0 + z / kAtmosphereScaleHeight;
-  return seaLevelPressure * std::pow(k, kAtmosphereExponent);
-}
+double EkfFilter::pressureAt(double seaLevelPressure, double z) { return pressureAtAltitude(seaLevelPressure, -z); }
 
+// d(pressure)/dz = −d(pressure)/d(altitude).
 double EkfFilter::pressureSlope(double seaLevelPressure, double z) {
-  const double k = 1.0 + z / kAtmosphereScaleHeight;
-  return seaLevelPressure * (kAtmosphereExponent / kAtmosphereScaleHeight) * std::pow(k, kAtmosphereExponent - 1.0);
+  return -pressureAltitudeSlope(seaLevelPressure, -z);
 }
 
 EkfFilter::Outcome EkfFilter::propagate(msg::StateEstimate& x, const msg::ImuData& imu) {

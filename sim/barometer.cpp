@@ -4,14 +4,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include "flight/standard_atmosphere.hpp"
+
 namespace aerovant {
 
 namespace sim {
 
-double standardAtmospherePressure(double seaLevelPressure, double z) {
-  const double altitude = -z;
-  return seaLevelPressure * std::pow(1.0 - altitude / 44330.0, 5.255);
-}
+double standardAtmospherePressure(double seaLevelPressure, double z) { return pressureAtAltitude(seaLevelPressure, -z); }
 
 BarometerModel::BarometerModel(std::int64_t sensorSeed, const BarometerParams& params)
     : params_(params),

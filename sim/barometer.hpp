@@ -13,7 +13,7 @@ namespace aerovant {
 
 namespace sim {
 
-// Static pressure of the standard atmosphere at altitude −z (m), for altitudes below 44330 m.
+// Static pressure of the standard atmosphere at the down position z (altitude −z, m).
 double standardAtmospherePressure(double seaLevelPressure, double z);
 
 // Pressure with white noise and a drifting bias, quantised and smoothed by a first-order low-pass.
