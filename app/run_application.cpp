@@ -3,6 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include "config/context.hpp"
+#include "sim/drone_simulator.hpp"
+#include "sim/environment.hpp"
+#include "sim/headless_run.hpp"
 
 namespace aerovant {
 
@@ -13,8 +16,17 @@ void runVisualizer(Context& /*context*/) {
   spdlog::error("[Main] This build has no visualizer; set general.gui_enabled to false to run headless.");
 }
 
-// Headless mode: the simulator and its environment run on this thread.
-void runHeadless(Context& /*context*/) { spdlog::info("[Main] Ending application"); }
+// Headless mode: the simulator and its environment run on this thread, recording into a
+// run folder of its own that is registered and summarized like a live run's.
+void runHeadless(Context& context) {
+  sim::HeadlessRun record(context);
+  sim::DroneSimulator simulator(context);
+  sim::Environment environment(context, context.config);
+  simulator.setEnvironment(&environment);
+  simulator.run();
+  record.writeSummary(simulator);
+  spdlog::info("[Main] Ending application");
+}
 
 }  // namespace
 

@@ -1,0 +1,95 @@
+#include "sim/headless_run.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "config/context.hpp"
+#include "config/json_file.hpp"
+#include "core/exceptions.hpp"
+#include "core/time_utils.hpp"
+#include "sim/drone_simulator.hpp"
+#include "sim/run_summary.hpp"
+
+namespace aerovant::sim {
+
+namespace {
+
+std::string runFolderName(std::uint64_t number, const std::string& dateTime) {
+  return fmt::format("run_{:03}_{}", number, dateTime);
+}
+
+}  // namespace
+
+HeadlessRun::HeadlessRun(Context& context)
+    : Node(context, NodeType::Main),
+      context_(&context),
+      missionProgress_(context, this, TopicKey::MissionProgress) {
+  const std::string dateTime = currentDateTimeString();
+  const auto runs = context.getRuns();
+  std::uint64_t number = runs.empty() ? 0 : runs.back().run_number + 1;
+  std::filesystem::path folder = context.runsPath / runFolderName(number, dateTime);
+  // A folder of that name that the catalogue did not list belongs to someone else: never reuse it.
+  while (std::filesystem::exists(folder)) {
+    ++number;
+    folder = context.runsPath / runFolderName(number, dateTime);
+  }
+  if (const auto created = context.createRunFolder(folder); !created) {
+    throw exceptions::InitializationException(
+        fmt::format("Could not create the run folder {}: {}", folder.string(), created.error()));
+  }
+
+  Config& config = context.config;
+  const MissionMetadata mission = config.getMissionMetadata();
+  run_.path = folder;
+  run_.mission_name = mission.mission_name;
+  run_.mission_id = mission.mission_id;
+  run_.modified_from_mission = config.modified;
+  run_.version = kConfigVersion;
+  run_.dateTime = dateTime;
+  run_.run_number = number;
+  run_.run_id = generateUuid();
+  config.setMetadata(run_);
+  config.commit();
+  if (!context.saveUsedConfig(run_)) {
+    throw exceptions::InitializationException(
+        fmt::format("Could not save the run configuration into {}; the run is not started.", folder.string()));
+  }
+  spdlog::info("[{}] Recording headless run {} into {}", name(), number, folder.string());
+
+  missionProgress_.subscribe(
+      [this](const Message<msg::MissionProgress>& message) { onMissionProgress(message.get()); }, {}, false);
+}
+
+HeadlessRun::~HeadlessRun() { missionProgress_.unsubscribe(); }
+
+void HeadlessRun::onMissionProgress(const msg::MissionProgress& progress) {
+  if (!progress.terminatingRule) {
+    return;
+  }
+  const std::lock_guard lock(triggerMutex_);
+  milestoneTrigger_ = progress.terminatingRule->trigger;
+}
+
+bool HeadlessRun::writeSummary(const DroneSimulator& simulator) {
+  std::optional<msg::FlightMilestone> trigger;
+  {
+    const std::lock_guard lock(triggerMutex_);
+    trigger = milestoneTrigger_;
+  }
+  RunSummary summary = buildRunSummary(simulator.getReport(), simulator.getEndStatus(), simulator.getFinalSimTime(),
+                                       trigger, currentDateTimeString());
+  const std::filesystem::path file = run_.path / "summary.json";
+  const auto written = writeJsonFile(file, summary.document);
+  if (!written) {
+    spdlog::error("[{}] Failed to write run summary to {}: {}", name(), file.string(), written.error());
+    return false;
+  }
+  run_.summary = std::move(summary);
+  context_->updateRunSummary(run_);
+  return true;
+}
+
+}  // namespace aerovant::sim

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "simulator_test_support.hpp"
+
+namespace aerovant::sim {
+namespace {
+
+using namespace std::chrono_literals;
+using simtest::ProbeNode;
+using simtest::RunLog;
+using simtest::TempRoot;
+using simtest::Watchdog;
+using simtest::waitFor;
+
+TEST(ConcurrencySimulatorControl, CommandsFromAnotherThreadAreNeverLost) {
+  TempRoot root;
+  Context context(root.path());
+  DroneSimulator simulator(context);
+  RunLog log;
+  simulator.setSpeed(2.0F);
+  simulator.setNodeBuilder([&](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+    nodes.push_back(std::make_unique<ProbeNode>(c, NodeType::FlightManager, log));
+  });
+
+  std::thread runner([&] {
+    Watchdog watchdog(simulator, 20000ms);
+    simulator.run();
+    EXPECT_FALSE(watchdog.finish()) << "a stop was lost";
+  });
+  ASSERT_TRUE(waitFor([&] { return log.ticks.load() > 2; }));
+  // Pause and resume race the loop's test and wait on every round.
+  for (int round = 0; round < 200; ++round) {
+    simulator.pause();
+    if (round % 3 == 0) std::this_thread::yield();
+    simulator.resume();
+  }
+  // Whatever state the loop is in now, a resume then a stop must end it.
+  simulator.resume();
+  ASSERT_TRUE(waitFor([&] { return simulator.getState() == SimulationState::Running; }));
+  simulator.pause();
+  ASSERT_TRUE(waitFor([&] { return simulator.getState() == SimulationState::Paused; }));
+  simulator.stop(0);
+  runner.join();
+  EXPECT_EQ(simulator.getState(), SimulationState::Stopped);
+  EXPECT_EQ(simulator.getEndStatus(), msg::SimulationEndStatus::UserTerminated);
+}
+
+TEST(ConcurrencySimulatorControl, SpeedChangesWhileRunning) {
+  TempRoot root;
+  Context context(root.path());
+  DroneSimulator simulator(context);
+  RunLog log;
+  simulator.setNodeBuilder([&](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+    nodes.push_back(std::make_unique<ProbeNode>(c, NodeType::FlightManager, log));
+  });
+  std::thread runner([&] { simulator.run(); });
+  ASSERT_TRUE(waitFor([&] { return log.ticks.load() > 2; }));
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_TRUE(simulator.setSpeed(i % 2 == 0 ? 2.0F : 0.5F));
+  }
+  simulator.setSpeed(2.0F);
+  ASSERT_TRUE(waitFor([&] { return log.ticks.load() > 10; }));
+  simulator.stop(0);
+  runner.join();
+  EXPECT_EQ(simulator.getState(), SimulationState::Stopped);
+}
+
+class ConcurrencySimulatorPool : public ::testing::Test {
+ protected:
+  ConcurrencySimulatorPool() : context(root.path()) { context.config.current.general.central_thread_number = 2; }
+  TempRoot root;
+  Context context;
+};
+
+TEST_F(ConcurrencySimulatorPool, PoolOfTheRunCarriesPooledNodesAndIsShutDownAtTheEnd) {
+  RunLog log;
+  std::atomic<bool> poolSeenDuringBuild{false};
+  std::thread::id runThread;
+  {
+    DroneSimulator simulator(context);
+    simulator.setSpeed(2.0F);
+    simulator.setNodeBuilder([&](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+      runThread = std::this_thread::get_id();
+      poolSeenDuringBuild = static_cast<bool>(c.threadPool);
+      // Several pooled nodes publish NodeRequest at once from the workers (ignored values),
+      // and one asks for the stop: the id counter and the pending byte are shared.
+      for (NodeType type : {NodeType::IMU, NodeType::GpsSensor, NodeType::Magnetometer}) {
+        nodes.push_back(std::make_unique<ProbeNode>(
+            c, type, log, [](long long, ProbeNode& self) { self.requestStop(static_cast<NodeRequest>(1)); }, false));
+      }
+      nodes.push_back(std::make_unique<ProbeNode>(
+          c, NodeType::FlightManager, log,
+          [](long long t, ProbeNode& self) {
+            if (t >= 667 * 40) self.requestStop();
+          },
+          false, true));
+    });
+    Watchdog watchdog(simulator);
+    simulator.run();
+    EXPECT_FALSE(watchdog.finish());
+
+    EXPECT_EQ(simulator.getEndStatus(), msg::SimulationEndStatus::InternalTerminated);
+    EXPECT_TRUE(simulator.getReport().contains("FlightManager"));
+    EXPECT_GE(simulator.getFinalSimTime(), 667 * 40);
+  }
+  EXPECT_TRUE(poolSeenDuringBuild.load());
+  EXPECT_FALSE(static_cast<bool>(context.threadPool));  // shut down with the run
+
+  std::lock_guard lock(log.mutex);
+  ASSERT_FALSE(log.simTimeThreads.empty());
+  for (const auto& id : log.simTimeThreads) EXPECT_NE(id, runThread);  // pooled callbacks ran on workers
+  EXPECT_EQ(log.destroyed.size(), 4U);
+}
+
+TEST_F(ConcurrencySimulatorPool, WorkerFailureEndsAHeadlessRun) {
+  RunLog log;
+  DroneSimulator simulator(context);
+  simulator.setSpeed(2.0F);
+  simulator.setNodeBuilder([&](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+    nodes.push_back(std::make_unique<ProbeNode>(
+        c, NodeType::Controller, log,
+        [](long long t, ProbeNode&) {
+          if (t == 667 * 5) throw std::runtime_error("worker failure");
+        },
+        false));
+  });
+  Watchdog watchdog(simulator);
+  simulator.run();
+  EXPECT_FALSE(watchdog.finish()) << "the run kept pacing after the failure";
+  EXPECT_TRUE(context.shutdownRequested.load());
+  EXPECT_EQ(simulator.getEndStatus(), msg::SimulationEndStatus::AbortedExternally);
+  EXPECT_EQ(simulator.getState(), SimulationState::Stopped);
+}
+
+TEST_F(ConcurrencySimulatorPool, FailedRunStopsThePoolBeforeItsNodesGo) {
+  RunLog log;
+  {
+    DroneSimulator simulator(context);
+    simulator.setSpeed(2.0F);
+    simulator.setNodeBuilder([&](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+      nodes.push_back(std::make_unique<ProbeNode>(c, NodeType::IMU, log, ProbeNode::Action{}, false));
+      nodes.push_back(std::make_unique<ProbeNode>(
+          c, NodeType::FlightManager, log,
+          [](long long t, ProbeNode&) {
+            if (t == 667 * 10) throw std::runtime_error("synchronous failure");
+          },
+          true));
+    });
+    EXPECT_THROW(simulator.run(), std::runtime_error);
+    EXPECT_FALSE(static_cast<bool>(context.threadPool));
+  }
+  EXPECT_EQ(log.destroyed.size(), 2U);
+}
+
+}  // namespace
+}  // namespace aerovant::sim
