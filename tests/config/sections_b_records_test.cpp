@@ -94,6 +94,8 @@ TEST(SectionsBRecords, DegreesForFileReadBackExactly) {
     EXPECT_EQ(degreesForFile(d * kDegToRad), d) << d;
   }
   EXPECT_EQ(degreesForFile(30.0 * kDegToRad), 29.999999999999996);
+  // A zero angle stays a plain zero in the file.
+  EXPECT_FALSE(std::signbit(degreesForFile(0.0)));
   // Arbitrary radians stay within a few steps of the plain product.
   std::uniform_real_distribution<double> radians(-6.3, 6.3);
   for (int i = 0; i < 1000; ++i) {
