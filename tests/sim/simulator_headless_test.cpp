@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "config/json_file.hpp"
+#include "msg/mission_progress.hpp"
+#include "sim/environment.hpp"
+#include "sim/headless_run.hpp"
+#include "simulator_test_support.hpp"
+
+namespace aerovant::sim {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using simtest::ProbeNode;
+using simtest::RunLog;
+using simtest::TempRoot;
+using simtest::Watchdog;
+using simtest::waitFor;
+
+// A recorded run as an earlier program left it: the folder and its config_used.json.
+void plantEarlierRun(const fs::path& root, const std::string& folderName, std::uint64_t number) {
+  const fs::path folder = root / "runs" / folderName;
+  fs::create_directories(folder);
+  nlohmann::json document = {{"metadata",
+                              {{"mission_name", "earlier"},
+                               {"mission_id", "m-1"},
+                               {"modified_from_mission", false},
+                               {"version", "0.2.2"},
+                               {"dateTime", "2025-01-01_12-00-00"},
+                               {"run_number", number},
+                               {"run_id", "run-earlier"}}}};
+  ASSERT_TRUE(writeJsonFile(folder / "config_used.json", document).ok());
+  std::ofstream(folder / "state.csv") << "stamp\n0\n";
+}
+
+TEST(SimulatorHeadlessRun, FirstRunGetsNumberZeroAndIsRegistered) {
+  TempRoot root;
+  Context context(root.path());
+  HeadlessRun record(context);
+
+  const RunMetadata& run = record.metadata();
+  EXPECT_EQ(run.run_number, 0U);
+  const std::string name = run.path.filename().string();
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(run_000_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})"))) << name;
+  EXPECT_EQ(run.path.parent_path(), context.runsPath);
+  EXPECT_EQ(name.substr(8), run.dateTime);
+  EXPECT_EQ(run.version, "0.2.2");
+  EXPECT_EQ(run.run_id.size(), 36U);
+  EXPECT_TRUE(fs::is_regular_file(run.path / "config_used.json"));
+
+  // Registered exactly as a live run: listed, current, and readable back from its file.
+  EXPECT_EQ(context.currentRunPath, run.path);
+  ASSERT_FALSE(context.getRuns().empty());
+  EXPECT_EQ(context.getRuns().back().run_id, run.run_id);
+  const auto reread = readRunMetadata(run.path / "config_used.json");
+  ASSERT_TRUE(reread.ok()) << reread.error();
+  EXPECT_EQ(reread.value().run_id, run.run_id);
+  EXPECT_EQ(reread.value().run_number, 0U);
+}
+
+TEST(SimulatorHeadlessRun, NextRunNeverWritesIntoTheEarlierFolder) {
+  TempRoot root;
+  plantEarlierRun(root.path(), "run_004_2025-01-01_12-00-00", 4);
+  Context context(root.path());
+  const fs::path earlier = root.path() / "runs" / "run_004_2025-01-01_12-00-00";
+  ASSERT_EQ(context.currentRunPath, earlier);
+
+  HeadlessRun record(context);
+  EXPECT_EQ(record.metadata().run_number, 5U);
+  EXPECT_EQ(record.metadata().path.filename().string().substr(0, 8), "run_005_");
+  EXPECT_NE(context.currentRunPath, earlier);
+  EXPECT_EQ(context.currentRunPath, record.metadata().path);
+  EXPECT_NE(context.currentRunPath, fs::current_path());
+  // The earlier run is untouched.
+  EXPECT_EQ(std::distance(fs::directory_iterator(earlier), fs::directory_iterator()), 2);
+  EXPECT_FALSE(fs::exists(earlier / "summary.json"));
+}
+
+// Publishes the mission progress a flight manager publishes when a terminating rule fires.
+class RuleFiringNode : public Node {
+ public:
+  explicit RuleFiringNode(Context& context)
+      : Node(context, NodeType::FlightManager),
+        progress_(context, this, TopicKey::MissionProgress),
+        request_(context, this, TopicKey::NodeRequest),
+        tick_(context, this, TopicKey::SimTime) {
+    tick_.subscribeSync([this](const Message<long long>& m) {
+      if (m.get() < 667 * 10) return;
+      msg::MissionProgress progress;
+      EventRule rule;
+      rule.trigger = msg::FlightMilestone::LandReached;
+      rule.terminate_simulation = true;
+      progress.terminatingRule = rule;
+      progress_.publish(Message<msg::MissionProgress>(progress));
+      request_.publish(Message<NodeRequest>(NodeRequest::Stop));
+    });
+  }
+  void summarize() override {
+    auto reportable = std::make_shared<SimReportable>();
+    reportable->document = {{"module", name()}, {"status", "completed"}};
+    reportPublisher().publish(Message<SimReportCmd>(SimReportCmd{SimReportCmd::kReport, type(), reportable}));
+  }
+
+ private:
+  Publisher<msg::MissionProgress> progress_;
+  Publisher<NodeRequest> request_;
+  Subscriber<long long> tick_;
+};
+
+TEST(SimulatorHeadlessRun, SummaryOfARuleEndedRunIsWrittenAndCatalogued) {
+  TempRoot root;
+  Context context(root.path());
+  HeadlessRun record(context);
+  DroneSimulator simulator(context);
+  simulator.setSpeed(2.0F);
+  simulator.setNodeBuilder([](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+    nodes.push_back(std::make_unique<RuleFiringNode>(c));
+  });
+  simulator.run();
+  ASSERT_TRUE(record.writeSummary(simulator));
+
+  const auto file = readJsonFile(record.metadata().path / "summary.json");
+  ASSERT_TRUE(file.ok()) << file.error();
+  const nlohmann::json& summary = file.value();
+  EXPECT_EQ(summary["FlightManager"]["status"], "completed");
+  const nlohmann::json& md = summary["metadata"];
+  EXPECT_EQ(md["end_status"], "internal_terminated");
+  EXPECT_EQ(md["milestone_trigger"], "Land Reached");
+  EXPECT_EQ(md["runtime_us"], 667 * 10);
+  EXPECT_EQ(md["replay_available"], true);
+  EXPECT_EQ(md["results_available"], true);
+
+  // The catalogue reads it back the way it reads a live run's summary.
+  const auto parsed = Context::readRunSummary(record.metadata().path / "summary.json");
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  ASSERT_TRUE(parsed.value().has_value());
+  EXPECT_EQ(parsed.value()->end_status, SimulationEndStatus::InternalTerminated);
+  EXPECT_EQ(parsed.value()->milestone_trigger, msg::FlightMilestone::LandReached);
+  ASSERT_TRUE(context.getRuns().back().summary.has_value());
+  EXPECT_EQ(context.getRuns().back().summary->runtime_us, 667 * 10);
+}
+
+TEST(SimulatorHeadlessRun, UserStoppedRunHasNoMilestone) {
+  TempRoot root;
+  Context context(root.path());
+  HeadlessRun record(context);
+  DroneSimulator simulator(context);
+  RunLog log;
+  simulator.setSpeed(2.0F);
+  simulator.setNodeBuilder([&](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+    nodes.push_back(std::make_unique<ProbeNode>(c, NodeType::IMU, log, [&](long long t, ProbeNode&) {
+      if (t == 667 * 3) simulator.stop(0);
+    }));
+  });
+  simulator.run();
+  ASSERT_TRUE(record.writeSummary(simulator));
+  const auto file = readJsonFile(record.metadata().path / "summary.json");
+  ASSERT_TRUE(file.ok());
+  EXPECT_TRUE(file.value()["metadata"]["milestone_trigger"].is_null());
+  EXPECT_EQ(file.value()["metadata"]["end_status"], "user_terminated");
+  EXPECT_EQ(file.value()["metadata"]["replay_available"], false);  // no flight manager report
+}
+
+// The standard seventeen-node set, stopped by the user after a short flight.
+TEST(SimulatorHeadlessRun, StandardNodeSetReportsBatteryMonitorAndFlightManager) {
+  TempRoot root;
+  Context context(root.path());
+  HeadlessRun record(context);
+  DroneSimulator simulator(context);
+  Environment environment(context, context.config);
+  simulator.setEnvironment(&environment);
+  simulator.setSpeed(2.0F);
+
+  std::thread stopper([&] {
+    waitFor([&] { return simulator.getState() == SimulationState::Running; });
+    std::this_thread::sleep_for(300ms);
+    simulator.stop(0);
+  });
+  {
+    Watchdog watchdog(simulator, 20000ms);
+    simulator.run();
+    EXPECT_FALSE(watchdog.finish());
+  }
+  stopper.join();
+
+  EXPECT_EQ(simulator.getTimeStepUs(), 667);
+  const nlohmann::json& report = simulator.getReport();
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report.size(), 3U);
+  EXPECT_TRUE(report.contains("BatteryManager"));
+  EXPECT_TRUE(report.contains("FlightManager"));
+  EXPECT_TRUE(report.contains("MonitorSystem"));
+  EXPECT_GT(simulator.getFinalSimTime(), 0);
+  ASSERT_TRUE(record.writeSummary(simulator));
+  EXPECT_TRUE(fs::is_regular_file(record.metadata().path / "summary.json"));
+}
+
+}  // namespace
+}  // namespace aerovant::sim
