@@ -12,6 +12,7 @@
 #include "sim/battery_system.hpp"
 #include "sim/dynamic_simulator.hpp"
 #include "sim/plant_harness.hpp"
+#include "sim/wind_field.hpp"
 
 namespace aerovant::sim {
 namespace {
@@ -22,13 +23,13 @@ using test::Recorder;
 // The plant and control nodes of a run flying on the true state, built in the simulator's order,
 // clocked straight from the test without pacing.
 struct ClosedLoop {
-  explicit ClosedLoop(const Eigen::Vector3d& start, bool withLoiter) {
+  ClosedLoop(const Eigen::Vector3d& start, bool withLoiter, const WindField* wind = nullptr) {
     const ConfigParameters params = builtInParameters();
     DynamicSimulator::Settings dynamics;
     dynamics.drone = params.drone;
     dynamics.initialState.position = start;
     dynamics.rateHz = params.rate.dynamics;
-    plant = std::make_unique<DynamicSimulator>(h.context, nullptr, dynamics);
+    plant = std::make_unique<DynamicSimulator>(h.context, wind, dynamics);
     battery = std::make_unique<BatterySystem>(h.context, BatterySystem::Settings{params.battery, params.rate.battery});
     PIDController::Settings control;
     control.controller = params.controller;
@@ -77,6 +78,27 @@ TEST(PlantClosedLoop, OnTheGroundInLoiterTheVehicleHoldsItsPosition) {
   EXPECT_NEAR(last.position.z(), -0.05, 0.02);
   EXPECT_LT(last.velocity.norm(), 0.01);
   EXPECT_LT(tiltOf(last.orientation), 0.01);
+}
+
+TEST(PlantClosedLoop, LoiterInASteadyWindHoldsWithASmallDownwindOffset) {
+  std::vector<WindRegion> regions(1);
+  regions[0].type = msg::WindFieldType::Constant;
+  regions[0].shape = msg::RegionShape::Sphere;
+  regions[0].position = Eigen::Vector3d(0, 0, -4);
+  regions[0].size = Eigen::Vector3d(40, 0, 0);
+  regions[0].constant_wind = Eigen::Vector3d(0, 3, 0);  // 3 m/s toward east
+  const WindField field(regions);
+  ClosedLoop loop(Eigen::Vector3d(0, 0, -4), true, &field);
+  loop.fly(20.0, Eigen::Vector3d(0, 0, -4));
+  const msg::DroneState last = loop.states.last();
+  // Proportional loops leave drag / (m kp kv) of offset: about 4 cm downwind.
+  EXPECT_GT(last.position.y(), 0.01);
+  EXPECT_LT(last.position.y(), 0.1);
+  EXPECT_NEAR(last.position.x(), 0.0, 0.01);
+  EXPECT_LT(last.velocity.norm(), 0.01);
+  // Leaning into the wind: thrust (along body -z) pushes west, so body z leans east.
+  EXPECT_GT(tiltOf(last.orientation), 0.005);
+  EXPECT_GT((last.orientation * Eigen::Vector3d::UnitZ()).y(), 0.0);
 }
 
 struct SettleCase {
