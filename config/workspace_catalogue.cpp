@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -21,8 +20,19 @@ using nlohmann::json;
 bool byDateTime(const MissionMetadata& a, const MissionMetadata& b) { return a.dateTime < b.dateTime; }
 
 bool isRunFolderName(std::string_view name) {
-  static const std::regex pattern(std::string(kRunFolderPattern), std::regex::ECMAScript);
-  return std::regex_match(name.begin(), name.end(), pattern);
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  constexpr std::string_view prefix = "run_";
+  if (!name.starts_with(prefix)) return false;
+  std::size_t i = prefix.size();
+  while (i < name.size() && isDigit(name[i])) ++i;
+  if (i - prefix.size() < 3) return false;
+  constexpr std::string_view stamp = "_####-##-##_##-##-##";  // # is a digit
+  const std::string_view rest = name.substr(i);
+  if (rest.size() != stamp.size()) return false;
+  for (std::size_t k = 0; k < stamp.size(); ++k) {
+    if (stamp[k] == '#' ? !isDigit(rest[k]) : rest[k] != stamp[k]) return false;
+  }
+  return true;
 }
 
 namespace {

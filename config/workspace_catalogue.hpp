@@ -26,9 +26,9 @@ struct MissionList {
 // Mission order: byte-wise comparison of dateTime (an empty one first).
 bool byDateTime(const MissionMetadata& a, const MissionMetadata& b);
 
-// Whole-name pattern of a run folder. The number takes three digits or more, so runs from 1000 on
-// stay listed (the live session pads to at least three digits).
-inline constexpr std::string_view kRunFolderPattern = R"(run_(\d{3,})_(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}))";
+// Whether a whole folder name is "run_" + number + "_" + "YYYY-mm-dd_HH-MM-SS" (ASCII digits). The
+// number takes three digits or more, so runs from 1000 on stay listed (the live session pads to at
+// least three digits).
 bool isRunFolderName(std::string_view name);
 
 // Lists the missions folder (created when missing, that level only): every regular file named

@@ -118,7 +118,9 @@ TEST(CatalogueRunFolderName, Pattern) {
                         {"run_1000_2025-01-01_12-00-00", true},  {"run_123456_2025-01-01_12-00-00", true},
                         {"run_01_2025-01-01_12-00-00", false},   {"Run_001_2025-01-01_12-00-00", false},
                         {"run_001_2025-01-01_12-00-00_old", false}, {"xrun_001_2025-01-01_12-00-00", false},
-                        {"run_001_2025-1-01_12-00-00", false},   {"run_abc_2025-01-01_12-00-00", false}};
+                        {"run_001_2025-1-01_12-00-00", false},   {"run_abc_2025-01-01_12-00-00", false},
+                        {"run_001_2025-01-01_12-00-0", false},   {"run_001_2025-01-01_12:00-00", false},
+                        {"run_0012025-01-01_12-00-00", false},   {"run_", false}, {"", false}};
   for (const auto& c : cases) EXPECT_EQ(isRunFolderName(c.name), c.matches) << c.name;
 }
 

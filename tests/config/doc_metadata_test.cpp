@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,9 +19,18 @@ using testing::readText;
 using testing::ScratchDir;
 using testing::writeText;
 
+// 8-4-4-4-12 lower-case hex digits, version 4, RFC 4122 variant.
 bool looksLikeUuid(const std::string& text) {
-  static const std::regex pattern("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-  return std::regex_match(text, pattern);
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
+  }
+  return text[14] == '4' && std::string("89ab").find(text[19]) != std::string::npos;
 }
 
 TEST(DocMissionMetadata, FileWithoutMetadataIsNamedAfterItAndLeftAlone) {
