@@ -97,7 +97,8 @@ TEST(CatalogueContext, PoolThreadsComeFromTheConfiguration) {
   Context ctx(root.path);
   ctx.config.general().central_thread_number = 2;
   ctx.InitializeThreadPool(16, "test_pool");
-  EXPECT_TRUE(static_cast<bool>(ctx.threadPool));
+  ASSERT_TRUE(static_cast<bool>(ctx.threadPool));
+  EXPECT_EQ(ctx.threadPool.get()->threadCount(), 2u);
   ctx.shutdownThreadPool();
 }
 
