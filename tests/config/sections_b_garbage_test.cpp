@@ -298,5 +298,33 @@ TEST(SectionsBGarbage, BuiltInSectionsSurviveWriteAndRead) {
   EXPECT_EQ(back.flightManager, original.flightManager);
 }
 
+TEST(SectionsBGarbage, SectionWarningsAreAtWarnLevel) {
+  testing::SectionLog log(true);
+  readAll(json::parse(R"({"drone": {}, "controller": {}, "mission": {"waypoints": []}})"));
+  readAll(json::object());
+  std::vector<std::string> sectionLines;
+  for (const std::string& line : log.lines()) {
+    if (line.find("Config key") == std::string::npos) sectionLines.push_back(line);
+  }
+  EXPECT_EQ(sectionLines, (std::vector<std::string>{
+                              "warning|[Config] Missing 'actuator' field. Loading default struct",
+                              "warning|position key not found in controller. Loading default PIDGains",
+                              "warning|velocity key not found in controller. Loading default PIDGains",
+                              "warning|attitude key not found in controller. Loading default PIDGains",
+                              "warning|ang_vel key not found in controller. Loading default PIDGains",
+                              "warning|[Config] 'waypoint_behaviour' field not found. Loading default behaviour",
+                              "warning|[Config] 'rtl_behaviour' field not found. Loading default behaviour",
+                              "warning|[Config] Could not find any valid waypoints. Loading default mission",
+                              "warning|[Config] No flight manager key present. Loading default.",
+                              "warning|[Config] Missing 'drone' field. Loading default struct",
+                              "warning|Controller key not found. Loading default PIDGains",
+                              "warning|Controller key not found. Loading default PIDGains",
+                              "warning|Controller key not found. Loading default PIDGains",
+                              "warning|Controller key not found. Loading default PIDGains",
+                              "warning|[Config] No flight manager key present. Loading default.",
+                          }));
+  for (const std::string& line : log.lines()) EXPECT_EQ(line.rfind("warning|", 0), 0u) << line;
+}
+
 }  // namespace
 }  // namespace aerovant
