@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/environment.hpp"
 #include "simulator_test_support.hpp"
 
 namespace aerovant::sim {
@@ -157,6 +158,37 @@ TEST_F(ConcurrencySimulatorPool, FailedRunStopsThePoolBeforeItsNodesGo) {
     EXPECT_FALSE(static_cast<bool>(context.threadPool));
   }
   EXPECT_EQ(log.destroyed.size(), 2U);
+}
+
+// The whole node set on a pool: every field that pooled callbacks share is exercised
+// while the user stops the run from another thread.
+TEST_F(ConcurrencySimulatorPool, StandardNodeSetRunsOnThePoolAndStops) {
+  DroneSimulator simulator(context);
+  Environment environment(context, context.config);
+  simulator.setEnvironment(&environment);
+  simulator.setSpeed(2.0F);
+  std::thread stopper([&] {
+    waitFor([&] { return simulator.getState() == SimulationState::Running; });
+    std::this_thread::sleep_for(400ms);
+    simulator.pause();
+    waitFor([&] { return simulator.getState() == SimulationState::Paused; });
+    simulator.resume();
+    std::this_thread::sleep_for(100ms);
+    simulator.stop(0);
+  });
+  {
+    Watchdog watchdog(simulator, 30000ms);
+    simulator.run();
+    EXPECT_FALSE(watchdog.finish());
+  }
+  stopper.join();
+  EXPECT_FALSE(context.shutdownRequested.load());
+  EXPECT_FALSE(static_cast<bool>(context.threadPool));
+  EXPECT_EQ(simulator.getEndStatus(), msg::SimulationEndStatus::UserTerminated);
+  const nlohmann::json& report = simulator.getReport();
+  EXPECT_TRUE(report.contains("BatteryManager"));
+  EXPECT_TRUE(report.contains("FlightManager"));
+  EXPECT_TRUE(report.contains("MonitorSystem"));
 }
 
 }  // namespace
