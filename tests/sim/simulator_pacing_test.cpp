@@ -16,6 +16,11 @@ using simtest::TempRoot;
 double pacingRatio(float speed, long long simDurationUs) {
   TempRoot root;
   Context context(root.path());
+  // A 100 ms step: the operating system's scheduling delays stay small beside it, so the
+  // ratio measures the pacing rather than the machine's load.
+  RateParams& rate = context.config.rate();
+  rate.dynamics = rate.pos_controller = rate.att_controller = rate.actuator = rate.imu = 10;
+  rate.gps = rate.trajectory = rate.waypoint_behaviour = 10;
   DroneSimulator simulator(context);
   RunLog log;
   EXPECT_TRUE(simulator.setSpeed(speed));
@@ -32,15 +37,14 @@ double pacingRatio(float speed, long long simDurationUs) {
 }
 
 TEST(SimulatorPacing, SimulatedTimeFollowsWallTimeScaledBySpeed) {
-  const double normal = pacingRatio(1.0F, 300000);
-  const double fast = pacingRatio(2.0F, 600000);
-  // The clock never runs ahead of the wall clock by more than its 2 ms lead; a late
-  // tick is not caught up, so a loaded machine can only make it slower.
+  const double normal = pacingRatio(1.0F, 500000);
+  const double fast = pacingRatio(2.0F, 1000000);
+  // The clock never runs ahead of the wall clock by more than its 2 ms lead; a late tick
+  // is not caught up, so a loaded machine can only make it slower.
   EXPECT_LE(normal, 1.02);
-  EXPECT_GE(normal, 0.6);
+  EXPECT_GE(normal, 0.75);
   EXPECT_LE(fast, 2.04);
-  EXPECT_GE(fast, 1.2);
-  EXPECT_NEAR(fast / normal, 2.0, 0.5);
+  EXPECT_GE(fast, 1.5);
 }
 
 }  // namespace
