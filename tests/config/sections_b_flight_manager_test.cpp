@@ -373,5 +373,32 @@ TEST(SectionsBFlightManager, RuleEqualityComparesEveryField) {
   EXPECT_EQ(p, q);
 }
 
+// Pinned behaviour: the built-in policy rules lead every list read from a file, so a list saved
+// without one of them, or with them further down, does not come back as saved.
+TEST(SectionsBFlightManager, BuiltInPolicyRulesAlwaysLeadTheReadList) {
+  const std::vector<PolicyRule> b = builtInPolicyRules();
+  const PolicyRule own{Subsystem::Imu, Health::Failed, std::nullopt, FlightMode::Land, 10};
+  struct Case {
+    std::vector<PolicyRule> saved;
+    std::vector<PolicyRule> read;
+  };
+  const std::vector<Case> cases = {
+      {{b[0], b[1], own}, {b[0], b[1], own}},
+      {{}, {b[0], b[1]}},
+      {{own}, {b[0], b[1], own}},
+      {{b[1]}, {b[0], b[1]}},
+      {{own, b[0], b[1]}, {b[0], b[1], own}},
+  };
+  for (const Case& c : cases) {
+    FlightManagerParams f;
+    f.rules = c.saved;
+    f.event_rules = builtInEventRules();
+    json doc;
+    writeFlightManager(doc, f);
+    SCOPED_TRACE(doc["flight_manager"]["rules"].dump());
+    EXPECT_EQ(readFlightManager(doc).rules, c.read);
+  }
+}
+
 }  // namespace
 }  // namespace aerovant
