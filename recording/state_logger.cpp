@@ -1,0 +1,158 @@
+#include "recording/state_logger.hpp"
+
+#include <stdexcept>
+
+#include <spdlog/spdlog.h>
+
+#include "config/context.hpp"
+
+namespace aerovant::sim {
+
+StateLogger::StateLogger(Context& context) : StateLogger(context, context.currentRunPath) {}
+
+StateLogger::StateLogger(RuntimeContext& context, const std::filesystem::path& runPath)
+    : Node(context, NodeType::StateLogger),
+      gps_(context, this, TopicKey::GpsData),
+      imu_(context, this, TopicKey::ImuData),
+      barometer_(context, this, TopicKey::BarometerData),
+      magnetometer_(context, this, TopicKey::MagnetometerData),
+      estimate_(context, this, TopicKey::StateEstimate),
+      control_(context, this, TopicKey::ControlCommands),
+      pid_(context, this, TopicKey::PIDLog),
+      mixer_(context, this, TopicKey::ActuatorCommands),
+      actuator_(context, this, TopicKey::ActuatorFeedback),
+      state_(context, this, TopicKey::DroneState),
+      mission_(context, this, TopicKey::MissionProgress),
+      setpoint_(context, this, TopicKey::SetPoint),
+      trajectoryTarget_(context, this, TopicKey::TrajectoryTarget),
+      flightStatus_(context, this, TopicKey::FlightStatus),
+      monitor_(context, this, TopicKey::MonitorStatus),
+      battery_(context, this, TopicKey::BatteryStatus),
+      events_(context, this, TopicKey::SimCmd) {
+  try {
+    openFiles(runPath);
+  } catch (...) {
+    closeFiles();
+    throw;
+  }
+  subscribeAll();
+}
+
+StateLogger::~StateLogger() {
+  unsubscribeAll();
+  closeFiles();
+}
+
+void StateLogger::openFiles(const std::filesystem::path& runPath) {
+  for (const RecordingFile& row : kRecordingFiles) {
+    auto entry = std::make_unique<RecordingStream>();
+    entry->path = runPath / row.fileName;
+    entry->stream.open(entry->path, std::ios::out | std::ios::trunc);
+    if (!entry->stream.is_open()) {
+      throw std::runtime_error("Failed to open file: " + entry->path.string());
+    }
+    entry->stream << headerLine(row);
+    files_.emplace(row.key, std::move(entry));
+  }
+}
+
+void StateLogger::subscribeAll() {
+  auto sync = [this](auto& subscriber) {
+    subscriber.subscribeSync([this](const auto& message) { writeLine(message.get()); });
+  };
+  auto pooled = [this](auto& subscriber) {
+    subscriber.subscribe([this](const auto& message) { writeLine(message.get()); }, {}, false);
+  };
+  sync(gps_);
+  sync(imu_);
+  sync(barometer_);
+  sync(magnetometer_);
+  sync(estimate_);
+  sync(control_);
+  sync(pid_);
+  sync(mixer_);
+  sync(actuator_);
+  sync(state_);
+  sync(mission_);
+  sync(setpoint_);
+  pooled(trajectoryTarget_);
+  sync(flightStatus_);
+  pooled(monitor_);
+  sync(battery_);
+  sync(events_);
+}
+
+void StateLogger::unsubscribeAll() {
+  events_.unsubscribe();
+  battery_.unsubscribe();
+  monitor_.unsubscribe();
+  flightStatus_.unsubscribe();
+  trajectoryTarget_.unsubscribe();
+  setpoint_.unsubscribe();
+  mission_.unsubscribe();
+  state_.unsubscribe();
+  actuator_.unsubscribe();
+  mixer_.unsubscribe();
+  pid_.unsubscribe();
+  control_.unsubscribe();
+  estimate_.unsubscribe();
+  magnetometer_.unsubscribe();
+  barometer_.unsubscribe();
+  imu_.unsubscribe();
+  gps_.unsubscribe();
+}
+
+// A failed write (full disk, removed folder) is reported once per file instead of lost silently.
+void StateLogger::closeFiles() noexcept {
+  for (auto& [key, entry] : files_) {
+    std::lock_guard lock(entry->mutex);
+    entry->stream.flush();
+    const bool failedBeforeClose = !entry->stream.good();
+    entry->stream.close();
+    if (failedBeforeClose || entry->stream.fail()) {
+      spdlog::error("[{}] Failed to write recording file: {}", name(), entry->path.string());
+    }
+  }
+  files_.clear();
+}
+
+void StateLogger::append(TopicKey key, const LineBuffer& line) {
+  RecordingStream& entry = *files_.at(key);
+  std::lock_guard lock(entry.mutex);
+  entry.stream.write(line.data(), static_cast<std::streamsize>(line.size()));
+  entry.stream.put('\n');
+}
+
+template <typename T>
+void StateLogger::write(TopicKey key, const T& record) {
+  LineBuffer line;
+  appendLine(line, record);
+  append(key, line);
+}
+
+void StateLogger::writeLine(const msg::GpsData& r) { write(TopicKey::GpsData, r); }
+void StateLogger::writeLine(const msg::ImuData& r) { write(TopicKey::ImuData, r); }
+void StateLogger::writeLine(const msg::BarometerData& r) { write(TopicKey::BarometerData, r); }
+void StateLogger::writeLine(const msg::MagnetometerData& r) { write(TopicKey::MagnetometerData, r); }
+void StateLogger::writeLine(const msg::StateEstimate& r) { write(TopicKey::StateEstimate, r); }
+void StateLogger::writeLine(const msg::ControlCommands& r) { write(TopicKey::ControlCommands, r); }
+void StateLogger::writeLine(const msg::PIDLog& r) { write(TopicKey::PIDLog, r); }
+void StateLogger::writeLine(const msg::ActuatorCommands& r) { write(TopicKey::ActuatorCommands, r); }
+void StateLogger::writeLine(const msg::ActuatorFeedback& r) { write(TopicKey::ActuatorFeedback, r); }
+void StateLogger::writeLine(const msg::DroneState& r) { write(TopicKey::DroneState, r); }
+void StateLogger::writeLine(const msg::Setpoint& r) { write(TopicKey::SetPoint, r); }
+void StateLogger::writeLine(const msg::TrajectoryTarget& r) { write(TopicKey::TrajectoryTarget, r); }
+void StateLogger::writeLine(const msg::FlightStatus& r) { write(TopicKey::FlightStatus, r); }
+void StateLogger::writeLine(const msg::MonitorStatus& r) { write(TopicKey::MonitorStatus, r); }
+void StateLogger::writeLine(const msg::BatteryData& r) { write(TopicKey::BatteryStatus, r); }
+void StateLogger::writeLine(const msg::SimulationCommand& r) { write(TopicKey::SimCmd, r); }
+
+void StateLogger::writeLine(const msg::MissionProgress& progress) {
+  const msg::WaypointProgress* active = waypointFilter_.admit(progress);
+  if (active == nullptr) return;
+  LineBuffer line;
+  appendLine(line, progress, *active);
+  append(TopicKey::MissionProgress, line);
+}
+
+}  // namespace aerovant::sim

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "core/node.hpp"
+#include "core/subscriber.hpp"
+#include "recording/recording_format.hpp"
+
+namespace aerovant {
+class Context;
+}
+
+namespace aerovant::sim {
+
+// Records every message of the seventeen recorded topics as one line of that topic's
+// CSV file in the run folder. Files are opened before any subscription exists and
+// closed only after every subscription is released, so no message meets a closed file.
+class StateLogger : public Node {
+ public:
+  // Records into the context's current run folder.
+  explicit StateLogger(Context& context);
+  // Throws std::runtime_error "Failed to open file: <path>" when a file cannot be created.
+  StateLogger(RuntimeContext& context, const std::filesystem::path& runPath);
+  ~StateLogger() override;
+
+  void writeLine(const msg::GpsData& record);
+  void writeLine(const msg::ImuData& record);
+  void writeLine(const msg::BarometerData& record);
+  void writeLine(const msg::MagnetometerData& record);
+  void writeLine(const msg::StateEstimate& record);
+  void writeLine(const msg::ControlCommands& record);
+  void writeLine(const msg::PIDLog& record);
+  void writeLine(const msg::ActuatorCommands& record);
+  void writeLine(const msg::ActuatorFeedback& record);
+  void writeLine(const msg::DroneState& record);
+  void writeLine(const msg::MissionProgress& record);
+  void writeLine(const msg::Setpoint& record);
+  void writeLine(const msg::TrajectoryTarget& record);
+  void writeLine(const msg::FlightStatus& record);
+  void writeLine(const msg::MonitorStatus& record);
+  void writeLine(const msg::BatteryData& record);
+  void writeLine(const msg::SimulationCommand& record);
+
+ private:
+  struct RecordingStream {
+    std::filesystem::path path;
+    std::ofstream stream;
+    std::mutex mutex;
+  };
+
+  void openFiles(const std::filesystem::path& runPath);
+  void subscribeAll();
+  void unsubscribeAll();
+  void closeFiles() noexcept;
+  void append(TopicKey key, const LineBuffer& line);
+  template <typename T>
+  void write(TopicKey key, const T& record);
+
+  Subscriber<msg::GpsData> gps_;
+  Subscriber<msg::ImuData> imu_;
+  Subscriber<msg::BarometerData> barometer_;
+  Subscriber<msg::MagnetometerData> magnetometer_;
+  Subscriber<msg::StateEstimate> estimate_;
+  Subscriber<msg::ControlCommands> control_;
+  Subscriber<msg::PIDLog> pid_;
+  Subscriber<msg::ActuatorCommands> mixer_;
+  Subscriber<msg::ActuatorFeedback> actuator_;
+  Subscriber<msg::DroneState> state_;
+  Subscriber<msg::MissionProgress> mission_;
+  Subscriber<msg::Setpoint> setpoint_;
+  Subscriber<msg::TrajectoryTarget> trajectoryTarget_;
+  Subscriber<msg::FlightStatus> flightStatus_;
+  Subscriber<msg::MonitorStatus> monitor_;
+  Subscriber<msg::BatteryData> battery_;
+  Subscriber<msg::SimulationCommand> events_;
+
+  std::unordered_map<TopicKey, std::unique_ptr<RecordingStream>> files_;
+  WaypointChangeFilter waypointFilter_;
+};
+
+}  // namespace aerovant::sim
