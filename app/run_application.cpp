@@ -1,5 +1,7 @@
 #include "app/run_application.hpp"
 
+#include <exception>
+
 #include <spdlog/spdlog.h>
 
 #include "config/context.hpp"
@@ -23,7 +25,18 @@ void runHeadless(Context& context) {
   sim::DroneSimulator simulator(context);
   sim::Environment environment(context, context.config);
   simulator.setEnvironment(&environment);
-  simulator.run();
+  try {
+    simulator.run();
+  } catch (...) {
+    // A failed run still leaves a summary (marked incomplete), as a live run does; the
+    // run's own failure is the one reported.
+    try {
+      record.writeSummary(simulator);
+    } catch (const std::exception& e) {
+      spdlog::error("[Main] Could not write the summary of the failed run: {}", e.what());
+    }
+    throw;
+  }
   record.writeSummary(simulator);
   spdlog::info("[Main] Ending application");
 }

@@ -171,6 +171,24 @@ TEST(SimulatorHeadlessRun, UserStoppedRunHasNoMilestone) {
   EXPECT_EQ(file.value()["metadata"]["replay_available"], false);  // no flight manager report
 }
 
+TEST(SimulatorHeadlessRun, FailedRunStillLeavesAnIncompleteSummary) {
+  TempRoot root;
+  Context context(root.path());
+  HeadlessRun record(context);
+  DroneSimulator simulator(context);
+  simulator.setNodeBuilder([](Context&, const Environment*, DroneSimulator::NodeList&) {
+    throw std::runtime_error("Failed to open file: state.csv");
+  });
+  EXPECT_THROW(simulator.run(), std::runtime_error);
+  ASSERT_TRUE(record.writeSummary(simulator));
+  const auto file = readJsonFile(record.metadata().path / "summary.json");
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ(file.value().size(), 1U);
+  EXPECT_EQ(file.value()["metadata"]["end_status"], "unknown");
+  EXPECT_EQ(file.value()["metadata"]["replay_available"], false);
+  EXPECT_EQ(file.value()["metadata"]["runtime_us"], 0);
+}
+
 // The standard seventeen-node set, stopped by the user after a short flight.
 TEST(SimulatorHeadlessRun, StandardNodeSetReportsBatteryMonitorAndFlightManager) {
   TempRoot root;
