@@ -60,6 +60,11 @@ Ekf::Ekf(Context& context, EkfFilter::PartialCorrection partialCorrection)
 
 Ekf::~Ekf() { stopInputs(); }
 
+EkfFilter::Rejections Ekf::rejections() const {
+  std::lock_guard lock(estimateMutex_);
+  return filter_.rejections();
+}
+
 void Ekf::propagate(const msg::ImuData& imu) { filter_.propagate(estimate, imu); }
 
 void Ekf::updateGps(const msg::GpsData& gps) { filter_.updateGps(estimate, gps); }

@@ -21,6 +21,8 @@ class Ekf : public Estimator {
   // The estimate before any record: configured position, identity attitude, initial covariance.
   static msg::StateEstimate initialEstimate(const EstimatorParams& params);
 
+  EkfFilter::Rejections rejections() const;
+
  protected:
   void propagate(const msg::ImuData& imu) override;
   void updateGps(const msg::GpsData& gps) override;

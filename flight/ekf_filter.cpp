@@ -114,7 +114,7 @@ template <int M>
 EkfFilter::Outcome EkfFilter::correct(msg::StateEstimate& x, const Eigen::Matrix<double, M, 1>& innovation,
                                       const Eigen::Matrix<double, M, 15>& h,
                                       const Eigen::Matrix<double, M, M>& noise, double gate, Applies applies,
-                                      const char* label) {
+                                      const char* label, int& rejectedCount) {
   using MatrixM = Eigen::Matrix<double, M, M>;
   const Matrix15 p = x.covariance;
   const MatrixM s = h * p * h.transpose() + noise;
@@ -131,6 +131,7 @@ EkfFilter::Outcome EkfFilter::correct(msg::StateEstimate& x, const Eigen::Matrix
   // A NaN distance fails the comparison below too: such an innovation must not reach the state.
   if (!(distance <= gate)) {
     spdlog::warn("[{}] {} update rejected: innovation too large", name_, label);
+    ++rejectedCount;
     return Outcome::Rejected;
   }
 
@@ -171,12 +172,12 @@ EkfFilter::Outcome EkfFilter::updateGps(msg::StateEstimate& x, const msg::GpsDat
     Eigen::Matrix<double, 6, 6> r = Eigen::Matrix<double, 6, 6>::Zero();
     r.topLeftCorner<3, 3>() = settings_.gpsPositionNoise;
     r.bottomRightCorner<3, 3>() = settings_.gpsVelocityNoise;
-    outcome = correct<6>(x, y, h, r, kGpsGate, Applies::All, "GPS");
+    outcome = correct<6>(x, y, h, r, kGpsGate, Applies::All, "GPS", rejections_.gps);
   } else {
     const Eigen::Vector3d y = gps.position - x.position;
     Eigen::Matrix<double, 3, 15> h = Eigen::Matrix<double, 3, 15>::Zero();
     h.leftCols<3>().setIdentity();
-    outcome = correct<3>(x, y, h, settings_.gpsPositionNoise, kGpsGate, Applies::All, "GPS");
+    outcome = correct<3>(x, y, h, settings_.gpsPositionNoise, kGpsGate, Applies::All, "GPS", rejections_.gps);
   }
   if (outcome == Outcome::Applied) {
     x.stamp = gps.stamp;
@@ -193,7 +194,8 @@ EkfFilter::Outcome EkfFilter::updateBarometer(msg::StateEstimate& x, const msg::
   h(0, 2) = pressureSlope(settings_.seaLevelPressure, z);
   Eigen::Matrix<double, 1, 1> r;
   r(0, 0) = settings_.barometerNoise;
-  const Outcome outcome = correct<1>(x, y, h, r, kBarometerGate, Applies::AttitudeAndBiases, "Barometer");
+  const Outcome outcome = correct<1>(x, y, h, r, kBarometerGate, Applies::AttitudeAndBiases, "Barometer",
+                                     rejections_.barometer);
   if (outcome == Outcome::Applied) {
     x.stamp = baro.stamp;
   }
@@ -207,7 +209,8 @@ EkfFilter::Outcome EkfFilter::updateMagnetometer(msg::StateEstimate& x, const ms
   Eigen::Matrix<double, 3, 15> h = Eigen::Matrix<double, 3, 15>::Zero();
   h.block<3, 3>(0, 6) = skew(predicted);
   const Outcome outcome =
-      correct<3>(x, y, h, settings_.magnetometerNoise, kMagnetometerGate, Applies::AttitudeAndBiases, "Magnetometer");
+      correct<3>(x, y, h, settings_.magnetometerNoise, kMagnetometerGate, Applies::AttitudeAndBiases, "Magnetometer",
+                 rejections_.magnetometer);
   if (outcome == Outcome::Applied) {
     x.stamp = mag.stamp;
   }

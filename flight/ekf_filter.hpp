@@ -57,6 +57,14 @@ class EkfFilter {
   // Squared Mahalanobis distance of the last innovation tested by an update.
   double lastInnovationDistance() const { return lastDistance_; }
 
+  // Records refused by the gates since construction.
+  struct Rejections {
+    int gps = 0;
+    int barometer = 0;
+    int magnetometer = 0;
+  };
+  const Rejections& rejections() const { return rejections_; }
+
   // Prediction with one IMU sample; discards samples whose step lies outside (1e-5 s, 1 s].
   Outcome propagate(msg::StateEstimate& x, const msg::ImuData& imu);
   Outcome updateGps(msg::StateEstimate& x, const msg::GpsData& gps);
@@ -81,12 +89,13 @@ class EkfFilter {
   template <int M>
   Outcome correct(msg::StateEstimate& x, const Eigen::Matrix<double, M, 1>& innovation,
                   const Eigen::Matrix<double, M, 15>& h, const Eigen::Matrix<double, M, M>& noise, double gate,
-                  Applies applies, const char* label);
+                  Applies applies, const char* label, int& rejectedCount);
 
   Settings settings_;
   std::string name_;
   std::int64_t lastImuStampUs_ = kInitialImuStampUs;
   double lastDistance_ = 0.0;
+  Rejections rejections_;
 };
 
 }  // namespace aerovant::sim
