@@ -1,0 +1,132 @@
+#include "recording/field_conversion.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+namespace aerovant::sim {
+namespace {
+
+bool isSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string_view trimFront(std::string_view text) noexcept {
+  std::size_t i = 0;
+  while (i < text.size() && isSpace(text[i])) ++i;
+  return text.substr(i);
+}
+
+bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// Splits off a sign; "+-1" and "-+1" have no number after the sign.
+std::string_view takeSign(std::string_view text, bool& negative) noexcept {
+  negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  return text;
+}
+
+template <typename F>
+F toFloating(std::string_view text, const char* name) {
+  bool negative = false;
+  std::string_view body = takeSign(trimFront(text), negative);
+  if (body.empty() || body[0] == '+' || body[0] == '-') throw std::invalid_argument(name);
+  F value{};
+  std::from_chars_result result{};
+  const bool hex = body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X');
+  if (hex) {
+    // Hexadecimal as the C conversion accepts it; "0x" alone is the number 0.
+    result = std::from_chars(body.data() + 2, body.data() + body.size(), value, std::chars_format::hex);
+    if (result.ec == std::errc::invalid_argument) {
+      value = 0;
+      result = {body.data() + 1, std::errc{}};
+    }
+  } else {
+    result = std::from_chars(body.data(), body.data() + body.size(), value);
+  }
+  if (result.ec == std::errc::invalid_argument) throw std::invalid_argument(name);
+  if (result.ec == std::errc::result_out_of_range) {
+    if (hex) throw std::out_of_range(name);
+    // Either past the largest value or below the smallest: only the first is refused.
+    long double wide = 0.0L;
+    const auto again = std::from_chars(body.data(), body.data() + body.size(), wide);
+    const bool underflow = again.ec == std::errc{} && std::fabs(wide) <= std::numeric_limits<F>::max();
+    if (!underflow) throw std::out_of_range(name);
+    value = static_cast<F>(wide);
+  }
+  if (!std::isfinite(value)) throw std::out_of_range(name);
+  return negative ? -value : value;
+}
+
+// Digits after optional white space and sign, as an unsigned magnitude.
+std::uint64_t magnitude(std::string_view text, bool& negative, const char* name) {
+  std::string_view body = takeSign(trimFront(text), negative);
+  if (body.empty() || !isDigit(body[0])) throw std::invalid_argument(name);
+  std::uint64_t value = 0;
+  const auto result = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (result.ec == std::errc::result_out_of_range) throw std::out_of_range(name);
+  return value;
+}
+
+std::int64_t toSigned(std::string_view text, const char* name) {
+  bool negative = false;
+  const std::uint64_t value = magnitude(text, negative, name);
+  constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (negative) {
+    if (value > kMax + 1) throw std::out_of_range(name);
+    return value == kMax + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value);
+  }
+  if (value > kMax) throw std::out_of_range(name);
+  return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+float toFloat(std::string_view text) { return toFloating<float>(text, "stof"); }
+
+double toDouble(std::string_view text) { return toFloating<double>(text, "stod"); }
+
+std::int64_t toInt64(std::string_view text) { return toSigned(text, "stoll"); }
+
+int toInt(std::string_view text) {
+  const std::int64_t value = toSigned(text, "stoi");
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+    throw std::out_of_range("stoi");
+  }
+  return static_cast<int>(value);
+}
+
+std::uint32_t toUint32(std::string_view text) {
+  bool negative = false;
+  std::uint64_t value = magnitude(text, negative, "stoul");
+  if (negative) value = 0 - value;
+  if (value > std::numeric_limits<std::uint32_t>::max()) throw std::out_of_range("stoul");
+  return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::int64_t> parseStamp(std::string_view line) noexcept {
+  const std::string_view field = line.substr(0, line.find(','));
+  bool negative = false;
+  std::string_view body = takeSign(trimFront(field), negative);
+  if (body.empty() || !isDigit(body[0])) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto result = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (result.ec != std::errc{}) return std::nullopt;
+  constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (negative) {
+    if (value > kMax + 1) return std::nullopt;
+    return value == kMax + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value);
+  }
+  if (value > kMax) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
+std::size_t commaCount(std::string_view line) noexcept {
+  return static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
+}
+
+}  // namespace aerovant::sim

@@ -1,0 +1,253 @@
+#include "recording/state_reader.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "recording/field_conversion.hpp"
+#include "recording/mission_parsers.hpp"
+#include "recording/telemetry_parsers.hpp"
+
+namespace aerovant::sim {
+namespace {
+
+// Lines of a text stream in large blocks, handed out as views without copies. A line
+// ends at a line feed; a carriage return just before it (or at the end of the file) is
+// dropped, so CR LF files read like LF files. Lines over the limit are consumed and
+// reported as over-long instead of being kept.
+class LineSource {
+ public:
+  LineSource(std::istream& in, std::size_t maxLine) : in_(in), buffer_(kBlock), maxLine_(maxLine) {}
+
+  // False at the end of the stream.
+  bool next(std::string_view& line, bool& overLong) {
+    overLong = false;
+    carry_.clear();
+    bool partial = false;
+    for (;;) {
+      if (pos_ == end_ && !refill()) {
+        if (!partial) return false;
+        line = finish(carry_, overLong);
+        return true;
+      }
+      const char* start = buffer_.data() + pos_;
+      const std::size_t available = end_ - pos_;
+      const auto* feed = static_cast<const char*>(std::memchr(start, '\n', available));
+      if (feed != nullptr) {
+        const auto length = static_cast<std::size_t>(feed - start);
+        pos_ += length + 1;
+        if (!partial) {
+          line = finish(std::string_view(start, length), overLong);
+          return true;
+        }
+        keep(start, length, overLong);
+        line = finish(carry_, overLong);
+        return true;
+      }
+      keep(start, available, overLong);
+      partial = true;
+      pos_ = end_;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 18;
+
+  bool refill() {
+    if (!in_) return false;
+    in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(in_.gcount());
+    return end_ > 0;
+  }
+
+  void keep(const char* start, std::size_t length, bool& overLong) {
+    if (overLong || carry_.size() + length > maxLine_) {
+      overLong = true;
+      carry_.clear();
+      return;
+    }
+    carry_.append(start, length);
+  }
+
+  std::string_view finish(std::string_view line, bool& overLong) const {
+    if (line.size() > maxLine_) overLong = true;
+    if (overLong) return {};
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+  }
+
+  std::istream& in_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::string carry_;
+  std::size_t maxLine_;
+};
+
+std::int32_t clampedLine(std::int64_t number) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(number, std::numeric_limits<std::int32_t>::max()));
+}
+
+void reportLineError(TopicKey key, std::int64_t stamp, std::int64_t lineNumber, const LineResult& result) {
+  if (!result) {
+    spdlog::debug("[StateReader] unexpected line parsing error on topic {}, stamp {}, line {}: {}", toString(key),
+                  stamp, lineNumber, result.error());
+  }
+}
+
+void reportOverLong(TopicKey key, std::int64_t lineNumber) {
+  spdlog::debug("[StateReader] skipping line longer than {} bytes on topic {}, line {}", StateReader::kMaxLineBytes,
+                toString(key), lineNumber);
+}
+
+// A data line worth parsing: not empty, with a comma and a stamp that converts.
+std::optional<std::int64_t> usableStamp(std::string_view line) {
+  if (line.empty() || line.find(',') == std::string_view::npos) return std::nullopt;
+  return parseStamp(line);
+}
+
+}  // namespace
+
+LineReader StateReader::parserFor(TopicKey key) noexcept {
+  switch (key) {
+    case TopicKey::SimCmd: return &parseEventLine;
+    case TopicKey::GpsData: return &parseGpsLine;
+    case TopicKey::ImuData: return &parseImuLine;
+    case TopicKey::BarometerData: return &parseBarometerLine;
+    case TopicKey::MagnetometerData: return &parseMagnetometerLine;
+    case TopicKey::StateEstimate: return &parseEstimateLine;
+    case TopicKey::ControlCommands: return &parseControlLine;
+    case TopicKey::PIDLog: return &parsePidLine;
+    case TopicKey::ActuatorCommands: return &parseMixerLine;
+    case TopicKey::ActuatorFeedback: return &parseActuatorLine;
+    case TopicKey::DroneState: return &parseStateLine;
+    case TopicKey::SetPoint: return &parseSetpointLine;
+    case TopicKey::TrajectoryTarget: return kNoOpLineReader;
+    case TopicKey::MissionProgress: return &parseWaypointLine;
+    case TopicKey::FlightStatus: return &parseFlightStatusLine;
+    case TopicKey::BatteryStatus: return &parseBatteryLine;
+    case TopicKey::MonitorStatus: return &parseMonitorLine;
+    default: return nullptr;
+  }
+}
+
+LineResult StateReader::parseGuarded(const ParseContext& context, std::string_view line, std::int64_t stamp,
+                                     std::uint64_t slot) {
+  try {
+    return context.parser(line, context.data, stamp, clampedLine(context.lineNumber), slot);
+  } catch (const std::exception& e) {
+    spdlog::trace("[StateReader] invalid line on topic {}, stamp {}, line {}", toString(context.key), stamp,
+                  context.lineNumber);
+    return unexpected(std::string("Invalid line format: ") + e.what());
+  }
+}
+
+Expected<std::size_t> StateReader::readTopicFile(TopicKey key, const std::string& path, std::uint64_t slotCount,
+                                                 session::ReplayData& data, std::int32_t rateHz, bool resample) {
+  std::ifstream in(path, std::ios::in | std::ios::binary);
+  if (!in.is_open()) {
+    spdlog::error("Failed to open: {}", path);
+    return unexpected("Failed to open file");
+  }
+  return readTopicStream(key, in, path, slotCount, data, rateHz, resample);
+}
+
+Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& in, std::string_view name,
+                                                   std::uint64_t slotCount, session::ReplayData& data,
+                                                   std::int32_t rateHz, bool resample) {
+  if (resample && rateHz <= 0) {
+    spdlog::error("[StateReader] Refusing replay rate {} Hz for {}", rateHz, name);
+    return unexpected("Invalid rate");
+  }
+  if (resample && slotCount > data.history.capacity) {
+    spdlog::error("[StateReader] {} slots asked of a history of {} for {}", slotCount, data.history.capacity, name);
+    return unexpected("Slot count exceeds history capacity");
+  }
+
+  LineSource lines(in, kMaxLineBytes);
+  std::string_view line;
+  bool overLong = false;
+  if (!lines.next(line, overLong)) {
+    spdlog::error("Empty file: {}", name);
+    return unexpected("Empty file");
+  }
+  const LineReader parser = parserFor(key);
+  if (parser == nullptr) return unexpected("Unspecified parser");
+
+  std::int64_t lineNumber = 0;
+  const ParseContext context{parser, data, lineNumber, key};
+
+  if (!resample) {
+    while (lines.next(line, overLong)) {
+      ++lineNumber;
+      if (overLong) {
+        reportOverLong(key, lineNumber);
+        continue;
+      }
+      const auto stamp = usableStamp(line);
+      if (!stamp) continue;
+      reportLineError(key, *stamp, lineNumber, parseGuarded(context, line, *stamp, 0));
+    }
+    return static_cast<std::size_t>(lineNumber);
+  }
+
+  if (slotCount == 0) return std::size_t{0};
+  const double periodUs = 1e6 / rateHz;
+  std::int64_t lastStamp = 0;
+  bool firstSlot = true;
+  std::string held;
+  for (std::uint64_t slot = 0; slot < slotCount; ++slot) {
+    const auto t = static_cast<std::int64_t>(periodUs * static_cast<double>(slot));
+    if (firstSlot || lastStamp < t) {
+      // Unusable lines are passed over: only a usable line can end the catch-up, so a bad
+      // first line does not cost the whole file.
+      while (lines.next(line, overLong)) {
+        ++lineNumber;
+        if (overLong) {
+          reportOverLong(key, lineNumber);
+          continue;
+        }
+        const auto stamp = usableStamp(line);
+        if (!stamp) continue;
+        lastStamp = *stamp;
+        held.assign(line);
+        reportLineError(key, t, lineNumber, parseGuarded(context, held, t, slot));
+        firstSlot = false;
+        if (lastStamp >= t) break;
+      }
+    }
+    if (held.empty()) {
+      spdlog::warn("No valid data available for replay slot {}", slot);
+      return static_cast<std::size_t>(slotCount);
+    }
+    reportLineError(key, t, lineNumber, parseGuarded(context, held, t, slot));
+  }
+  return static_cast<std::size_t>(slotCount);
+}
+
+std::array<float, 3> StateReader::quaternionToEuler(const session::Quat4f& q) noexcept {
+  const float x = q[0], y = q[1], z = q[2], w = q[3];
+  const float n = x * x + y * y + z * z + w * w;
+  // A zero or broken quaternion has no attitude; keep NaN out of the angles.
+  if (!(n > 0.0f) || !std::isfinite(n)) return {0.0f, 0.0f, 0.0f};
+  const float wi = w / n, xi = -x / n, yi = -y / n, zi = -z / n;
+  const float s = 2.0f * (xi * zi + wi * yi);
+  const float pitch = std::asin(std::clamp(-s, -1.0f, 1.0f));
+  float yaw = 0.0f;
+  float roll = 0.0f;
+  if (std::fabs(s) < 0.99999f) {
+    yaw = std::atan2(2.0f * (xi * yi - wi * zi), 1.0f - 2.0f * (yi * yi + zi * zi));
+    roll = std::atan2(2.0f * (yi * zi - wi * xi), 1.0f - 2.0f * (xi * xi + yi * yi));
+  } else {
+    yaw = std::atan2(-2.0f * (xi * yi + wi * zi), 1.0f - 2.0f * (xi * xi + zi * zi));
+  }
+  return {yaw, pitch, roll};
+}
+
+}  // namespace aerovant::sim

@@ -1,0 +1,53 @@
+#pragma once
+
+// Reads a run's recording files back into replay data: the telemetry files resampled
+// onto the replay's time grid (sample and hold), the event files line by line.
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+
+#include "core/topic_key.hpp"
+#include "recording/expected.hpp"
+#include "recording/line_reader.hpp"
+#include "recording/replay_data.hpp"
+
+namespace aerovant::sim {
+
+struct ParseContext {
+  LineReader parser;
+  session::ReplayData& data;
+  const std::int64_t& lineNumber;  // running line number of the file
+  TopicKey key;
+};
+
+class StateReader {
+ public:
+  // Longer lines are skipped without being kept in memory; recorded lines are a few hundred bytes.
+  static constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+  // Reads one recording file. Returns the number of lines after the header (raw) or the slot
+  // count (resampled); or "Failed to open file", "Empty file", "Unspecified parser", and in
+  // resampled reading "Invalid rate" (rate ≤ 0) or "Slot count exceeds history capacity".
+  // A bad line never fails the file.
+  static Expected<std::size_t> readTopicFile(TopicKey key, const std::string& path, std::uint64_t slotCount,
+                                             session::ReplayData& data, std::int32_t rateHz, bool resample);
+  // The same from an open stream; `name` stands for the path in log lines.
+  static Expected<std::size_t> readTopicStream(TopicKey key, std::istream& in, std::string_view name,
+                                               std::uint64_t slotCount, session::ReplayData& data,
+                                               std::int32_t rateHz, bool resample);
+
+  // Calls the context's parser; a std::exception it throws becomes "Invalid line format: <what>".
+  static LineResult parseGuarded(const ParseContext& context, std::string_view line, std::int64_t stamp,
+                                 std::uint64_t slot);
+
+  // The line parser of a topic, or null when the topic has none.
+  static LineReader parserFor(TopicKey key) noexcept;
+
+  // (x, y, z, w) → (yaw, pitch, roll) in radians, single precision; roll folds into yaw at ±90° pitch.
+  static std::array<float, 3> quaternionToEuler(const session::Quat4f& q) noexcept;
+};
+
+}  // namespace aerovant::sim

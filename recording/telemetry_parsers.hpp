@@ -1,0 +1,31 @@
+#pragma once
+
+// Parsers of the fourteen telemetry recordings: each writes one history slot, with
+// world vectors turned from north-east-down into east-north-up, attitude into yaw,
+// pitch and roll in degrees, and enumerations into their values.
+
+#include "recording/line_reader.hpp"
+
+namespace aerovant::sim {
+
+LineResult parseStateLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parseEstimateLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parseSetpointLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parseControlLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parsePidLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parseMixerLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parseActuatorLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parseImuLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parseGpsLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parseMagnetometerLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parseBarometerLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parseBatteryLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parseMonitorLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+LineResult parseFlightStatusLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+
+// Degrees per radian for body rates: the replay keeps them in deg/s, as a live run does.
+inline constexpr double kRateDegPerRad = 57.29577951308232;
+// Degrees per radian for attitude angles (single precision).
+inline constexpr float kAngleDegPerRad = 57.29578f;
+
+}  // namespace aerovant::sim

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/log_capture.hpp"
+#include "core/temp_root.hpp"
+#include "recording/state_reader.hpp"
+
+namespace aerovant::sim {
+namespace {
+
+namespace fs = std::filesystem;
+using session::ReplayData;
+using testing::LogCapture;
+
+constexpr const char* kBaroHeader = "Stamp,pressure\n";
+
+Expected<std::size_t> read(TopicKey key, const std::string& text, ReplayData& data, std::uint64_t slots,
+                           std::int32_t rate = 50, bool resample = true) {
+  std::istringstream in(text);
+  return StateReader::readTopicStream(key, in, "test.csv", slots, data, rate, resample);
+}
+
+std::string pressureLines(std::int64_t from, std::int64_t step, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += std::to_string(from + i * step) + "," + std::to_string(i) + "\n";
+  return out;
+}
+
+TEST(StateReaderFile, OpenEmptyAndParserErrors) {
+  testing::TempRoot root;
+  ReplayData data(0, 4, true, 50.0f);
+  {
+    LogCapture log;
+    const auto missing = StateReader::readTopicFile(TopicKey::BarometerData, (root.path() / "none.csv").string(), 4,
+                                                    data, 50, true);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "Failed to open file");
+    EXPECT_TRUE(log.has("error|Failed to open: " + (root.path() / "none.csv").string()));
+  }
+  const fs::path empty = root.path() / "empty.csv";
+  std::ofstream(empty).close();
+  {
+    LogCapture log;
+    const auto r = StateReader::readTopicFile(TopicKey::BarometerData, empty.string(), 4, data, 50, true);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Empty file");
+    EXPECT_TRUE(log.has("error|Empty file: " + empty.string()));
+  }
+  const fs::path file = root.path() / "barometer.csv";
+  std::ofstream(file) << kBaroHeader << "0,5\n";
+  {
+    LogCapture log;
+    const auto r = StateReader::readTopicFile(TopicKey::NodeRequest, file.string(), 4, data, 50, true);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Unspecified parser");
+    EXPECT_TRUE(log.lines().empty());
+  }
+  const auto ok = StateReader::readTopicFile(TopicKey::BarometerData, file.string(), 4, data, 50, true);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(*ok, 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(data.history.pressure.slot(i), 5.0f);
+}
+
+TEST(StateReaderArguments, RefusesRatesAtOrBelowZeroAndSlotsBeyondCapacity) {
+  for (std::int32_t rate : {0, -1, -50}) {
+    ReplayData data(0, 4, true, 50.0f);
+    LogCapture log;
+    const auto r = read(TopicKey::BarometerData, std::string(kBaroHeader) + "0,5\n", data, 4, rate);
+    ASSERT_FALSE(r) << rate;
+    EXPECT_EQ(r.error(), "Invalid rate");
+    EXPECT_FLOAT_EQ(data.history.pressure.slot(0), 0.0f);
+  }
+  ReplayData data(0, 4, true, 50.0f);
+  const auto r = read(TopicKey::BarometerData, std::string(kBaroHeader) + pressureLines(0, 20000, 10), data, 5);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Slot count exceeds history capacity");
+  for (float v : data.history.pressure.values) EXPECT_FLOAT_EQ(v, 0.0f);
+  // Raw reading uses neither the rate nor the slots.
+  ReplayData events(0, 0, true, 50.0f);
+  const auto raw = read(TopicKey::SimCmd, "Stamp, EventType, Value,,\n1, 0, sensor, toggle, gps, false\n", events, 7,
+                        0, false);
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(events.commands.size(), 1u);
+}
+
+TEST(StateReaderResample, SlotsTakeTheFirstLineAtOrAfterTheirTime) {
+  // Lines every 667 µs at 50 Hz: slot i is at i × 20000 µs.
+  ReplayData data(0, 4, true, 50.0f);
+  const auto r = read(TopicKey::BarometerData, std::string(kBaroHeader) + pressureLines(0, 667, 100), data, 4);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, 4u);
+  EXPECT_FLOAT_EQ(data.history.pressure.slot(0), 0.0f);
+  EXPECT_FLOAT_EQ(data.history.pressure.slot(1), 30.0f);  // 30 × 667 = 20010 ≥ 20000
+  EXPECT_FLOAT_EQ(data.history.pressure.slot(2), 60.0f);  // 40020
+  EXPECT_FLOAT_EQ(data.history.pressure.slot(3), 90.0f);  // 60030
+}
+
+TEST(StateReaderResample, LateStartAndEarlyEndHoldTheNearestLine) {
+  ReplayData data(0, 6, true, 50.0f);
+  ASSERT_TRUE(read(TopicKey::BarometerData, std::string(kBaroHeader) + "5000,1\n25000,2\n41000,3\n", data, 6));
+  const float expected[] = {1, 2, 3, 3, 3, 3};
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(data.history.pressure.slot(i), expected[i]) << i;
+}
+
+TEST(StateReaderResample, HeaderOnlyWarnsAndSucceeds) {
+  ReplayData data(0, 3, true, 50.0f);
+  LogCapture log;
+  const auto r = read(TopicKey::BarometerData, kBaroHeader, data, 3);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, 3u);
+  EXPECT_EQ(log.count("warning|No valid data available for replay slot 0"), 1u);
+  ReplayData none(0, 3, true, 50.0f);
+  const auto zero = read(TopicKey::BarometerData, std::string(kBaroHeader) + "0,1\n", none, 0);
+  ASSERT_TRUE(zero);
+  EXPECT_EQ(*zero, 0u);
+  EXPECT_FLOAT_EQ(none.history.pressure.slot(0), 0.0f);
+}
+
+TEST(StateReaderResample, BadFirstLinesDoNotLoseTheFile) {
+  for (const char* first : {"\n", "no comma\n", "abc,7\n", "\r\n"}) {
+    ReplayData data(0, 3, true, 50.0f);
+    LogCapture log;
+    ASSERT_TRUE(read(TopicKey::BarometerData, std::string(kBaroHeader) + first + "0,1\n20000,2\n40000,3\n", data, 3));
+    EXPECT_FALSE(log.has("warning|No valid data available for replay slot 0")) << first;
+    EXPECT_FLOAT_EQ(data.history.pressure.slot(0), 1.0f) << first;
+    EXPECT_FLOAT_EQ(data.history.pressure.slot(2), 3.0f) << first;
+  }
+}
+
+TEST(StateReaderResample, BadLinesAreReportedAndTheRestIsRead) {
+  const std::string text = std::string(kBaroHeader) +
+                           "0,1\n"
+                           "10000\n"            // no comma
+                           "15000,nan\n"        // not a finite number
+                           "17000,inf\n"
+                           "18000,1e39\n"       // beyond float
+                           "19000,abc\n"
+                           "20000,2\n"
+                           "30000,\n"           // empty field
+                           "40000,3\n"
+                           "60000,4";           // last line without line end
+  ReplayData data(0, 4, true, 50.0f);
+  LogCapture log;
+  ASSERT_TRUE(read(TopicKey::BarometerData, text, data, 4));
+  const float expected[] = {1, 2, 3, 4};
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(data.history.pressure.slot(i), expected[i]) << i;
+  EXPECT_TRUE(log.has("debug|[StateReader] unexpected line parsing error on topic BarometerData, stamp 20000, line 3: "
+                      "Invalid line format: stof"));
+  EXPECT_TRUE(log.has("trace|[StateReader] invalid line on topic BarometerData, stamp 20000, line 3"));
+  EXPECT_TRUE(log.has("debug|[StateReader] unexpected line parsing error on topic BarometerData, stamp 40000, line 8: "
+                      "Invalid line format: stof"));
+}
+
+TEST(StateReaderResample, TruncatedLastLineAndShortLines) {
+  const std::string text = "Stamp,x,y,z,vx,vy,vz\n0,1,2,3,0,0,0\n20000,4,5,6,0,0,0\n40000,7,8";
+  ReplayData data(0, 3, true, 50.0f);
+  LogCapture log;
+  ASSERT_TRUE(read(TopicKey::GpsData, text, data, 3));
+  EXPECT_FLOAT_EQ(data.history.gpsPosition[1].slot(1), 4.0f);
+  // The truncated line is held but stores nothing; slot 2 keeps its prefilled zero.
+  EXPECT_FLOAT_EQ(data.history.gpsPosition[1].slot(2), 0.0f);
+  EXPECT_TRUE(log.has("debug|[StateReader] unexpected line parsing error on topic GpsData, stamp 40000, line 3: "
+                      "Insufficient number of fields"));
+}
+
+TEST(StateReaderResample, PidGroupsCollectTheLinesReadWhileCatchingUp) {
+  const std::string text =
+      "h\n"
+      "0,pos,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\n"
+      "5000,att,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2\n"
+      "20000,pos,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3\n";
+  ReplayData data(0, 2, true, 50.0f);
+  ASSERT_TRUE(read(TopicKey::PIDLog, text, data, 2));
+  const auto& h = data.history;
+  EXPECT_FLOAT_EQ(h.pid[0][0].slot(0), 1.0f);
+  EXPECT_FLOAT_EQ(h.pid[2][0].slot(0), 0.0f);
+  EXPECT_FLOAT_EQ(h.pid[0][0].slot(1), 3.0f);
+  EXPECT_FLOAT_EQ(h.pid[2][0].slot(1), 2.0f);  // read while catching up to 20000
+  EXPECT_FLOAT_EQ(h.pid[1][0].slot(1), 0.0f);
+}
+
+TEST(StateReaderLines, CrLfReadsExactlyLikeLf) {
+  const std::string lf = "Stamp,x\n0,1,2,3,4,5,6,7,8,9,1,0,0,0,1,2,3\n30000,-1,2,3,4,5,6,7,8,9,0.7,0,0,0.7,1,2,3\n";
+  std::string crlf;
+  for (char c : lf) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  ReplayData a(0, 3, true, 50.0f);
+  ReplayData b(0, 3, true, 50.0f);
+  ASSERT_TRUE(read(TopicKey::DroneState, lf, a, 3));
+  ASSERT_TRUE(read(TopicKey::DroneState, crlf, b, 3));
+  EXPECT_EQ(a.history.truePosition[0].values, b.history.truePosition[0].values);
+  EXPECT_EQ(a.history.trueAngularVelocity[2].values, b.history.trueAngularVelocity[2].values);
+  EXPECT_EQ(a.history.trueEuler[0].values, b.history.trueEuler[0].values);
+
+  // The last field is a name in flight_status.csv: a stray carriage return would fail it.
+  ReplayData flight(0, 1, true, 50.0f);
+  ASSERT_TRUE(read(TopicKey::FlightStatus, "Stamp,mode,status,,,,\r\n0,land,failsafe\r\n", flight, 1));
+  EXPECT_EQ(flight.history.systemStatus.slot(0), static_cast<std::uint8_t>(msg::SystemStatus::Failsafe));
+  ReplayData events(0, 1, true, 50.0f);
+  const auto raw = read(TopicKey::SimCmd, "Stamp, EventType, Value,,\r\n1, 0, sensor, toggle, gps, false\r\n", events,
+                        0, 50, false);
+  ASSERT_TRUE(raw);
+  ASSERT_EQ(events.commands.size(), 1u);
+}
+
+TEST(StateReaderRaw, CountsEveryLineAndSkipsUnusableOnes) {
+  const std::string text =
+      "Stamp, EventType, Value,,\n"
+      "1000000, 0, sensor, toggle, gps, false\n"
+      "\n"
+      "abc, 0, sensor, toggle, gps, true\n"
+      "no comma\n"
+      "2000000, 0, nonsense\n"
+      "3000000, 0, sensor, toggle, gps, true";
+  ReplayData data(0, 0, true, 50.0f);
+  LogCapture log;
+  const auto r = read(TopicKey::SimCmd, text, data, 0, 50, false);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, 6u);
+  ASSERT_EQ(data.commands.size(), 2u);
+  EXPECT_EQ(data.commands[1].stamp, 3000000);
+  EXPECT_TRUE(log.has("debug|[StateReader] unexpected line parsing error on topic SimCmd, stamp 2000000, line 5: "
+                      "Invalid command format"));
+  ReplayData headerOnly(0, 0, true, 50.0f);
+  const auto none = read(TopicKey::MissionProgress, "Stamp,mission_status\n", headerOnly, 0, 50, false);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, 0u);
+}
+
+TEST(StateReaderRaw, TrajectoryTargetsAreReadAndNotStored) {
+  ReplayData data(0, 2, true, 50.0f);
+  const auto r = read(TopicKey::TrajectoryTarget, "Stamp,x,y,z,yaw,target_time\n0,1,2,3,4,5\n", data, 2);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, 2u);
+}
+
+TEST(StateReaderLines, OverLongLinesAreSkippedAndReadingGoesOn) {
+  std::string text = std::string(kBaroHeader) + "0,1\n";
+  text += "10000," + std::string(StateReader::kMaxLineBytes + 10, '7') + "\n";
+  text += "20000,2\n";
+  ReplayData data(0, 2, true, 50.0f);
+  LogCapture log;
+  ASSERT_TRUE(read(TopicKey::BarometerData, text, data, 2));
+  EXPECT_FLOAT_EQ(data.history.pressure.slot(0), 1.0f);
+  EXPECT_FLOAT_EQ(data.history.pressure.slot(1), 2.0f);
+  EXPECT_TRUE(log.has("debug|[StateReader] skipping line longer than 65536 bytes on topic BarometerData, line 2"));
+}
+
+TEST(StateReaderLines, LongFileAcrossReadBlocks) {
+  // Far more than one read block, with lines split at block borders.
+  constexpr int kLines = 200000;
+  std::string text = std::string(kBaroHeader) + pressureLines(0, 100, kLines);
+  ReplayData data(0, 1001, true, 50.0f);
+  ASSERT_TRUE(read(TopicKey::BarometerData, text, data, 1001));
+  // Slot i at i × 20000 µs is the line i × 200.
+  for (int i = 0; i < 1000; ++i) ASSERT_FLOAT_EQ(data.history.pressure.slot(i), static_cast<float>(i * 200)) << i;
+  EXPECT_FLOAT_EQ(data.history.pressure.slot(1000), static_cast<float>(kLines - 1));
+  ReplayData raw(0, 0, true, 50.0f);
+  const auto count = read(TopicKey::MissionProgress, text, raw, 0, 50, false);
+  ASSERT_TRUE(count);
+  EXPECT_EQ(*count, static_cast<std::size_t>(kLines));
+}
+
+}  // namespace
+}  // namespace aerovant::sim
