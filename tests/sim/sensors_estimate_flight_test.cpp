@@ -46,6 +46,7 @@ struct EstimateFlight {
   double velocityRms = 0.0;
   double attitudeRmsDeg = 0.0;
   EkfFilter::Rejections rejections;
+  EkfFilter::Rejections rejectionsAfterTakeOff;  // after the first 5 s of the run
   int fixes = 0;
   bool stopRequested = false;
   double seconds = 0.0;
@@ -117,11 +118,17 @@ EstimateFlight flyOnEstimate(EkfFilter::PartialCorrection mode, long long limitU
                                                  rate.actuator, rate.imu, rate.gps, rate.trajectory,
                                                  rate.waypoint_behaviour});
     long long t = 0;
+    EkfFilter::Rejections early;
     for (; t <= limitUs && !f.stopRequested; t += step.stepUs) {
       clock.publish(Message<long long>(t));
+      if (t < 5'000'000) {
+        early = ekf->rejections();
+      }
     }
     f.seconds = t * 1e-6;
     f.rejections = ekf->rejections();
+    f.rejectionsAfterTakeOff = {f.rejections.gps - early.gps, f.rejections.barometer - early.barometer,
+                                f.rejections.magnetometer - early.magnetometer};
     nodes.clear();
     f.positionRms = std::sqrt(sumPos / std::max(samples, 1L));
     f.velocityRms = std::sqrt(sumVel / std::max(samples, 1L));
@@ -136,7 +143,9 @@ void print(const char* label, const EstimateFlight& f) {
   std::cout << label << ": " << f.seconds << " s, mission ended " << f.stopRequested << ", position RMS "
             << f.positionRms << " m, max " << f.positionMax << " m, velocity RMS " << f.velocityRms
             << " m/s, attitude RMS " << f.attitudeRmsDeg << " deg, rejected gps/baro/mag " << f.rejections.gps << "/"
-            << f.rejections.barometer << "/" << f.rejections.magnetometer << " of " << f.fixes << " fixes\n";
+            << f.rejections.barometer << "/" << f.rejections.magnetometer << " of " << f.fixes
+            << " fixes, after 5 s " << f.rejectionsAfterTakeOff.gps << "/" << f.rejectionsAfterTakeOff.barometer << "/"
+            << f.rejectionsAfterTakeOff.magnetometer << "\n";
 }
 
 TEST(SensorsEstimateFlight, DefaultMissionFlownOnTheEstimate) {
@@ -144,6 +153,17 @@ TEST(SensorsEstimateFlight, DefaultMissionFlownOnTheEstimate) {
   print("zeroed gain  ", mended);
   const EstimateFlight asWritten = flyOnEstimate(EkfFilter::PartialCorrection::FullGainCovariance, 200'000'000);
   print("full-gain cov", asWritten);
+
+  // Mended: the run ends by the mission on the estimate, within half a metre RMS of the truth,
+  // and once the filter has settled the gate refuses GPS fixes no more often than its own
+  // false-alarm rate for a consistent filter (9.21 on three degrees of freedom: 2.7 %).
+  EXPECT_TRUE(mended.stopRequested);
+  EXPECT_LT(mended.positionRms, 0.5);
+  EXPECT_LT(mended.positionMax, 2.0);
+  EXPECT_LE(mended.rejectionsAfterTakeOff.gps, mended.fixes / 20);
+  // The full-gain covariance update with a partial correction loses the vehicle.
+  EXPECT_GT(asWritten.positionRms, 5.0);
+  EXPECT_GT(asWritten.rejections.gps, asWritten.fixes / 2);
 }
 
 }  // namespace
