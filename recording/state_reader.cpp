@@ -247,6 +247,7 @@ std::array<float, 3> StateReader::quaternionToEuler(const session::Quat4f& q) no
   } else {
     yaw = std::atan2(-2.0f * (xi * yi + wi * zi), 1.0f - 2.0f * (xi * xi + zi * zi));
   }
+  if (!std::isfinite(yaw) || !std::isfinite(pitch) || !std::isfinite(roll)) return {0.0f, 0.0f, 0.0f};
   return {yaw, pitch, roll};
 }
 

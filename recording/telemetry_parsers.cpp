@@ -1,5 +1,8 @@
 #include "recording/telemetry_parsers.hpp"
 
+#include <cmath>
+#include <stdexcept>
+
 #include <spdlog/spdlog.h>
 
 #include "core/exceptions.hpp"
@@ -37,7 +40,9 @@ void bodyVec(FieldCursor& fields, Vec3Rings& xyz, std::uint64_t slot) {
 
 void bodyRateDeg(FieldCursor& fields, Vec3Rings& xyz, std::uint64_t slot) {
   for (auto& ring : xyz) {
-    put(ring, slot, static_cast<float>(static_cast<double>(toFloat(fields.next())) * kRateDegPerRad));
+    const auto degrees = static_cast<float>(static_cast<double>(toFloat(fields.next())) * kRateDegPerRad);
+    if (!std::isfinite(degrees)) throw std::out_of_range("stof");  // finite in rad/s, not in deg/s
+    put(ring, slot, degrees);
   }
 }
 

@@ -229,6 +229,13 @@ TEST(TelemetryParsers, FailedFieldKeepsEarlierFieldsAndReportsStof) {
     EXPECT_EQ(bad.error(), "Invalid line format: stof") << line;
   }
   EXPECT_FLOAT_EQ(data.history.pressure.slot(0), 0.0f);
+
+  // A rate that fits a float in rad/s but not in deg/s is refused, not stored as infinity.
+  const auto rate = StateReader::parseGuarded({&parseImuLine, data, 3, TopicKey::ImuData},
+                                              "0,1,3e38,1,1,1,1,1,1,1,1,1,1", 0, 0);
+  ASSERT_FALSE(rate);
+  EXPECT_EQ(rate.error(), "Invalid line format: stof");
+  EXPECT_TRUE(std::isfinite(data.history.imuAngularRate[1].slot(0)));
 }
 
 TEST(TelemetryParsers, HistoryWithoutStorageIsRefusedNotWritten) {

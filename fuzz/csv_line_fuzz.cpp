@@ -1,0 +1,101 @@
+// Feeds arbitrary text to the recording reader as the file of one recorded topic (the first
+// byte picks the topic), resampled and raw, and to every line parser directly. Nothing may
+// escape, and whatever is stored in the float channels must be finite.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include <spdlog/spdlog.h>
+
+#include "recording/recording_format.hpp"
+#include "recording/state_reader.hpp"
+
+namespace {
+
+using aerovant::session::ReplayData;
+
+template <typename Rings>
+void requireFinite(const Rings& rings) {
+  for (const auto& ring : rings) {
+    for (float v : ring.values) {
+      if (!std::isfinite(v)) std::abort();
+    }
+  }
+}
+
+void check(const ReplayData& data) {
+  const auto& h = data.history;
+  for (const auto* group : {&h.truePosition, &h.trueVelocity, &h.trueAcceleration, &h.trueEuler,
+                            &h.trueAngularVelocity, &h.estimatePosition, &h.estimateVelocity, &h.estimateEuler,
+                            &h.estimateAngularVelocity, &h.estimateGyroBias, &h.estimateAccelBias,
+                            &h.setpointPosition, &h.setpointVelocity, &h.imuAngularRate, &h.imuSpecificForce,
+                            &h.trueGyroBias, &h.trueAccelBias, &h.gpsPosition, &h.magneticField}) {
+    requireFinite(*group);
+  }
+  for (const auto* group : {&h.control, &h.motorSpeed, &h.motorCurrent, &h.motorTemperature, &h.motorVoltage,
+                            &h.motorThrustCommand}) {
+    requireFinite(*group);
+  }
+  for (const auto& group : h.pid) requireFinite(group);
+  requireFinite(h.battery);
+  for (const auto* quats : {&h.trueOrientation, &h.estimateOrientation}) {
+    for (const auto& q : quats->values) {
+      for (float v : q) {
+        if (!std::isfinite(v)) std::abort();
+      }
+    }
+  }
+  for (float v : h.pressure.values) {
+    if (!std::isfinite(v)) std::abort();
+  }
+  for (const auto& w : data.missionProgress.waypoints) {
+    if (!w.waypoint.position.allFinite()) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  static const bool quiet = [] {
+    spdlog::set_level(spdlog::level::off);
+    return true;
+  }();
+  (void)quiet;
+  if (size == 0) return 0;
+
+  const auto& files = aerovant::sim::kRecordingFiles;
+  const auto key = files[bytes[0] % files.size()].key;
+  const std::string text(reinterpret_cast<const char*>(bytes) + 1, size - 1);
+
+  constexpr std::uint64_t kSlots = 8;
+  for (const bool resample : {true, false}) {
+    ReplayData data(1000000, kSlots, true, 50.0f);
+    std::istringstream in(text);
+    const auto result =
+        aerovant::sim::StateReader::readTopicStream(key, in, "fuzz", kSlots, data, 50, resample);
+    if (result && resample && *result != kSlots) std::abort();
+    check(data);
+  }
+
+  // Every parser on every line, into a slot past the capacity (it wraps on the ring).
+  ReplayData data(1000000, 3, true, 50.0f);
+  const std::int64_t lineNumber = 1;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    for (const auto& row : files) {
+      const aerovant::sim::ParseContext context{aerovant::sim::StateReader::parserFor(row.key), data, lineNumber,
+                                                row.key};
+      (void)aerovant::sim::StateReader::parseGuarded(context, line, 0, 7);
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  check(data);
+  return 0;
+}
