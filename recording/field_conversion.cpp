@@ -31,6 +31,73 @@ std::string_view takeSign(std::string_view text, bool& negative) noexcept {
 }
 
 template <typename F>
+struct FastPath;
+template <>
+struct FastPath<float> {
+  static constexpr std::uint64_t kMaxMantissa = 1ull << 24;
+  static constexpr int kMaxExponent = 10;
+  static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+};
+template <>
+struct FastPath<double> {
+  static constexpr std::uint64_t kMaxMantissa = 1ull << 53;
+  static constexpr int kMaxExponent = 22;
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+};
+
+// The decimal numbers the recorder writes (six significant digits, small exponents) are
+// exact integers scaled by an exact power of ten, so one multiplication or division rounds
+// them correctly. Anything else goes to the full conversion.
+template <typename F>
+bool fastDecimal(std::string_view body, F& value) noexcept {
+  std::uint64_t mantissa = 0;
+  int digits = 0;  // significant digits taken into the mantissa
+  int exponent = 0;
+  bool any = false;
+  std::size_t i = 0;
+  const std::size_t n = body.size();
+  for (; i < n && isDigit(body[i]); ++i) {
+    any = true;
+    if (mantissa == 0 && body[i] == '0') continue;
+    if (++digits > 18) return false;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(body[i] - '0');
+  }
+  if (i < n && body[i] == '.') {
+    for (++i; i < n && isDigit(body[i]); ++i) {
+      any = true;
+      --exponent;
+      if (mantissa == 0 && body[i] == '0') continue;
+      if (++digits > 18) return false;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(body[i] - '0');
+    }
+  }
+  if (!any) return false;
+  if (i < n && (body[i] == 'e' || body[i] == 'E')) {
+    std::size_t j = i + 1;
+    bool negative = false;
+    if (j < n && (body[j] == '+' || body[j] == '-')) negative = body[j++] == '-';
+    if (j < n && isDigit(body[j])) {
+      int e = 0;
+      for (; j < n && isDigit(body[j]); ++j) {
+        if (e > 1000) return false;
+        e = e * 10 + (body[j] - '0');
+      }
+      exponent += negative ? -e : e;
+    }
+  }
+  if (mantissa > FastPath<F>::kMaxMantissa) return false;
+  if (mantissa == 0) {
+    value = 0;
+    return true;
+  }
+  if (exponent < -FastPath<F>::kMaxExponent || exponent > FastPath<F>::kMaxExponent) return false;
+  const F m = static_cast<F>(mantissa);
+  value = exponent < 0 ? m / FastPath<F>::kPowers[-exponent] : m * FastPath<F>::kPowers[exponent];
+  return true;
+}
+
+template <typename F>
 F toFloating(std::string_view text, const char* name) {
   bool negative = false;
   std::string_view body = takeSign(trimFront(text), negative);
@@ -38,6 +105,7 @@ F toFloating(std::string_view text, const char* name) {
   F value{};
   std::from_chars_result result{};
   const bool hex = body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X');
+  if (!hex && fastDecimal(body, value)) return negative ? -value : value;
   if (hex) {
     // Hexadecimal as the C conversion accepts it; "0x" alone is the number 0.
     result = std::from_chars(body.data() + 2, body.data() + body.size(), value, std::chars_format::hex);

@@ -51,7 +51,11 @@ struct TelemetryRing {
   // Element of a slot of a prefilled ring; a ring without storage has no slot.
   T& slot(std::uint64_t index) {
     if (capacity == 0) throw std::out_of_range("history channel has no storage");
-    return values[(index % capacity + tail) % capacity];
+    // Divisions only for slots that wrap: this runs for every stored field.
+    if (index >= capacity) index %= capacity;
+    index += tail;
+    if (index >= capacity) index %= capacity;
+    return values[index];
   }
   const T& slot(std::uint64_t index) const { return const_cast<TelemetryRing*>(this)->slot(index); }
 };

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
+
+#include <fmt/format.h>
 #include <string>
 
 #include "core/log_capture.hpp"
@@ -46,6 +50,21 @@ TEST(FieldConversion, FloatFollowsTheStandardConversionButRefusesNonFinite) {
         EXPECT_STREQ(e.what(), "stof") << c.text;
       }
     }
+  }
+}
+
+TEST(FieldConversion, ShortDecimalsRoundLikeTheFullConversion) {
+  std::mt19937_64 rng(42);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-14, 14);
+  std::uniform_int_distribution<int> precision(1, 12);
+  for (int i = 0; i < 200000; ++i) {
+    const double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+    const std::string text = fmt::format("{:.{}g}", v, precision(rng));
+    const float expectedF = std::strtof(text.c_str(), nullptr);
+    const double expectedD = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(toFloat(text), expectedF) << text;
+    ASSERT_EQ(toDouble(text), expectedD) << text;
   }
 }
 

@@ -1,0 +1,258 @@
+// The recorder's cost per simulated second of a full run's traffic, and the reader's
+// throughput on a long recording.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+#include <stdlib.h>
+
+#include "core/node.hpp"
+#include "core/publisher.hpp"
+#include "core/runtime_context.hpp"
+#include "recording/recording_format.hpp"
+#include "recording/replay_data.hpp"
+#include "recording/state_logger.hpp"
+#include "recording/state_reader.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aerovant;
+
+fs::path makeTempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "aerovant-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create temporary folder");
+  return pattern;
+}
+
+struct TempFolder {
+  fs::path path = makeTempFolder();
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+// Messages per simulated second with the shipped rates: dynamics and motors 500 Hz, IMU and
+// attitude control 300 Hz, position control 150 Hz, trajectory 25 Hz, GPS and magnetometer
+// 10 Hz, barometer, battery, monitor and flight manager 20 Hz; one estimate per sensor record;
+// four PID records per pair of controller steps; the mission record rarely changes.
+struct Traffic {
+  int state = 500, feedback = 500, imu = 300, control = 300, mixer = 300, pidPosVel = 300, pidAttRate = 600;
+  int estimate = 340, setpoint = 25, target = 10, gps = 10, mag = 10, baro = 20, battery = 20, monitor = 20,
+      flight = 20, mission = 20;
+  int total() const {
+    return state + feedback + imu + control + mixer + pidPosVel + pidAttRate + estimate + setpoint + target + gps +
+           mag + baro + battery + monitor + flight + mission;
+  }
+};
+
+template <typename T>
+void publishN(const Publisher<T>& publisher, const Message<T>& message, int n) {
+  for (int i = 0; i < n; ++i) publisher.publish(message);
+}
+
+void BM_RecorderPerSimulatedSecond(benchmark::State& state) {
+  spdlog::set_level(spdlog::level::warn);
+  TempFolder root;
+  RuntimeContext context{root.path};
+  Node source{context, NodeType::Main};
+  const fs::path run = root.path / "run";
+  fs::create_directories(run);
+  const Traffic traffic;
+  {
+    sim::StateLogger logger(context, run);
+    Publisher<msg::DroneState> statePub(context, &source, TopicKey::DroneState);
+    Publisher<msg::ActuatorFeedback> feedbackPub(context, &source, TopicKey::ActuatorFeedback);
+    Publisher<msg::ImuData> imuPub(context, &source, TopicKey::ImuData);
+    Publisher<msg::ControlCommands> controlPub(context, &source, TopicKey::ControlCommands);
+    Publisher<msg::ActuatorCommands> mixerPub(context, &source, TopicKey::ActuatorCommands);
+    Publisher<msg::PIDLog> pidPub(context, &source, TopicKey::PIDLog);
+    Publisher<msg::StateEstimate> estimatePub(context, &source, TopicKey::StateEstimate);
+    Publisher<msg::Setpoint> setpointPub(context, &source, TopicKey::SetPoint);
+    Publisher<msg::TrajectoryTarget> targetPub(context, &source, TopicKey::TrajectoryTarget);
+    Publisher<msg::GpsData> gpsPub(context, &source, TopicKey::GpsData);
+    Publisher<msg::MagnetometerData> magPub(context, &source, TopicKey::MagnetometerData);
+    Publisher<msg::BarometerData> baroPub(context, &source, TopicKey::BarometerData);
+    Publisher<msg::BatteryData> batteryPub(context, &source, TopicKey::BatteryStatus);
+    Publisher<msg::MonitorStatus> monitorPub(context, &source, TopicKey::MonitorStatus);
+    Publisher<msg::FlightStatus> flightPub(context, &source, TopicKey::FlightStatus);
+    Publisher<msg::MissionProgress> missionPub(context, &source, TopicKey::MissionProgress);
+
+    // Values with the digits of a real flight, not zeros that print as one character.
+    msg::DroneState s;
+    s.position = {12.3456, -7.89012, -25.4321};
+    s.velocity = {1.23456, -0.456789, 0.0123456};
+    s.acceleration = {0.123456, -0.0456789, 9.80123};
+    s.orientation = Eigen::Quaterniond(0.987654, 0.0123456, -0.0234567, 0.154321).normalized();
+    s.angularVelocity = {0.0123456, -0.0234567, 0.00345678};
+    s.stamp = 123456789;
+    msg::ActuatorFeedback f;
+    f.speeds = {612.345, 598.765, 605.432, 601.234};
+    f.currents = {4.56789, 4.12345, 4.34567, 4.23456};
+    f.temperatures = {31.2345, 31.5432, 30.9876, 31.1234};
+    f.voltages = {15.1234, 15.1234, 15.1234, 15.1234};
+    f.stamp = 123456789;
+    msg::ImuData imu;
+    imu.gyro = {0.0123456, -0.0234567, 0.00345678};
+    imu.accel = {0.123456, -0.234567, -9.80123};
+    imu.gyroBias = {1.23456e-05, -2.34567e-05, 3.45678e-05};
+    imu.accelBias = {0.00123456, -0.00234567, 0.00345678};
+    imu.stamp = 123456789;
+    msg::ControlCommands c{14.7123, {0.0123456, -0.0234567, 0.00345678}, 123456789};
+    msg::ActuatorCommands a;
+    a.motorSpeeds = f.speeds;
+    a.motorThrusts = {3.67812, 3.65432, 3.69876, 3.66543};
+    a.stamp = 123456789;
+    msg::PIDLog p;
+    p.error = p.pTerm = p.iTerm = p.dTerm = p.output = Eigen::Vector3d(0.0123456, -0.234567, 1.23456);
+    p.stamp = 123456789;
+    msg::StateEstimate e;
+    e.position = s.position;
+    e.velocity = s.velocity;
+    e.orientation = s.orientation;
+    e.angularVelocity = s.angularVelocity;
+    e.gyroBias = imu.gyroBias;
+    e.accelBias = imu.accelBias;
+    e.stamp = 123456789;
+    msg::Setpoint sp;
+    sp.position = s.position;
+    sp.velocity = s.velocity;
+    sp.acceleration = s.acceleration;
+    sp.yaw = 0.312345;
+    sp.stamp = 123456789;
+    msg::TrajectoryTarget t;
+    t.position = s.position;
+    t.yaw = 0.312345;
+    t.target_time = 4.56789;
+    t.stamp = 123456789;
+    msg::GpsData g;
+    g.position = s.position;
+    g.stamp = 123456789;
+    msg::MagnetometerData m;
+    m.field = {21.2345, -3.45678, 43.2109};
+    m.stamp = 123456789;
+    msg::BarometerData b{101012.3, 123456789};
+    msg::BatteryData bat{15.1234, 17.2345, 87.6543, 31.2345, 260.123, 123456789};
+    msg::MonitorStatus mon;
+    mon.batterySoc = 87.6543;
+    mon.stamp = 123456789;
+    msg::FlightStatus fs;
+    fs.mode = msg::FlightMode::WaypointFollow;
+    fs.status = msg::SystemStatus::Active;
+    fs.stamp = 123456789;
+    msg::MissionProgress mp;
+    mp.waypoints.resize(3);
+    mp.status = msg::MissionStatus::InProgress;
+
+    const Message<msg::DroneState> sM(s);
+    const Message<msg::ActuatorFeedback> fM(f);
+    const Message<msg::ImuData> imuM(imu);
+    const Message<msg::ControlCommands> cM(c);
+    const Message<msg::ActuatorCommands> aM(a);
+    const Message<msg::PIDLog> pM(p);
+    const Message<msg::StateEstimate> eM(e);
+    const Message<msg::Setpoint> spM(sp);
+    const Message<msg::TrajectoryTarget> tM(t);
+    const Message<msg::MagnetometerData> mM(m);
+    const Message<msg::BarometerData> bM(b);
+    const Message<msg::BatteryData> batM(bat);
+    const Message<msg::MonitorStatus> monM(mon);
+    const Message<msg::FlightStatus> fsM(fs);
+    const Message<msg::MissionProgress> mpM(mp);
+    const Message<msg::GpsData> gM(std::move(g));
+
+    for (auto _ : state) {
+      // One simulated second, published as 10 slices of 100 ms so files interleave as in a run.
+      for (int slice = 0; slice < 10; ++slice) {
+        publishN(statePub, sM, traffic.state / 10);
+        publishN(feedbackPub, fM, traffic.feedback / 10);
+        publishN(imuPub, imuM, traffic.imu / 10);
+        publishN(controlPub, cM, traffic.control / 10);
+        publishN(mixerPub, aM, traffic.mixer / 10);
+        publishN(pidPub, pM, (traffic.pidPosVel + traffic.pidAttRate) / 10);
+        publishN(estimatePub, eM, traffic.estimate / 10);
+        publishN(setpointPub, spM, traffic.setpoint / 10 + (slice % 2));
+        publishN(targetPub, tM, traffic.target / 10);
+        publishN(gpsPub, gM, traffic.gps / 10);
+        publishN(magPub, mM, traffic.mag / 10);
+        publishN(baroPub, bM, traffic.baro / 10);
+        publishN(batteryPub, batM, traffic.battery / 10);
+        publishN(monitorPub, monM, traffic.monitor / 10);
+        publishN(flightPub, fsM, traffic.flight / 10);
+        publishN(missionPub, mpM, traffic.mission / 10);
+      }
+    }
+    state.counters["messages/s"] = benchmark::Counter(static_cast<double>(traffic.total()) * state.iterations(),
+                                                      benchmark::Counter::kIsRate);
+  }
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : fs::directory_iterator(run)) bytes += entry.file_size();
+  state.counters["recorded MB per sim s"] = static_cast<double>(bytes) / 1e6 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RecorderPerSimulatedSecond)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// A long run's state.csv: 500 lines per simulated second, jittered like a real flight.
+struct LongRecording {
+  TempFolder folder;
+  fs::path path = folder.path / "state.csv";
+  std::uint64_t slots = 0;
+  std::uintmax_t bytes = 0;
+
+  explicit LongRecording(std::uintmax_t minimumBytes) {
+    std::mt19937 rng(20261214);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::ofstream out(path, std::ios::binary);
+    const auto& row = sim::recordingFile(TopicKey::DroneState);
+    out << sim::headerLine(row);
+    sim::LineBuffer line;
+    msg::DroneState s;
+    std::int64_t stamp = 0;
+    std::uintmax_t written = 0;
+    while (written < minimumBytes) {
+      s.stamp = stamp;
+      s.position = {100 * noise(rng), 100 * noise(rng), -20 + noise(rng)};
+      s.velocity = {noise(rng), noise(rng), 0.1 * noise(rng)};
+      s.acceleration = {0.1 * noise(rng), 0.1 * noise(rng), 9.81 + 0.1 * noise(rng)};
+      s.orientation = Eigen::Quaterniond(1.0, 0.01 * noise(rng), 0.01 * noise(rng), 0.3 * noise(rng)).normalized();
+      s.angularVelocity = {0.01 * noise(rng), 0.01 * noise(rng), 0.01 * noise(rng)};
+      line.clear();
+      sim::appendLine(line, s);
+      line.push_back('\n');
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+      written += line.size();
+      stamp += 2000;
+    }
+    bytes = fs::file_size(path);
+    const double seconds = static_cast<double>(stamp) * 1e-6;
+    // Replay rate as the loader chooses it: about 100000 points, at most 50 Hz.
+    const double rate = std::min(100000.0 / seconds, 50.0);
+    slots = static_cast<std::uint64_t>(rate * seconds) + 1;
+    rateHz = static_cast<std::int32_t>(rate);
+  }
+  std::int32_t rateHz = 50;
+};
+
+void BM_ReaderThroughput(benchmark::State& state) {
+  spdlog::set_level(spdlog::level::warn);
+  static LongRecording recording(static_cast<std::uintmax_t>(state.range(0)) << 20);
+  session::ReplayData data(0, recording.slots, true, static_cast<float>(recording.rateHz));
+  for (auto _ : state) {
+    const auto result = sim::StateReader::readTopicFile(TopicKey::DroneState, recording.path.string(),
+                                                        recording.slots, data, recording.rateHz, true);
+    if (!result) state.SkipWithError(result.error().c_str());
+    benchmark::DoNotOptimize(data.history.truePosition[0].values.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(recording.bytes) * state.iterations());
+  state.counters["file MB"] = static_cast<double>(recording.bytes) / 1e6;
+  state.counters["slots"] = static_cast<double>(recording.slots);
+}
+BENCHMARK(BM_ReaderThroughput)->Arg(128)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
