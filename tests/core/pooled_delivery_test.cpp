@@ -62,6 +62,7 @@ TEST_F(ConcurrencyPooledDelivery, CallbackRunsOnAWorkerWithASharedPayloadCopy) {
   EXPECT_EQ(record, message.payload.get());  // the payload record is shared, not copied
   EXPECT_TRUE(eventually(
       [&] { return logs.has("trace|[GpsSensor] [Subscriber GpsData] Received message id " + std::to_string(id)); }));
+  context.shutdownThreadPool();  // the worker may still be leaving set_value
 }
 
 TEST_F(ConcurrencyPooledDelivery, SynchronousFlagAndPoolLessHandlesDeliverOnThePublisher) {
@@ -111,7 +112,7 @@ TEST_F(ConcurrencyPooledDelivery, QueuedTasksKeepTheirCallbackAcrossResubscribeA
   std::atomic<int> blocked{0};
   auto pool = context.getThreadPool().get();
   for (int i = 0; i < 2; ++i) {
-    pool->push([&] {
+    pool->push([&blocked, released] {
       blocked.fetch_add(1);
       released.wait();
     });
@@ -138,6 +139,7 @@ TEST_F(ConcurrencyPooledDelivery, QueuedTasksKeepTheirCallbackAcrossResubscribeA
     return state && state->load() == 5;
   }));
   EXPECT_EQ(newCalls.load(), 0);
+  context.shutdownThreadPool();  // workers joined before the locals they touch go
 }
 
 TEST_F(ConcurrencyPooledDelivery, PoolGoneDeliversSynchronously) {
@@ -171,6 +173,7 @@ TEST_F(ConcurrencyPooledDelivery, CallbacksOfOneSubscriptionOverlap) {
   publisher.publish(SampleMessage(Sample{}));
   publisher.publish(SampleMessage(Sample{}));
   ASSERT_TRUE(eventually([&] { return finished.load() == 2; }));
+  context.shutdownThreadPool();
   EXPECT_EQ(peak.load(), 2);
 }
 
@@ -181,6 +184,7 @@ TEST_F(ConcurrencyPooledDelivery, ThrowingCallbackStopsThePoolAndSetsTheFlag) {
   publisher.publish(SampleMessage(Sample{}));  // the error does not reach the publisher
   ASSERT_TRUE(eventually([&] { return context.shutdownRequested.load(); }));
   EXPECT_TRUE(context.getThreadPool().get()->stopping());
+  context.shutdownThreadPool();  // joins the worker, which has logged by then
   EXPECT_TRUE(logs.has("critical|\x1b[31mApplication shutdown due to exception: sensor failed\x1b[0m"));
 }
 
