@@ -18,7 +18,7 @@ std::string_view trimFront(std::string_view text) noexcept {
   return text.substr(i);
 }
 
-bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool isDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Splits off a sign; "+-1" and "-+1" have no number after the sign.
 std::string_view takeSign(std::string_view text, bool& negative) noexcept {
@@ -51,37 +51,29 @@ struct FastPath<double> {
 // them correctly. Anything else goes to the full conversion.
 template <typename F>
 bool fastDecimal(std::string_view body, F& value) noexcept {
-  std::uint64_t mantissa = 0;
-  int digits = 0;  // significant digits taken into the mantissa
+  const char* p = body.data();
+  const char* const end = p + body.size();
+  std::uint64_t mantissa = 0;  // may wrap; discarded below when too many digits were taken
+  const char* const intStart = p;
+  while (p < end && isDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  std::ptrdiff_t digits = p - intStart;
   int exponent = 0;
-  bool any = false;
-  std::size_t i = 0;
-  const std::size_t n = body.size();
-  for (; i < n && isDigit(body[i]); ++i) {
-    any = true;
-    if (mantissa == 0 && body[i] == '0') continue;
-    if (++digits > 18) return false;
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(body[i] - '0');
+  if (p < end && *p == '.') {
+    const char* const fracStart = ++p;
+    while (p < end && isDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    exponent = -static_cast<int>(p - fracStart);
+    digits += p - fracStart;
   }
-  if (i < n && body[i] == '.') {
-    for (++i; i < n && isDigit(body[i]); ++i) {
-      any = true;
-      --exponent;
-      if (mantissa == 0 && body[i] == '0') continue;
-      if (++digits > 18) return false;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(body[i] - '0');
-    }
-  }
-  if (!any) return false;
-  if (i < n && (body[i] == 'e' || body[i] == 'E')) {
-    std::size_t j = i + 1;
+  if (digits == 0 || digits > 19) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
     bool negative = false;
-    if (j < n && (body[j] == '+' || body[j] == '-')) negative = body[j++] == '-';
-    if (j < n && isDigit(body[j])) {
+    if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+    if (q < end && isDigit(*q)) {
       int e = 0;
-      for (; j < n && isDigit(body[j]); ++j) {
+      for (; q < end && isDigit(*q); ++q) {
         if (e > 1000) return false;
-        e = e * 10 + (body[j] - '0');
+        e = e * 10 + (*q - '0');
       }
       exponent += negative ? -e : e;
     }
