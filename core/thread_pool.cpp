@@ -7,6 +7,10 @@
 #include "core/runtime_context.hpp"
 
 namespace aerovant::concurrency {
+namespace {
+// The pool whose worker runs on this thread, if any.
+thread_local const ThreadPool* currentWorkerPool = nullptr;
+}  // namespace
 
 std::uint64_t ThreadPool::roundCapacity(std::uint64_t requested) noexcept {
   std::uint64_t capacity = 1;
@@ -67,6 +71,12 @@ void ThreadPool::push(Task task) {
     } else if (seq < freeMark(pos)) {
       if (stopFlag_.load()) {
         return;  // ring full while stopping: the task is dropped
+      }
+      // A worker waiting for room that only workers can make would wait for ever once
+      // every worker publishes into a full ring: it runs the task itself instead.
+      if (currentWorkerPool == this) {
+        task();
+        return;
       }
       std::this_thread::yield();
       pos = enqueuePos_.load(std::memory_order_relaxed);
@@ -135,6 +145,7 @@ void ThreadPool::workerLoop() {
 }
 
 void ThreadPool::workerBody(RuntimeContext& context) {
+  currentWorkerPool = this;
   try {
     workerLoop();
   } catch (const std::exception& e) {

@@ -188,5 +188,17 @@ TEST(ConcurrencyThreadPool, WorkersMayPushFromInsideTasks) {
   pool.stop();
 }
 
+// Every worker publishing into a full ring must not wait for a worker to make room.
+TEST(ConcurrencyThreadPool, WorkerFindingTheRingFullRunsTheTaskItself) {
+  RuntimeContext context(testing::unusedRoot());
+  std::atomic<int> ran{0};
+  ThreadPool pool(context, 1, 1, "p");
+  pool.push([&] {
+    for (int i = 0; i < 3; ++i) pool.push([&] { ran.fetch_add(1); });
+  });
+  EXPECT_TRUE(eventually([&] { return ran.load() == 3; }, 5s));
+  pool.stop();
+}
+
 }  // namespace
 }  // namespace aerovant
