@@ -50,7 +50,7 @@ struct FastPath<double> {
 // exact integers scaled by an exact power of ten, so one multiplication or division rounds
 // them correctly. Anything else goes to the full conversion.
 template <typename F>
-bool fastDecimal(std::string_view body, F& value) noexcept {
+bool fastDecimal(std::string_view body, F& value, const char*& stop) noexcept {
   const char* p = body.data();
   const char* const end = p + body.size();
   std::uint64_t mantissa = 0;  // may wrap; discarded below when too many digits were taken
@@ -76,8 +76,10 @@ bool fastDecimal(std::string_view body, F& value) noexcept {
         e = e * 10 + (*q - '0');
       }
       exponent += negative ? -e : e;
+      p = q;
     }
   }
+  stop = p;
   if (mantissa > FastPath<F>::kMaxMantissa) return false;
   if (mantissa == 0) {
     value = 0;
@@ -90,14 +92,14 @@ bool fastDecimal(std::string_view body, F& value) noexcept {
 }
 
 template <typename F>
-F toFloating(std::string_view text, const char* name) {
+F toFloating(std::string_view text, const char* name, const char*& stop) {
   bool negative = false;
   std::string_view body = takeSign(trimFront(text), negative);
   if (body.empty() || body[0] == '+' || body[0] == '-') throw std::invalid_argument(name);
   F value{};
   std::from_chars_result result{};
   const bool hex = body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X');
-  if (!hex && fastDecimal(body, value)) return negative ? -value : value;
+  if (!hex && fastDecimal(body, value, stop)) return negative ? -value : value;
   if (hex) {
     // Hexadecimal as the C conversion accepts it; "0x" alone is the number 0.
     result = std::from_chars(body.data() + 2, body.data() + body.size(), value, std::chars_format::hex);
@@ -109,6 +111,7 @@ F toFloating(std::string_view text, const char* name) {
     result = std::from_chars(body.data(), body.data() + body.size(), value);
   }
   if (result.ec == std::errc::invalid_argument) throw std::invalid_argument(name);
+  stop = result.ptr;
   if (result.ec == std::errc::result_out_of_range) {
     if (hex) throw std::out_of_range(name);
     // Either past the largest value or below the smallest: only the first is refused.
@@ -146,9 +149,30 @@ std::int64_t toSigned(std::string_view text, const char* name) {
 
 }  // namespace
 
-float toFloat(std::string_view text) { return toFloating<float>(text, "stof"); }
+float toFloat(std::string_view text) {
+  const char* stop = nullptr;
+  return toFloating<float>(text, "stof", stop);
+}
 
-double toDouble(std::string_view text) { return toFloating<double>(text, "stod"); }
+double toDouble(std::string_view text) {
+  const char* stop = nullptr;
+  return toFloating<double>(text, "stod", stop);
+}
+
+float FieldCursor::nextFloat() {
+  // A number never runs over a comma, so it can be read from the rest of the line and
+  // the field's end looked for only after it.
+  const char* stop = rest_.data();
+  const float value = toFloating<float>(rest_, "stof", stop);
+  const auto offset = static_cast<std::size_t>(stop - rest_.data());
+  if (offset < rest_.size() && rest_[offset] == ',') {
+    rest_.remove_prefix(offset + 1);
+  } else {
+    const std::size_t comma = rest_.find(',', offset);
+    rest_ = comma == std::string_view::npos ? std::string_view{} : rest_.substr(comma + 1);
+  }
+  return value;
+}
 
 std::int64_t toInt64(std::string_view text) { return toSigned(text, "stoll"); }
 

@@ -32,6 +32,8 @@ class FieldCursor {
     rest_ = comma == std::string_view::npos ? std::string_view{} : rest_.substr(comma + 1);
     return field;
   }
+  // The next field as a float, converted like toFloat.
+  float nextFloat();
   void skip(int count) noexcept {
     for (int i = 0; i < count; ++i) next();
   }

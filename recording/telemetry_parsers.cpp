@@ -29,18 +29,18 @@ void put(FloatRing& ring, std::uint64_t slot, float value) { ring.slot(slot) = v
 
 // A recorded north-east-down triple into east, north, up channels, each stored once converted.
 void worldVec(FieldCursor& fields, Vec3Rings& enu, std::uint64_t slot) {
-  put(enu[1], slot, toFloat(fields.next()));   // north = x
-  put(enu[0], slot, toFloat(fields.next()));   // east = y
-  put(enu[2], slot, -toFloat(fields.next()));  // up = -z
+  put(enu[1], slot, fields.nextFloat());   // north = x
+  put(enu[0], slot, fields.nextFloat());   // east = y
+  put(enu[2], slot, -fields.nextFloat());  // up = -z
 }
 
 void bodyVec(FieldCursor& fields, Vec3Rings& xyz, std::uint64_t slot) {
-  for (auto& ring : xyz) put(ring, slot, toFloat(fields.next()));
+  for (auto& ring : xyz) put(ring, slot, fields.nextFloat());
 }
 
 void bodyRateDeg(FieldCursor& fields, Vec3Rings& xyz, std::uint64_t slot) {
   for (auto& ring : xyz) {
-    const auto degrees = static_cast<float>(static_cast<double>(toFloat(fields.next())) * kRateDegPerRad);
+    const auto degrees = static_cast<float>(static_cast<double>(fields.nextFloat()) * kRateDegPerRad);
     if (!std::isfinite(degrees)) throw std::out_of_range("stof");  // finite in rad/s, not in deg/s
     put(ring, slot, degrees);
   }
@@ -49,10 +49,10 @@ void bodyRateDeg(FieldCursor& fields, Vec3Rings& xyz, std::uint64_t slot) {
 // w, x, y, z in the file; stored x, y, z, w, then the angles in degrees.
 void attitude(FieldCursor& fields, session::TelemetryRing<session::Quat4f>& quat, Vec3Rings& euler,
               std::uint64_t slot) {
-  const float w = toFloat(fields.next());
-  const float x = toFloat(fields.next());
-  const float y = toFloat(fields.next());
-  const float z = toFloat(fields.next());
+  const float w = fields.nextFloat();
+  const float x = fields.nextFloat();
+  const float y = fields.nextFloat();
+  const float z = fields.nextFloat();
   const session::Quat4f q{x, y, z, w};
   quat.slot(slot) = q;
   const auto angles = StateReader::quaternionToEuler(q);
@@ -99,7 +99,7 @@ LineResult parseSetpointLine(std::string_view line, session::ReplayData& data, s
   worldVec(f, h.setpointPosition, slot);
   worldVec(f, h.setpointVelocity, slot);
   f.skip(3);  // acceleration is not shown
-  put(h.setpointYaw, slot, toFloat(f.next()));
+  put(h.setpointYaw, slot, f.nextFloat());
   return {};
 }
 
@@ -108,7 +108,7 @@ LineResult parseControlLine(std::string_view line, session::ReplayData& data, st
   if (!enoughFields(line, 4, stamp, n)) return insufficient();
   FieldCursor f(line);
   f.skip(1);
-  for (auto& ring : data.history.control) put(ring, slot, toFloat(f.next()));
+  for (auto& ring : data.history.control) put(ring, slot, f.nextFloat());
   return {};
 }
 
@@ -124,7 +124,7 @@ LineResult parsePidLine(std::string_view line, session::ReplayData& data, std::i
   auto& group = data.history.pid[loop];
   // Terms error, P, I, D, output, each x, y, z in the file; channel 5 × axis + term.
   for (std::size_t term = 0; term < 5; ++term) {
-    for (std::size_t axis = 0; axis < 3; ++axis) put(group[5 * axis + term], slot, toFloat(f.next()));
+    for (std::size_t axis = 0; axis < 3; ++axis) put(group[5 * axis + term], slot, f.nextFloat());
   }
   return {};
 }
@@ -134,7 +134,7 @@ LineResult parseMixerLine(std::string_view line, session::ReplayData& data, std:
   if (!enoughFields(line, 8, stamp, n)) return insufficient();
   FieldCursor f(line);
   f.skip(5);  // stamp and motor speeds
-  for (auto& ring : data.history.motorThrustCommand) put(ring, slot, toFloat(f.next()));
+  for (auto& ring : data.history.motorThrustCommand) put(ring, slot, f.nextFloat());
   return {};
 }
 
@@ -145,7 +145,7 @@ LineResult parseActuatorLine(std::string_view line, session::ReplayData& data, s
   FieldCursor f(line);
   f.skip(1);
   for (auto* group : {&h.motorSpeed, &h.motorCurrent, &h.motorTemperature, &h.motorVoltage}) {
-    for (auto& ring : *group) put(ring, slot, toFloat(f.next()));
+    for (auto& ring : *group) put(ring, slot, f.nextFloat());
   }
   return {};
 }
@@ -186,7 +186,7 @@ LineResult parseBarometerLine(std::string_view line, session::ReplayData& data, 
   if (!enoughFields(line, 1, stamp, n)) return insufficient();
   FieldCursor f(line);
   f.skip(1);
-  put(data.history.pressure, slot, toFloat(f.next()));
+  put(data.history.pressure, slot, f.nextFloat());
   return {};
 }
 
@@ -195,7 +195,7 @@ LineResult parseBatteryLine(std::string_view line, session::ReplayData& data, st
   if (!enoughFields(line, 5, stamp, n)) return insufficient();
   FieldCursor f(line);
   f.skip(1);
-  for (auto& ring : data.history.battery) put(ring, slot, toFloat(f.next()));
+  for (auto& ring : data.history.battery) put(ring, slot, f.nextFloat());
   return {};
 }
 
