@@ -16,6 +16,7 @@
 #include "flight/system_monitor.hpp"
 #include "flight/trajectory_generator.hpp"
 #include "flight/waypoint_behaviour.hpp"
+#include "recording/state_logger.hpp"
 #include "sim/actuator.hpp"
 #include "sim/barometer.hpp"
 #include "sim/battery_system.hpp"
@@ -278,6 +279,7 @@ void DroneSimulator::buildStandardNodes(Context& context, const Environment* env
   nodes.push_back(std::make_unique<LoiterBehaviour>(context));
   nodes.push_back(std::make_unique<RtlBehaviour>(context));
   nodes.push_back(std::make_unique<TrajectoryGenerator>(context));
+  nodes.push_back(std::make_unique<StateLogger>(context));
   nodes.push_back(std::make_unique<SystemMonitor>(context));
   nodes.push_back(std::make_unique<FlightManager>(context));
 }
