@@ -20,6 +20,9 @@ function(aerovant_sanitize target)
       return()
     endif()
     target_compile_options(${target} PRIVATE -fsanitize=${AEROVANT_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    # Instrumented code makes GCC's flow analysis report uninitialised reads inside
+    # the standard library (std::regex, std::function) that are not there.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
     target_link_options(${target} PUBLIC -fsanitize=${AEROVANT_SANITIZE})
   endif()
 endfunction()
