@@ -1,4 +1,6 @@
-// Cost of publishing against a direct std::function call, and of trace lines while trace is off.
+// Cost of publishing against a direct std::function call in the same binary (synchronous
+// to 1 and 16 subscribers, pooled throughput with 1, 2 and 4 workers), and of trace lines
+// while trace is off.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,6 +11,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/logging.hpp"
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/runtime_context.hpp"
@@ -98,6 +101,7 @@ void BM_PooledPublishThroughput(benchmark::State& state) {
 }
 BENCHMARK(BM_PooledPublishThroughput)->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
+// spdlog's own trace call while trace is off: what an unguarded trace line costs.
 void BM_TraceLineWhileTraceIsOff(benchmark::State& state) {
   spdlog::set_level(spdlog::level::warn);
   const std::string owner = "Controller";
@@ -109,13 +113,19 @@ void BM_TraceLineWhileTraceIsOff(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceLineWhileTraceIsOff);
 
-// The level test alone, which is what a trace line costs at most while trace is off.
-void BM_TraceLevelCheck(benchmark::State& state) {
+// The same line behind the level check that the message path uses.
+void BM_GuardedTraceLineWhileTraceIsOff(benchmark::State& state) {
   spdlog::set_level(spdlog::level::warn);
+  const std::string owner = "Controller";
+  const std::string topic = "SetPoint";
+  std::uint64_t id = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(spdlog::default_logger_raw()->should_log(spdlog::level::trace));
+    if (aerovant::logging::traceEnabled()) {
+      spdlog::trace("[{}] [Publisher {}] Publishing message id {}", owner, topic, id);
+    }
+    benchmark::DoNotOptimize(++id);
   }
 }
-BENCHMARK(BM_TraceLevelCheck);
+BENCHMARK(BM_GuardedTraceLineWhileTraceIsOff);
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <string_view>
 
+#include <spdlog/details/registry.h>
+#include <spdlog/logger.h>
+
 namespace aerovant::logging {
 
 inline constexpr std::string_view kRuntimeLoggerName = "multi_sink";
@@ -21,5 +24,16 @@ void setupRuntimeLogging(const std::filesystem::path& logsPath);
 // The default logger is never left null: a console logger on standard error takes
 // its place, so a report made after this point still works.
 void dropRuntimeLogging();
+
+// Whether a trace line would pass the default logger's level. Exact (it reads the
+// current default logger, whoever installed it) and inline but for one plain call
+// into the logging library, so the message path pays a few instructions per trace
+// line while trace is off instead of spdlog::trace's own round of calls. Like
+// spdlog::trace it must not race with a replacement of the default logger.
+inline bool traceEnabled() noexcept {
+  static spdlog::details::registry& registry = spdlog::details::registry::instance();
+  const spdlog::logger* logger = registry.get_default_raw();
+  return logger != nullptr && logger->should_log(spdlog::level::trace);
+}
 
 }  // namespace aerovant::logging

@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/logging.hpp"
 #include "core/message.hpp"
 #include "core/node.hpp"
 #include "core/runtime_context.hpp"
@@ -22,15 +23,23 @@ class Publisher {
   // Runs every active slot's filter and then its callback on the calling thread, in slot
   // order. An exception from a filter or callback ends the delivery and propagates.
   void publish(const Message<T>& message) const {
-    spdlog::trace("[{}] [Publisher {}] Publishing message id {}", owner_->name(), topicName_, message.id);
-    const auto& slots = topic_->snapshot();
-    for (const auto& slot : slots) {
+    // One level check serves the whole delivery: while trace is off a publish builds
+    // no log text and makes no call into the logging library.
+    const bool trace = logging::traceEnabled();
+    if (trace) {
+      spdlog::trace("[{}] [Publisher {}] Publishing message id {}", owner_->name(), topicName_, message.id);
+    }
+    for (const auto& slot : topic_->snapshot()) {
       const Subscription<Message<T>>& subscription = *slot;
       if (!subscription.active.load(std::memory_order_acquire)) {
         continue;
       }
       if (subscription.filter && !subscription.filter(message)) {
         continue;
+      }
+      if (trace && subscription.label.owner != nullptr) {
+        spdlog::trace("[{}] [Subscriber {}] Received message id {}", *subscription.label.owner,
+                      *subscription.label.topic, message.id);
       }
       subscription.callback(message);
     }

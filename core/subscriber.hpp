@@ -8,6 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/logging.hpp"
 #include "core/message.hpp"
 #include "core/node.hpp"
 #include "core/runtime_context.hpp"
@@ -66,14 +67,12 @@ class Subscriber {
     subscribed_ = true;
   }
 
+  // The node's callback goes into the slot as it is: the publisher writes the
+  // "Received message id" line from the slot's label and calls it on its own thread.
   void subscribeSync(Callback callback, Filter filter = {}) {
     releaseSlot();
     spdlog::trace("[{}] [Subscriber {}] Subscribing synchronously.", owner_->name(), topicName_);
-    auto wrapper = [topicName = &topicName_, owner = owner_, cb = std::move(callback)](const Message<T>& message) {
-      spdlog::trace("[{}] [Subscriber {}] Received message id {}", owner->name(), *topicName, message.id);
-      cb(message);
-    };
-    slotIndex_ = topic_->subscribe(std::move(wrapper), std::move(filter));
+    slotIndex_ = topic_->subscribe(std::move(callback), std::move(filter), DeliveryLabel{&owner_->name(), &topicName_});
     subscribed_ = true;
   }
 
@@ -100,7 +99,9 @@ class Subscriber {
     Callback callback;
 
     void deliver(const Message<T>& message) const {
-      spdlog::trace("[{}] [Subscriber {}] Received message id {}", ownerName, topicName, message.id);
+      if (logging::traceEnabled()) {
+        spdlog::trace("[{}] [Subscriber {}] Received message id {}", ownerName, topicName, message.id);
+      }
       callback(message);
     }
   };

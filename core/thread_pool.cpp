@@ -1,5 +1,7 @@
 #include "core/thread_pool.hpp"
 
+#include <time.h>
+
 #include <exception>
 
 #include <spdlog/spdlog.h>
@@ -53,9 +55,12 @@ ThreadPool::~ThreadPool() {
   // Tasks still queued are destroyed unrun with the cells.
 }
 
+// The idle timer only needs to tell seconds apart, so it reads the monotonic clock at
+// tick resolution, which costs a push a few nanoseconds instead of a full clock read.
 std::int64_t ThreadPool::nowNs() const noexcept {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 void ThreadPool::push(Task task) {
@@ -86,7 +91,12 @@ void ThreadPool::push(Task task) {
   }
   cell->task = std::move(task);
   cell->sequence.store(readyMark(pos), std::memory_order_release);
-  lastPushTimeNs_.store(nowNs());
+  // Written only when the tick changed, so producers do not keep stealing the line
+  // that idle workers read.
+  const std::int64_t now = nowNs();
+  if (lastPushTimeNs_.load(std::memory_order_relaxed) != now) {
+    lastPushTimeNs_.store(now);
+  }
   if (sleeping_.load()) {
     spdlog::trace("Notified sleeping thread pool {}", name_);
     sleeping_.store(false);

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/pool_task.hpp"
+
 namespace aerovant {
 class RuntimeContext;
 }
@@ -23,7 +25,7 @@ namespace aerovant::concurrency {
 // is handed to the runtime context.
 class alignas(64) ThreadPool {
  public:
-  using Task = std::function<void()>;
+  using Task = concurrency::Task;
 
   static constexpr std::chrono::nanoseconds kIdleBeforeSleep = std::chrono::seconds(10);
 
@@ -54,6 +56,7 @@ class alignas(64) ThreadPool {
     Task task;
     std::atomic<std::uint64_t> sequence{0};
   };
+  static_assert(sizeof(Cell) == 64, "a cell fills one cache line");
 
   // Cell sequences run at twice the position: 2p marks the cell free for position p,
   // 2p + 1 holds the task of position p. With plain p / p + 1 a one-cell ring would

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -13,6 +14,14 @@
 
 namespace aerovant {
 
+// Owner and topic names of a synchronous slot, for the publisher's "Received message
+// id" trace line. Null in a slot whose callback hands the message on to the pool: the
+// line is written where the node's callback then runs.
+struct DeliveryLabel {
+  const std::string* owner{nullptr};
+  const std::string* topic{nullptr};
+};
+
 // One slot of a topic. Its callables never change once the slot is visible to
 // publishers; only the active flag is written in place.
 template <typename M>
@@ -20,12 +29,14 @@ struct Subscription {
   using Callback = std::function<void(const M&)>;
   using Filter = std::function<bool(const M&)>;
 
-  Subscription(Callback cb, Filter f) : callback(std::move(cb)), filter(std::move(f)) {}
+  Subscription(Callback cb, Filter f, DeliveryLabel l = {})
+      : callback(std::move(cb)), filter(std::move(f)), label(l) {}
   Subscription(const Subscription&) = delete;
   Subscription& operator=(const Subscription&) = delete;
 
   Callback callback;
   Filter filter;  // empty accepts every message
+  DeliveryLabel label;
   std::atomic<bool> active{true};
 };
 
@@ -58,11 +69,11 @@ class Topic final : public BaseTopic {
   const Slots& snapshot() const noexcept { return *current_.load(std::memory_order_acquire); }
 
   // Takes the lowest inactive slot, or appends one; returns its index, which never changes.
-  std::uint64_t subscribe(Callback callback, Filter filter) {
+  std::uint64_t subscribe(Callback callback, Filter filter, DeliveryLabel label = {}) {
     std::lock_guard lock(writeMutex_);
     const Slots& current = *current_.load(std::memory_order_acquire);
     auto next = std::make_unique<Slots>(current);
-    auto slot = std::make_shared<Subscription<M>>(std::move(callback), std::move(filter));
+    auto slot = std::make_shared<Subscription<M>>(std::move(callback), std::move(filter), label);
     std::uint64_t index = current.size();
     for (std::uint64_t i = 0; i < current.size(); ++i) {
       if (!current[i]->active.load(std::memory_order_acquire)) {

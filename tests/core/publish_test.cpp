@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include <spdlog/spdlog.h>
+
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
 #include "log_capture.hpp"
@@ -82,6 +84,39 @@ TEST_F(Publishing, NoSubscribersOnlyTraces) {
   EXPECT_EQ(logs.lines(),
             std::vector<std::string>{"trace|[Controller] [Publisher DroneState] Publishing message id " +
                                      std::to_string(message.id)});
+}
+
+// The level is read from whatever default logger is installed at the moment of the
+// publish, so a level raised on the logger itself, or a logger swapped in later, is
+// followed at once.
+TEST_F(Publishing, TraceLinesFollowTheDefaultLoggerOfTheMoment) {
+  Subscriber<Reading> a(context, &node, TopicKey::DroneState);
+  Subscriber<Reading> b(context, &node, TopicKey::DroneState);
+  a.subscribeSync([](const Message<Reading>&) { spdlog::info("a ran"); });
+  b.subscribeSync([](const Message<Reading>&) { spdlog::info("b ran"); },
+                  [](const Message<Reading>& m) { return m.get().value > 10; });
+  const auto traced = [](std::uint64_t id) {
+    const std::string n = std::to_string(id);
+    return std::vector<std::string>{"trace|[Controller] [Publisher DroneState] Publishing message id " + n,
+                                    "trace|[Controller] [Subscriber DroneState] Received message id " + n,
+                                    "info|a ran"};
+  };
+
+  testing::LogCapture outer(spdlog::level::debug);
+  publisher.publish(Message<Reading>(Reading{1}));
+  EXPECT_EQ(outer.lines(), std::vector<std::string>{"info|a ran"});
+
+  outer.clear();
+  spdlog::set_level(spdlog::level::trace);  // raises the level of the installed logger
+  Message<Reading> first(Reading{1});
+  publisher.publish(first);
+  EXPECT_EQ(outer.lines(), traced(first.id));  // b's filter refused it: no line for b
+
+  testing::LogCapture inner(spdlog::level::trace);
+  Message<Reading> second(Reading{1});
+  publisher.publish(second);
+  EXPECT_EQ(inner.lines(), traced(second.id));
+  EXPECT_EQ(outer.lines(), traced(first.id));
 }
 
 TEST_F(Publishing, SlotOrderFilterAndInactiveSlots) {
