@@ -1,8 +1,10 @@
 #include "recording/field_conversion.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -30,6 +32,52 @@ std::string_view takeSign(std::string_view text, bool& negative) noexcept {
   return text;
 }
 
+// Eight characters as one little-endian word, the first character in the lowest byte.
+std::uint64_t loadWord(const char* p) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// The value of eight digit bytes (0 to 9 each, the most significant first in memory).
+std::uint64_t eightDigits(std::uint64_t digits) noexcept {
+  digits = (digits * 10) + (digits >> 8);
+  digits = (((digits & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+            (((digits >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+           32;
+  return static_cast<std::uint32_t>(digits);
+}
+
+constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Takes the run of decimal digits at p into `value` (value × 10^n + digits, wrapping like the
+// digit-by-digit product; the caller refuses runs too long to fit). Eight characters are
+// looked at together while eight remain, so a recorded number costs a few steps, not one per digit.
+const char* scanDigits(const char* p, const char* end, std::uint64_t& value) noexcept {
+  while (end - p >= 8) {
+    const std::uint64_t digits = loadWord(p) ^ (0x30 * kEachByte);  // '0'..'9' become 0..9
+    // A byte of 10 or more gets its high bit from the addition, one of 0x80 or more has it
+    // already. A carry only reaches bytes after the first non-digit, which are not used.
+    const std::uint64_t nonDigit = ((digits + 0x76 * kEachByte) | digits) & kHighBits;
+    if (nonDigit == 0) {
+      value = value * kPow10[8] + eightDigits(digits);
+      p += 8;
+      continue;
+    }
+    const int count = std::countr_zero(nonDigit) / 8;
+    if (count > 0) {
+      // Shifted up, the digits sit behind zero bytes, which read as leading zeros.
+      value = value * kPow10[count] + eightDigits(digits << (8 * (8 - count)));
+    }
+    return p + count;
+  }
+  while (p < end && isDigit(*p)) value = value * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  return p;
+}
+
 template <typename F>
 struct FastPath;
 template <>
@@ -55,12 +103,12 @@ bool fastDecimal(std::string_view body, F& value, const char*& stop) noexcept {
   const char* const end = p + body.size();
   std::uint64_t mantissa = 0;  // may wrap; discarded below when too many digits were taken
   const char* const intStart = p;
-  while (p < end && isDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  p = scanDigits(p, end, mantissa);
   std::ptrdiff_t digits = p - intStart;
   int exponent = 0;
   if (p < end && *p == '.') {
     const char* const fracStart = ++p;
-    while (p < end && isDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    p = scanDigits(p, end, mantissa);
     exponent = -static_cast<int>(p - fracStart);
     digits += p - fracStart;
   }
@@ -210,7 +258,18 @@ std::optional<std::int64_t> parseStamp(std::string_view line) noexcept {
 }
 
 std::size_t commaCount(std::string_view line) noexcept {
-  return static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  std::size_t count = 0;
+  for (; end - p >= 8; p += 8) {
+    const std::uint64_t x = loadWord(p) ^ (',' * kEachByte);  // commas become zero bytes
+    // High bit of each byte set when the byte is not zero; no carry crosses bytes.
+    const std::uint64_t nonZero = ((x & ~kHighBits) + ~kHighBits) | x;
+    // One bit per comma moved to the bottom of its byte; the multiplication sums the bytes.
+    count += static_cast<std::size_t>((((~nonZero & kHighBits) >> 7) * kEachByte) >> 56);
+  }
+  for (; p < end; ++p) count += *p == ',';
+  return count;
 }
 
 }  // namespace aerovant::sim

@@ -102,10 +102,14 @@ void StateLogger::unsubscribeAll() {
   gps_.unsubscribe();
 }
 
-// A failed write (full disk, removed folder) is reported once per file instead of lost silently.
+// A failed write (full disk, removed folder) is reported once per file instead of lost
+// silently. The entries stay in the map: a callback that was already running when its
+// subscription was released finds its file closed instead of a map being emptied under it.
 void StateLogger::closeFiles() noexcept {
   for (auto& [key, entry] : files_) {
     std::lock_guard lock(entry->mutex);
+    if (!entry->open) continue;
+    entry->open = false;
     entry->stream.flush();
     const bool failedBeforeClose = !entry->stream.good();
     entry->stream.close();
@@ -113,12 +117,12 @@ void StateLogger::closeFiles() noexcept {
       spdlog::error("[{}] Failed to write recording file: {}", name(), entry->path.string());
     }
   }
-  files_.clear();
 }
 
 void StateLogger::append(TopicKey key, const LineBuffer& line) {
   RecordingStream& entry = *files_.at(key);
   std::lock_guard lock(entry.mutex);
+  if (!entry.open) return;
   entry.stream.write(line.data(), static_cast<std::streamsize>(line.size()));
   entry.stream.put('\n');
 }

@@ -50,6 +50,7 @@ class StateLogger : public Node {
     std::filesystem::path path;
     std::ofstream stream;
     std::mutex mutex;
+    bool open = true;  // guarded by mutex; a write that arrives after closing is dropped
   };
 
   void openFiles(const std::filesystem::path& runPath);

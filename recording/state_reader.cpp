@@ -106,6 +106,57 @@ void reportOverLong(TopicKey key, std::int64_t lineNumber) {
                 toString(key), lineNumber);
 }
 
+// Parsers whose accepted lines always write the same channels of a slot, so that an accepted
+// line hides whatever an earlier line wrote there. A PID line writes only its loop's group.
+bool writesTheSameChannelsOnSuccess(TopicKey key) noexcept { return key != TopicKey::PIDLog; }
+
+// The lines of one catch-up whose parsing waits for the verdict on the last of them, with
+// their line numbers. Bounded: when full, the oldest is parsed at once, which keeps the
+// file order of the parses.
+class CatchUpLines {
+ public:
+  static constexpr std::size_t kCapacity = 32;
+
+  void clear() noexcept { first_ = count_ = 0; }
+  bool empty() const noexcept { return count_ == 0; }
+  bool full() const noexcept { return count_ == kCapacity; }
+  std::int64_t lastNumber() const noexcept { return numbers_[(first_ + count_ - 1) % kCapacity]; }
+
+  void push(std::string_view line, std::int64_t number) {
+    const std::size_t at = (first_ + count_) % kCapacity;
+    texts_[at].assign(line);
+    numbers_[at] = number;
+    ++count_;
+  }
+
+  // Moves the last line out (the held line); the others stay for parseAll.
+  void takeLast(std::string& out) noexcept {
+    std::swap(out, texts_[(first_ + count_ - 1) % kCapacity]);
+    --count_;
+  }
+
+  // Parses the oldest line with its own line number; `lineNumber` is the counter the
+  // context refers to and keeps its value.
+  void parseOldest(const ParseContext& context, std::int64_t& lineNumber, std::int64_t t, std::uint64_t slot) {
+    const std::int64_t running = lineNumber;
+    lineNumber = numbers_[first_];
+    reportLineError(context.key, t, lineNumber, StateReader::parseGuarded(context, texts_[first_], t, slot));
+    lineNumber = running;
+    first_ = (first_ + 1) % kCapacity;
+    --count_;
+  }
+
+  void parseAll(const ParseContext& context, std::int64_t& lineNumber, std::int64_t t, std::uint64_t slot) {
+    while (!empty()) parseOldest(context, lineNumber, t, slot);
+  }
+
+ private:
+  std::array<std::string, kCapacity> texts_;
+  std::array<std::int64_t, kCapacity> numbers_{};
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
+
 // A data line worth parsing: not empty, with a comma and a stamp that converts.
 std::optional<std::int64_t> usableStamp(std::string_view line) {
   if (line.empty() || line.find(',') == std::string_view::npos) return std::nullopt;
@@ -199,14 +250,23 @@ Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& i
 
   if (slotCount == 0) return std::size_t{0};
   const double periodUs = 1e6 / rateHz;
+  const bool wholeSlotParser = writesTheSameChannelsOnSuccess(key);
   std::int64_t lastStamp = 0;
   bool firstSlot = true;
   std::string held;
+  CatchUpLines pending;
   for (std::uint64_t slot = 0; slot < slotCount; ++slot) {
     const auto t = static_cast<std::int64_t>(periodUs * static_cast<double>(slot));
     if (firstSlot || lastStamp < t) {
       // Unusable lines are passed over: only a usable line can end the catch-up, so a bad
       // first line does not cost the whole file.
+      //
+      // Every line read here is parsed into the slot, and the last one again after it. When
+      // an accepted line always writes the same channels and no debug line could show a
+      // rejection, the earlier lines only matter if the last one is rejected: they are kept
+      // (a bounded few) and parsed, in order, only then. The slot ends up the same either way.
+      const bool deferred = wholeSlotParser && !spdlog::should_log(spdlog::level::debug);
+      pending.clear();
       while (lines.next(line, overLong)) {
         ++lineNumber;
         if (overLong) {
@@ -216,10 +276,27 @@ Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& i
         const auto stamp = usableStamp(line);
         if (!stamp) continue;
         lastStamp = *stamp;
-        held.assign(line);
-        reportLineError(key, t, lineNumber, parseGuarded(context, held, t, slot));
         firstSlot = false;
+        if (deferred) {
+          if (pending.full()) pending.parseOldest(context, lineNumber, t, slot);
+          pending.push(line, lineNumber);
+        } else {
+          held.assign(line);
+          reportLineError(key, t, lineNumber, parseGuarded(context, held, t, slot));
+        }
         if (lastStamp >= t) break;
+      }
+      if (!pending.empty()) {
+        const std::int64_t readSoFar = lineNumber;
+        const std::int64_t heldNumber = pending.lastNumber();
+        pending.takeLast(held);
+        lineNumber = heldNumber;
+        if (!parseGuarded(context, held, t, slot)) {
+          // Rejected, perhaps after storing some fields: replay the catch-up in file order.
+          pending.parseAll(context, lineNumber, t, slot);
+          reportLineError(key, t, lineNumber, parseGuarded(context, held, t, slot));
+        }
+        lineNumber = readSoFar;
       }
     }
     if (held.empty()) {

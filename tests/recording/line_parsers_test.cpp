@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -7,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <string>
+#include <vector>
 
 #include "core/log_capture.hpp"
 #include "recording/field_conversion.hpp"
@@ -65,6 +67,43 @@ TEST(FieldConversion, ShortDecimalsRoundLikeTheFullConversion) {
     const double expectedD = std::strtod(text.c_str(), nullptr);
     ASSERT_EQ(toFloat(text), expectedF) << text;
     ASSERT_EQ(toDouble(text), expectedD) << text;
+  }
+}
+
+// The same numbers read where the reader meets them: inside a line, followed by more fields.
+TEST(FieldConversion, FieldsInsideALineReadLikeTheFullConversion) {
+  std::mt19937_64 rng(6104);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  std::uniform_int_distribution<int> precision(1, 19);
+  std::uniform_int_distribution<int> fieldCount(1, 20);
+  for (int i = 0; i < 20000; ++i) {
+    std::vector<std::string> fields;
+    const int n = fieldCount(rng);
+    std::string line = "0";
+    for (int f = 0; f < n; ++f) {
+      fields.push_back(fmt::format("{:.{}g}", mantissa(rng) * std::pow(10.0, exponent(rng)), precision(rng)));
+      line += "," + fields.back();
+    }
+    ASSERT_EQ(commaCount(line), static_cast<std::size_t>(n)) << line;
+    FieldCursor cursor(line);
+    cursor.skip(1);
+    for (const auto& field : fields) ASSERT_EQ(cursor.nextFloat(), std::strtof(field.c_str(), nullptr)) << line;
+  }
+}
+
+TEST(FieldConversion, CommaCountOnAnyText) {
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> length(0, 100);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(static_cast<std::size_t>(length(rng)), '\0');
+    // Mostly commas and digits, so that runs of commas and their neighbours are common.
+    for (char& c : text) {
+      const int b = byte(rng);
+      c = b < 96 ? ',' : b < 192 ? static_cast<char>('0' + b % 10) : static_cast<char>(b);
+    }
+    ASSERT_EQ(commaCount(text), static_cast<std::size_t>(std::count(text.begin(), text.end(), ','))) << i;
   }
 }
 

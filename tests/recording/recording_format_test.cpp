@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +72,31 @@ TEST(RecordingFormat, NumbersUseSixSignificantDigits) {
   EXPECT_EQ(lineOf(baro), "-5,1.23457e+06");
   baro.pressure = -1.0;
   EXPECT_EQ(lineOf(baro), "-5,-1");
+}
+
+// Any double, not only the examples: the file holds what printf's %g gives at precision 6.
+TEST(RecordingFormat, NumbersMatchTheCConversionG) {
+  std::mt19937_64 rng(6102);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  std::vector<double> values = {0.0, -0.0, 1e-5, 1e-4, 999999.5, 1e6, 123456.5, 0.0001234565, 5e-324,
+                                std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity()};
+  for (int i = 0; i < 100000; ++i) values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+  for (int i = 0; i < 100000; ++i) {
+    double v = 0;
+    const std::uint64_t b = bits(rng);
+    std::memcpy(&v, &b, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  for (double v : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%g", v);
+    msg::BarometerData baro;
+    baro.pressure = v;
+    ASSERT_EQ(lineOf(baro), std::string("0,") + expected) << v;
+  }
 }
 
 TEST(RecordingFormat, EveryRecordWritesItsFieldCount) {

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log_capture.hpp"
 #include "core/publisher.hpp"
 #include "core/runtime_context.hpp"
+#include "core/subscriber.hpp"
 #include "core/temp_root.hpp"
 #include "recording/state_logger.hpp"
 
@@ -117,6 +124,24 @@ TEST_F(StateLoggerTest, MissingRunFolderFailsOnTheFirstFileAndCreatesNothing) {
   StateLogger logger(context, runPath);
 }
 
+TEST_F(StateLoggerTest, FileThatCannotBeCreatedMidwayKeepsTheEarlierHeadersAndSubscribesNothing) {
+  fs::create_directories(runPath / "setpoint.csv");  // the third file cannot be opened for writing
+  Source source(context);
+  Publisher<msg::DroneState> states(context, &source, TopicKey::DroneState);
+  LogCapture capture(spdlog::level::err);
+  try {
+    StateLogger logger(context, runPath);
+    FAIL() << "construction must fail";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Failed to open file: " + (runPath / "setpoint.csv").string());
+  }
+  states.publish(Message<msg::DroneState>(msg::DroneState{}));
+  EXPECT_EQ(readAll(runPath / "state.csv"), headerLine(recordingFile(TopicKey::DroneState)));
+  EXPECT_EQ(readAll(runPath / "estimate.csv"), headerLine(recordingFile(TopicKey::StateEstimate)));
+  EXPECT_FALSE(fs::exists(runPath / "trajectory_target.csv"));
+  EXPECT_TRUE(capture.lines().empty()) << "the files opened so far were closed cleanly";
+}
+
 TEST_F(StateLoggerTest, FailedWritesAreReportedNamingTheFile) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   fs::create_symlink("/dev/full", runPath / "imu.csv");
@@ -130,6 +155,131 @@ TEST_F(StateLoggerTest, FailedWritesAreReportedNamingTheFile) {
   EXPECT_EQ(capture.count("error|[StateLogger] Failed to write recording file: " + (runPath / "imu.csv").string()),
             1u);
   EXPECT_EQ(capture.lines().size(), 1u) << "the other files closed cleanly";
+}
+
+
+// One record of a recorded topic with a given stamp, and the line the logger must write for it.
+template <typename T>
+T recordAt(std::int64_t stamp) {
+  T record{};
+  record.stamp = stamp;
+  return record;
+}
+
+template <typename T>
+struct Feed {
+  Feed(RuntimeContext& context, const Node* owner, TopicKey topic) : key(topic), publisher(context, owner, topic) {}
+  void publish(std::int64_t stamp) const { publisher.publish(Message<T>(recordAt<T>(stamp))); }
+  std::string line(std::int64_t stamp) const {
+    LineBuffer out;
+    appendLine(out, recordAt<T>(stamp));
+    return fmt::to_string(out);
+  }
+  TopicKey key;
+  Publisher<T> publisher;
+};
+
+// Publishers on every recorded topic but the mission progress, whose change filter expects
+// one publishing thread at a time.
+struct Feeds {
+  Feeds(RuntimeContext& c, const Node* n)
+      : gps(c, n, TopicKey::GpsData), imu(c, n, TopicKey::ImuData), baro(c, n, TopicKey::BarometerData),
+        mag(c, n, TopicKey::MagnetometerData), estimate(c, n, TopicKey::StateEstimate),
+        control(c, n, TopicKey::ControlCommands), pid(c, n, TopicKey::PIDLog), mixer(c, n, TopicKey::ActuatorCommands),
+        actuator(c, n, TopicKey::ActuatorFeedback), state(c, n, TopicKey::DroneState), setpoint(c, n, TopicKey::SetPoint),
+        target(c, n, TopicKey::TrajectoryTarget), flight(c, n, TopicKey::FlightStatus),
+        monitor(c, n, TopicKey::MonitorStatus), battery(c, n, TopicKey::BatteryStatus), events(c, n, TopicKey::SimCmd) {}
+
+  template <typename F>
+  void forEach(F&& f) const {
+    f(gps), f(imu), f(baro), f(mag), f(estimate), f(control), f(pid), f(mixer), f(actuator), f(state), f(setpoint),
+        f(target), f(flight), f(monitor), f(battery), f(events);
+  }
+
+  Feed<msg::GpsData> gps;
+  Feed<msg::ImuData> imu;
+  Feed<msg::BarometerData> baro;
+  Feed<msg::MagnetometerData> mag;
+  Feed<msg::StateEstimate> estimate;
+  Feed<msg::ControlCommands> control;
+  Feed<msg::PIDLog> pid;
+  Feed<msg::ActuatorCommands> mixer;
+  Feed<msg::ActuatorFeedback> actuator;
+  Feed<msg::DroneState> state;
+  Feed<msg::Setpoint> setpoint;
+  Feed<msg::TrajectoryTarget> target;
+  Feed<msg::FlightStatus> flight;
+  Feed<msg::MonitorStatus> monitor;
+  Feed<msg::BatteryData> battery;
+  Feed<msg::SimulationCommand> events;
+};
+
+// Several threads publish on every topic at once while two topics are delivered on the pool:
+// each file holds its header and then only whole lines of its own record type.
+TEST(ConcurrencyStateLogger, EveryTopicReachesItsOwnFileInWholeLines) {
+  TempRoot root;
+  RuntimeContext context{root.path()};
+  const fs::path run = root.path() / "run";
+  fs::create_directories(run);
+  context.InitializeThreadPool(3, 1024, "logger_test_pool");
+  Source source(context);
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 150;
+  std::set<std::int64_t> stamps;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kPerThread; ++i) stamps.insert(t * 1000000 + i * 667);
+  }
+  std::map<TopicKey, std::map<std::string, std::int64_t>> expectedLines;  // line → stamp, per file
+  {
+    StateLogger logger(context, run);
+    // Subscribed after the logger, so each of their tasks is queued behind the logger's for
+    // the same message: once they have all run, every logger task has been taken.
+    std::atomic<int> behindLogger{0};
+    Subscriber<msg::TrajectoryTarget> targetsDone(context, &source, TopicKey::TrajectoryTarget);
+    Subscriber<msg::MonitorStatus> monitorsDone(context, &source, TopicKey::MonitorStatus);
+    targetsDone.subscribe([&](const auto&) { ++behindLogger; }, {}, false);
+    monitorsDone.subscribe([&](const auto&) { ++behindLogger; }, {}, false);
+    const Feeds feeds(context, &source);
+    feeds.forEach([&](const auto& feed) {
+      for (std::int64_t stamp : stamps) expectedLines[feed.key][feed.line(stamp)] = stamp;
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&feeds, t] {
+        for (int i = 0; i < kPerThread; ++i) {
+          const std::int64_t stamp = t * 1000000 + i * 667;
+          feeds.forEach([stamp](const auto& feed) { feed.publish(stamp); });
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    const int pooledTasks = 2 * kThreads * kPerThread;
+    for (int wait = 0; wait < 3000 && behindLogger.load() < pooledTasks; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(behindLogger.load(), pooledTasks);
+    context.shutdownThreadPool();  // joins the workers: the logger's last pooled lines are written
+  }
+
+  for (const RecordingFile& row : kRecordingFiles) {
+    const std::string text = readAll(run / row.fileName);
+    ASSERT_FALSE(text.empty()) << row.fileName;
+    EXPECT_EQ(text.back(), '\n') << row.fileName;
+    const auto lines = readLines(run / row.fileName);
+    EXPECT_EQ(lines.front() + "\n", headerLine(row)) << row.fileName;
+    if (row.key == TopicKey::MissionProgress) {
+      EXPECT_EQ(lines.size(), 1u);
+      continue;
+    }
+    const auto& expected = expectedLines.at(row.key);
+    std::set<std::int64_t> seen;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const auto found = expected.find(lines[i]);
+      ASSERT_NE(found, expected.end()) << row.fileName << " line " << i << ": " << lines[i];
+      EXPECT_TRUE(seen.insert(found->second).second) << row.fileName << " repeats " << lines[i];
+    }
+    EXPECT_EQ(seen, stamps) << row.fileName;
+  }
 }
 
 }  // namespace

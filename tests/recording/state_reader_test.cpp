@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
+#include <vector>
 #include <sstream>
 #include <string>
 
 #include "core/log_capture.hpp"
 #include "core/temp_root.hpp"
+#include "recording/recording_format.hpp"
 #include "recording/state_reader.hpp"
 
 namespace aerovant::sim {
@@ -264,6 +267,114 @@ TEST(StateReaderLines, LongFileAcrossReadBlocks) {
   const auto count = read(TopicKey::MissionProgress, text, raw, 0, 50, false);
   ASSERT_TRUE(count);
   EXPECT_EQ(*count, static_cast<std::size_t>(kLines));
+}
+
+
+// Every value the history holds, in one list, to compare two loads of the same file.
+std::vector<double> snapshot(const session::TelemetryHistory& h) {
+  std::vector<double> out;
+  auto rings = [&out](const auto& group) {
+    for (const auto& ring : group) out.insert(out.end(), ring.values.begin(), ring.values.end());
+  };
+  for (const auto* group : {&h.truePosition, &h.trueVelocity, &h.trueAcceleration, &h.trueEuler,
+                            &h.trueAngularVelocity, &h.estimatePosition, &h.estimateVelocity, &h.estimateEuler,
+                            &h.estimateAngularVelocity, &h.estimateGyroBias, &h.estimateAccelBias,
+                            &h.setpointPosition, &h.setpointVelocity, &h.imuAngularRate, &h.imuSpecificForce,
+                            &h.trueGyroBias, &h.trueAccelBias, &h.gpsPosition, &h.magneticField}) {
+    rings(*group);
+  }
+  for (const auto* group : {&h.control, &h.motorSpeed, &h.motorCurrent, &h.motorTemperature, &h.motorVoltage,
+                            &h.motorThrustCommand}) {
+    rings(*group);
+  }
+  for (const auto& group : h.pid) rings(group);
+  rings(h.battery);
+  out.insert(out.end(), h.pressure.values.begin(), h.pressure.values.end());
+  out.insert(out.end(), h.setpointYaw.values.begin(), h.setpointYaw.values.end());
+  for (const auto* quats : {&h.trueOrientation, &h.estimateOrientation}) {
+    for (const auto& q : quats->values) out.insert(out.end(), q.begin(), q.end());
+  }
+  for (const auto& sample : h.monitor.values) {
+    for (const auto& item : sample) {
+      out.push_back(static_cast<double>(item.health));
+      out.push_back(static_cast<double>(item.lastUpdate));
+    }
+  }
+  out.insert(out.end(), h.flightMode.values.begin(), h.flightMode.values.end());
+  out.insert(out.end(), h.systemStatus.values.begin(), h.systemStatus.values.end());
+  return out;
+}
+
+// A recording of one topic with good lines and every kind of bad one in random places.
+std::string messyRecording(TopicKey key, std::mt19937_64& rng, int lines, std::int64_t stepUs) {
+  std::uniform_int_distribution<int> pick(0, 99);
+  std::uniform_real_distribution<double> value(-50.0, 50.0);
+  const char* healths[] = {"ok", "degraded", "failed", "unknown"};
+  const char* modes[] = {"loiter", "waypoint_follow", "return_to_home", "land", "disarm"};
+  const char* statuses[] = {"initializing", "active", "degraded", "failsafe", "emergency", "shutdown"};
+  std::string text = headerLine(recordingFile(key));
+  std::int64_t stamp = 0;
+  for (int n = 0; n < lines; ++n) {
+    stamp += stepUs / 2 + pick(rng) * stepUs / 100;
+    std::vector<std::string> fields{std::to_string(stamp)};
+    switch (key) {
+      case TopicKey::MonitorStatus:
+        fields.push_back(fmt::format("{:g}", value(rng)));
+        for (int item = 0; item < 8; ++item) {
+          fields.emplace_back(healths[pick(rng) % 4]);
+          fields.push_back(std::to_string(stamp - pick(rng) * 1000));
+        }
+        break;
+      case TopicKey::FlightStatus:
+        fields.emplace_back(modes[pick(rng) % 5]);
+        fields.emplace_back(statuses[pick(rng) % 6]);
+        break;
+      default: {
+        const std::size_t count = recordingFile(key).columns.size() + (key == TopicKey::ActuatorFeedback ? 4 : 0);
+        for (std::size_t f = 1; f < count; ++f) fields.push_back(fmt::format("{:g}", value(rng)));
+        if (key == TopicKey::PIDLog) fields[1] = pick(rng) < 50 ? "pos" : "att";
+      }
+    }
+    const int kind = pick(rng);
+    if (kind < 8) {
+      fields[1 + pick(rng) % (fields.size() - 1)] = pick(rng) < 50 ? "abc" : "hover";  // a field that fails
+    } else if (kind < 12) {
+      fields.resize(1 + pick(rng) % (fields.size() - 1));  // too few fields
+    } else if (kind < 14) {
+      text += "\n";  // an empty line before this one
+    } else if (kind < 15) {
+      fields[0] = "x" + fields[0];  // no stamp
+    }
+    std::string line = fields[0];
+    for (std::size_t f = 1; f < fields.size(); ++f) line += "," + fields[f];
+    text += line + "\n";
+  }
+  return text;
+}
+
+// With debug lines off the reader may leave lines that a later accepted line overwrites
+// unparsed; what the slots hold must not change by it.
+TEST(StateReaderResample, LoadsWithAndWithoutDebugLinesStoreTheSame) {
+  std::mt19937_64 rng(6103);
+  const TopicKey keys[] = {TopicKey::DroneState, TopicKey::StateEstimate, TopicKey::MonitorStatus,
+                           TopicKey::FlightStatus, TopicKey::BatteryStatus, TopicKey::ActuatorFeedback,
+                           TopicKey::PIDLog};
+  for (const TopicKey key : keys) {
+    for (const std::int32_t rate : {50, 7, 1}) {  // from a few lines per slot to hundreds
+      const std::string text = messyRecording(key, rng, 3000, 2000);
+      ReplayData quiet(0, 40, true, static_cast<float>(rate));
+      ReplayData verbose(0, 40, true, static_cast<float>(rate));
+      {
+        LogCapture log(spdlog::level::info);
+        ASSERT_TRUE(read(key, text, quiet, 40, rate));
+      }
+      {
+        LogCapture log(spdlog::level::debug);
+        ASSERT_TRUE(read(key, text, verbose, 40, rate));
+      }
+      EXPECT_EQ(snapshot(quiet.history), snapshot(verbose.history)) << toString(key) << " at " << rate << " Hz";
+    }
+  }
 }
 
 }  // namespace
