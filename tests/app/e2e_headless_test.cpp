@@ -1,0 +1,442 @@
+// The built program run headless on working roots of its own, checked by what it leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/e2e_support.hpp"
+
+namespace aerovant::e2e {
+namespace {
+
+// Files whose bytes depend only on the configuration and the sensor seed (the motor
+// model's noise comes from a non-deterministic device and reaches only the motor files).
+const std::vector<std::string> kSeededFiles{"state.csv",   "estimate.csv", "imu.csv",     "gps.csv",
+                                            "magnetometer.csv", "barometer.csv", "setpoint.csv",
+                                            "trajectory_target.csv", "control.csv",  "pid.csv",     "mixer.csv"};
+const std::vector<std::string> kSensorFiles{"imu.csv", "gps.csv", "magnetometer.csv", "barometer.csv"};
+
+// Columns that hold a text, by file; every other field must be a finite number.
+const std::map<std::string, std::set<std::size_t>> kTextColumns{
+    {"pid.csv", {1}},
+    {"waypoint.csv", {1, 11}},
+    {"monitor.csv", {2, 4, 6, 8, 10, 12, 14, 16}},
+    {"flight_status.csv", {1, 2}},
+};
+
+std::string describe(const ProcessOutcome& outcome) {
+  return "exit " + std::to_string(outcome.exitCode) + (outcome.endedByItself ? "" : " (killed at the deadline)") +
+         "\nstdout:\n" + outcome.out + "\nstderr:\n" + outcome.err;
+}
+
+void expectCleanExit(const ProcessOutcome& outcome, const WorkingRoot& root) {
+  EXPECT_TRUE(outcome.endedByItself) << describe(outcome);
+  EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+  EXPECT_EQ(outcome.err, "") << describe(outcome);
+  // The runtime log takes error and critical lines only: after a clean run it holds none.
+  const std::string log = root.runtimeLog();
+  EXPECT_EQ(log.find(" error]"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" critical]"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::exists(root.path() / "logs" / "runtime.log"));
+}
+
+// The seventeen recordings: exact headers, a fixed number of fields per line, stamps in
+// order, numbers where numbers belong, and no other files beside the two documents.
+void expectWellFormedRecordings(const fs::path& run, const std::set<std::string>& emptyFiles = {}) {
+  std::set<std::string> expected{"config_used.json", "summary.json"};
+  for (const auto& layout : recordingLayouts()) {
+    expected.insert(layout.file);
+  }
+  std::set<std::string> present;
+  for (const auto& entry : fs::directory_iterator(run)) {
+    present.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(present, expected) << run;
+
+  for (const auto& layout : recordingLayouts()) {
+    SCOPED_TRACE(layout.file);
+    const fs::path file = run / layout.file;
+    if (!fs::exists(file)) {
+      continue;
+    }
+    const auto lines = splitLines(readFile(file));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), layout.header);
+    const auto rows = dataRows(file);
+    const bool silent = layout.fields == 0 || emptyFiles.count(layout.file) != 0;
+    if (silent) {
+      EXPECT_TRUE(rows.empty()) << rows.size() << " lines";
+      continue;
+    }
+    EXPECT_FALSE(rows.empty());
+    const auto text = kTextColumns.find(layout.file);
+    long long previousStamp = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto& row = rows[i];
+      ASSERT_EQ(row.size(), layout.fields) << "line " << i + 2;
+      const long long stamp = std::stoll(row[0]);
+      ASSERT_GE(stamp, previousStamp) << "line " << i + 2;
+      previousStamp = stamp;
+      for (std::size_t c = 1; c < row.size(); ++c) {
+        if (text != kTextColumns.end() && text->second.count(c) != 0) {
+          ASSERT_FALSE(row[c].empty()) << "line " << i + 2 << " column " << c;
+          continue;
+        }
+        double value = 0.0;
+        ASSERT_NO_THROW(value = number(row[c])) << "line " << i + 2 << " column " << c << ": " << row[c];
+        ASSERT_TRUE(std::isfinite(value)) << "line " << i + 2 << " column " << c << ": " << row[c];
+      }
+    }
+  }
+}
+
+nlohmann::json readJson(const fs::path& file) { return nlohmann::json::parse(readFile(file)); }
+
+// config_used.json: the root's configuration exactly, with the run's metadata.
+void expectConfigUsed(const fs::path& run, const nlohmann::json& config, std::uint64_t runNumber) {
+  nlohmann::json used = readJson(run / "config_used.json");
+  const nlohmann::json metadata = used["metadata"];
+  EXPECT_EQ(metadata["run_number"], runNumber);
+  EXPECT_EQ(metadata["mission_name"], config["metadata"]["mission_name"]);
+  EXPECT_EQ(metadata["mission_id"], config["metadata"]["mission_id"]);
+  EXPECT_EQ(metadata["dateTime"], run.filename().string().substr(8));
+  EXPECT_TRUE(std::regex_match(metadata["run_id"].get<std::string>(),
+                               std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
+      << metadata;
+  used.erase("metadata");
+  nlohmann::json parameters = config;
+  parameters.erase("metadata");
+  EXPECT_EQ(used, parameters);
+}
+
+// summary.json of a run that flew its whole mission and was ended by it.
+void expectMissionSummary(const fs::path& run, std::size_t waypoints, const char* milestone) {
+  const nlohmann::json summary = readJson(run / "summary.json");
+  const nlohmann::json& md = summary["metadata"];
+  EXPECT_EQ(md["end_status"], "internal_terminated") << md;
+  EXPECT_EQ(md["milestone_trigger"], milestone) << md;
+  EXPECT_EQ(md["replay_available"], true);
+  EXPECT_EQ(md["results_available"], true);
+
+  // The final time is the tick in which the stop was taken: at or just after the last state line.
+  const auto states = dataRows(run / "state.csv");
+  ASSERT_FALSE(states.empty());
+  const long long lastStateUs = std::stoll(states.back()[0]);
+  const long long runtimeUs = md["runtime_us"].get<long long>();
+  EXPECT_GE(runtimeUs, lastStateUs);
+  EXPECT_LT(runtimeUs, lastStateUs + 10'000);
+
+  const nlohmann::json& fm = summary["FlightManager"];
+  EXPECT_EQ(fm["module"], "FlightManager");
+  EXPECT_EQ(fm["status"], "completed");
+  EXPECT_EQ(fm["total_waypoints"], waypoints);
+  EXPECT_EQ(fm["waypoints_reached"], waypoints) << fm;
+  EXPECT_EQ(fm["waypoints_timeout"], 0U) << fm;
+  ASSERT_EQ(fm["waypoints"].size(), waypoints);
+  // Each waypoint the report calls reached has its "reached" line in waypoint.csv, at that time.
+  std::map<long long, long long> reachedStampById;
+  for (const auto& row : dataRows(run / "waypoint.csv")) {
+    if (row[11] == "reached") {
+      reachedStampById[std::stoll(row[2])] = std::stoll(row[0]);
+    }
+  }
+  for (const auto& waypoint : fm["waypoints"]) {
+    EXPECT_EQ(waypoint["status"], "reached") << waypoint;
+    const long long id = waypoint["id"].get<long long>();
+    ASSERT_EQ(reachedStampById.count(id), 1U) << "waypoint " << id;
+    EXPECT_NEAR(waypoint["time_reached"].get<double>() * 1e6, static_cast<double>(reachedStampById[id]), 1.0);
+    EXPECT_LE(reachedStampById[id], runtimeUs);
+  }
+
+  const nlohmann::json& battery = summary["BatteryManager"];
+  EXPECT_EQ(battery["module"], "BatteryManager");
+  EXPECT_GT(battery["initial_battery_mAh"].get<double>(), battery["remaining_battery_mAh"].get<double>());
+  EXPECT_GT(battery["soc_used"].get<double>(), 0.0);
+  EXPECT_GT(battery["total_energy_Wh"].get<double>(), 0.0);
+
+  const nlohmann::json& monitor = summary["MonitorSystem"];
+  EXPECT_EQ(monitor["module"], "MonitorSystem");
+  for (const char* item :
+       {"gps", "imu", "magnetometer", "barometer", "actuator1", "actuator2", "actuator3", "actuator4"}) {
+    EXPECT_TRUE(monitor.contains(item)) << item;
+  }
+  std::set<std::string> keys;
+  for (const auto& [key, value] : summary.items()) keys.insert(key);
+  EXPECT_EQ(keys, (std::set<std::string>{"BatteryManager", "FlightManager", "MonitorSystem", "metadata"}));
+}
+
+struct FileSnapshot {
+  std::string bytes;
+  fs::file_time_type written;
+  bool operator==(const FileSnapshot&) const = default;
+};
+
+std::map<std::string, FileSnapshot> snapshot(const fs::path& folder) {
+  std::map<std::string, FileSnapshot> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), folder).string()] = {readFile(entry.path()), entry.last_write_time()};
+    }
+  }
+  return files;
+}
+
+// Two runs of the same configuration on one root, and one with another sensor seed
+// (flown alongside the first, as they do not share a root).
+TEST(E2eHeadlessRun, ShortMissionRunsNumbersAndRepeatsItsRecordings) {
+  const nlohmann::json config = shortMissionConfig();
+  nlohmann::json otherSeed = config;
+  otherSeed["general"]["sensor_seed"] = config["general"]["sensor_seed"].get<long long>() + 1;
+  WorkingRoot root(config);
+  WorkingRoot seedRoot(otherSeed);
+
+  ProgramRun seeded(seedRoot.path());
+  const ProcessOutcome first = runProgramOn(root.path());
+  expectCleanExit(first, root);
+  auto folders = root.runFolders();
+  ASSERT_EQ(folders.size(), 1U);
+  const fs::path run0 = folders[0];
+  EXPECT_TRUE(std::regex_match(run0.filename().string(), std::regex(R"(run_000_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})")))
+      << run0;
+  expectWellFormedRecordings(run0);
+  expectConfigUsed(run0, config, 0);
+  expectMissionSummary(run0, 3, "Home Reached");
+  const auto before = snapshot(run0);
+
+  const ProcessOutcome second = runProgramOn(root.path());
+  expectCleanExit(second, root);
+  folders = root.runFolders();
+  ASSERT_EQ(folders.size(), 2U);
+  const fs::path run1 = folders[1];
+  EXPECT_EQ(folders[0], run0);
+  EXPECT_TRUE(std::regex_match(run1.filename().string(), std::regex(R"(run_001_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})")))
+      << run1;
+  EXPECT_TRUE(snapshot(run0) == before) << "the second run changed the first one's folder";
+  expectWellFormedRecordings(run1);
+  expectConfigUsed(run1, config, 1);
+  expectMissionSummary(run1, 3, "Home Reached");
+  EXPECT_NE(readJson(run0 / "config_used.json")["metadata"]["run_id"],
+            readJson(run1 / "config_used.json")["metadata"]["run_id"]);
+
+  for (const auto& file : kSeededFiles) {
+    EXPECT_TRUE(readFile(run0 / file) == readFile(run1 / file)) << file << " differs between two runs of one seed";
+  }
+
+  const ProcessOutcome third = seeded.wait();
+  expectCleanExit(third, seedRoot);
+  const auto seedFolders = seedRoot.runFolders();
+  ASSERT_EQ(seedFolders.size(), 1U);
+  expectWellFormedRecordings(seedFolders[0]);
+  expectMissionSummary(seedFolders[0], 3, "Home Reached");
+  for (const auto& file : kSensorFiles) {
+    EXPECT_FALSE(readFile(run0 / file) == readFile(seedFolders[0] / file)) << file << " ignores the sensor seed";
+  }
+  EXPECT_FALSE(readFile(run0 / "estimate.csv") == readFile(seedFolders[0] / "estimate.csv"));
+  if (config["general"]["use_real_state"].get<bool>()) {
+    // Flown on the true state, the sensors cannot move the vehicle.
+    EXPECT_TRUE(readFile(run0 / "state.csv") == readFile(seedFolders[0] / "state.csv"));
+  }
+}
+
+// Mean east (y) and north (x) offset of a run's vehicle from a reference run, over common stamps.
+std::pair<double, double> meanOffset(const fs::path& run, const fs::path& reference) {
+  std::map<long long, std::pair<double, double>> ref;
+  for (const auto& row : dataRows(reference / "state.csv")) {
+    ref[std::stoll(row[0])] = {number(row[1]), number(row[2])};
+  }
+  double north = 0.0;
+  double east = 0.0;
+  std::size_t count = 0;
+  for (const auto& row : dataRows(run / "state.csv")) {
+    const auto it = ref.find(std::stoll(row[0]));
+    if (it == ref.end()) continue;
+    north += number(row[1]) - it->second.first;
+    east += number(row[2]) - it->second.second;
+    ++count;
+  }
+  return count == 0 ? std::pair{0.0, 0.0} : std::pair{north / count, east / count};
+}
+
+// With the GPS switched off, or in a wind region, the run still ends by itself and leaves
+// well-formed files; the wind pushes the vehicle downwind of where the calm run flew.
+TEST(E2eHeadlessRun, GpsOffAndWindRunsStillEndWithWellFormedFiles) {
+  const nlohmann::json calm = shortMissionConfig();
+  nlohmann::json noGps = calm;
+  noGps["sensors"]["gps"]["enabled"] = false;
+  nlohmann::json windy = calm;
+  windy["wind_regions"] = nlohmann::json::array({{{"type", "constant"},
+                                                  {"shape", "box"},
+                                                  {"position", {0.0, 0.0, 0.0}},
+                                                  {"size", {40.0, 40.0, 40.0}},
+                                                  {"params", {{"constant_wind", {0.0, 5.0, 0.0}}}}}});
+  WorkingRoot calmRoot(calm);
+  WorkingRoot noGpsRoot(noGps);
+  WorkingRoot windRoot(windy);
+  ProgramRun calmRun(calmRoot.path());
+  ProgramRun noGpsRun(noGpsRoot.path());
+  ProgramRun windRun(windRoot.path());
+
+  const ProcessOutcome calmOutcome = calmRun.wait();
+  const ProcessOutcome noGpsOutcome = noGpsRun.wait();
+  const ProcessOutcome windOutcome = windRun.wait();
+
+  {
+    SCOPED_TRACE("GPS off");
+    expectCleanExit(noGpsOutcome, noGpsRoot);
+    const auto folders = noGpsRoot.runFolders();
+    ASSERT_EQ(folders.size(), 1U);
+    expectWellFormedRecordings(folders[0], {"gps.csv"});
+    expectMissionSummary(folders[0], 3, "Home Reached");
+  }
+  {
+    SCOPED_TRACE("wind");
+    expectCleanExit(calmOutcome, calmRoot);
+    expectCleanExit(windOutcome, windRoot);
+    const auto calmFolders = calmRoot.runFolders();
+    const auto windFolders = windRoot.runFolders();
+    ASSERT_EQ(calmFolders.size(), 1U);
+    ASSERT_EQ(windFolders.size(), 1U);
+    expectWellFormedRecordings(windFolders[0]);
+    const nlohmann::json summary = readJson(windFolders[0] / "summary.json");
+    // Blown off its track the vehicle may miss home's tight radius: the mission still runs
+    // through every waypoint and ends the run.
+    EXPECT_EQ(summary["metadata"]["end_status"], "internal_terminated");
+    EXPECT_EQ(summary["FlightManager"]["waypoints_reached"].get<int>() +
+                  summary["FlightManager"]["waypoints_timeout"].get<int>(),
+              3)
+        << summary["FlightManager"];
+    const auto [north, east] = meanOffset(windFolders[0], calmFolders[0]);
+    EXPECT_GT(east, 0.03) << "an east wind of 5 m/s left the vehicle where the calm run flew";
+    EXPECT_GT(east, 5.0 * std::abs(north));
+  }
+}
+
+// An earlier run as a previous start of the program left it.
+fs::path plantEarlierRun(const WorkingRoot& root, const nlohmann::json& config) {
+  const fs::path folder = root.runs() / "run_000_2025-01-01_12-00-00";
+  nlohmann::json used = config;
+  used["metadata"] = {{"mission_name", "earlier"},
+                      {"mission_id", "00000000-0000-4000-8000-000000000001"},
+                      {"modified_from_mission", false},
+                      {"version", "0.2.2"},
+                      {"dateTime", "2025-01-01_12-00-00"},
+                      {"run_number", 0},
+                      {"run_id", "00000000-0000-4000-8000-000000000002"}};
+  writeFile(folder / "config_used.json", used.dump(4));
+  writeFile(folder / "state.csv", "Stamp,x,y,z,vx,vy,vz,ax,ay,az,qw,qx,qy,qz,wx,wy,wz\n0,0,0,0,0,0,0,0,0,0,1,0,0,0,0,0,0\n");
+  writeFile(folder / "summary.json", R"({"metadata": {"end_status": "internal_terminated"}})");
+  return folder;
+}
+
+// A run folder that cannot be written: the program says why, exits with 0, and leaves
+// every other run as it was.
+TEST(E2eHeadlessRun, UnwritableRunFolderIsReportedAndTouchesNoOtherRun) {
+  struct Case {
+    const char* name;
+    ProcessOptions options;
+    bool runsIsAFile;       // else runs/ holds an earlier run
+    const char* report;     // expected on standard error or in the runtime log
+    bool runFolderRemains;  // the new run's folder is left (with what could be written)
+  };
+  const nlohmann::json config = shortMissionConfig();
+  ProcessOptions tiny;
+  tiny.fileSizeLimit = 1024;  // below the size of config_used.json
+  ProcessOptions small;
+  small.fileSizeLimit = 64 * 1024;  // config_used.json fits; the big recordings do not
+  const std::vector<Case> cases{
+      {"runs is a plain file", {}, true, "Exception caught", false},
+      {"config_used.json cannot be written", tiny, false, "Could not save the run configuration into", false},
+      {"recordings cannot be written to the end", small, false, "Failed to write recording file", true},
+  };
+
+  struct Staged {
+    std::unique_ptr<WorkingRoot> root;
+    fs::path earlier;
+    std::map<std::string, FileSnapshot> before;
+    std::unique_ptr<ProgramRun> run;
+  };
+  std::vector<Staged> staged;
+  for (const auto& c : cases) {
+    Staged s;
+    s.root = std::make_unique<WorkingRoot>(config);
+    if (c.runsIsAFile) {
+      writeFile(s.root->runs(), "not a folder\n");
+    } else {
+      s.earlier = plantEarlierRun(*s.root, config);
+      s.before = snapshot(s.earlier);
+    }
+    s.run = std::make_unique<ProgramRun>(s.root->path(), c.options);
+    staged.push_back(std::move(s));
+  }
+
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    Staged& s = staged[i];
+    SCOPED_TRACE(c.name);
+    const ProcessOutcome outcome = s.run->wait();
+    EXPECT_TRUE(outcome.endedByItself) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+    const std::string reported = outcome.out + outcome.err + s.root->runtimeLog();
+    EXPECT_NE(reported.find(c.report), std::string::npos) << reported;
+    // The report names the place that could not be written.
+    const fs::path place = c.runsIsAFile ? s.root->runs() : s.root->runs() / "run_001_";
+    EXPECT_NE(reported.find(place.string()), std::string::npos) << reported;
+    if (!s.earlier.empty()) {
+      EXPECT_TRUE(snapshot(s.earlier) == s.before) << "the earlier run was changed";
+      std::vector<fs::path> others;
+      for (const auto& folder : s.root->runFolders()) {
+        if (folder != s.earlier) others.push_back(folder);
+      }
+      if (c.runFolderRemains) {
+        ASSERT_EQ(others.size(), 1U);
+        EXPECT_EQ(others[0].filename().string().substr(0, 8), "run_001_");
+        // Every recording the run could not finish is named in the log.
+        for (const char* file : {"state.csv", "imu.csv", "pid.csv"}) {
+          EXPECT_NE(reported.find((others[0] / file).string()), std::string::npos) << file;
+        }
+      } else {
+        EXPECT_TRUE(others.empty()) << others.front();
+      }
+    } else {
+      EXPECT_EQ(readFile(s.root->runs()), "not a folder\n");
+    }
+  }
+}
+
+// runs/ without write permission; permissions do not bind the superuser, so the case needs
+// an ordinary user.
+TEST(E2eHeadlessRun, ReadOnlyRunsFolderIsReportedAndLeftAsItWas) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "running as root: a read-only folder does not stop the superuser (the other "
+                    "unwritable-folder cases cover what root can be refused)";
+  }
+  const nlohmann::json config = shortMissionConfig();
+  WorkingRoot root(config);
+  const fs::path earlier = plantEarlierRun(root, config);
+  const auto before = snapshot(root.runs());
+  fs::permissions(root.runs(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const ProcessOutcome outcome = runProgramOn(root.path());
+  fs::permissions(root.runs(), fs::perms::owner_write, fs::perm_options::add);
+
+  EXPECT_TRUE(outcome.endedByItself) << describe(outcome);
+  EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+  const std::string reported = outcome.out + outcome.err + root.runtimeLog();
+  EXPECT_NE(reported.find("Could not create the run folder"), std::string::npos) << reported;
+  EXPECT_TRUE(snapshot(root.runs()) == before);
+  EXPECT_EQ(root.runFolders(), std::vector<fs::path>{earlier});
+}
+
+}  // namespace
+}  // namespace aerovant::e2e
