@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "config/context.hpp"
+#include "core/exceptions.hpp"
 #include "sim/drone_simulator.hpp"
 #include "sim/environment.hpp"
 #include "sim/headless_run.hpp"
@@ -13,9 +14,13 @@ namespace aerovant {
 
 namespace {
 
-// GUI mode. This build carries no visualizer yet: say so and end normally.
+// GUI mode. This build carries no visualizer yet. It fails the way a window that cannot
+// open fails: the error leaves runApplication, the Context goes, and the entry point
+// reports it on standard error and still ends with 0.
 void runVisualizer(Context& /*context*/) {
-  spdlog::error("[Main] This build has no visualizer; set general.gui_enabled to false to run headless.");
+  throw exceptions::InitializationException(
+      "This build has no visualizer. Set gui_enabled in the general section of the configuration to false to run "
+      "headless.");
 }
 
 // Headless mode: the simulator and its environment run on this thread, recording into a

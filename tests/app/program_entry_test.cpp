@@ -128,7 +128,7 @@ TEST(ProgramEntry, FreshRootGetsItsFoldersAndARuntimeLogOfErrorsOnly) {
     ++count;
     EXPECT_TRUE(std::regex_match(text, line)) << text;
   }
-  EXPECT_GT(count, 0);  // a fresh root has no visualizer here and no default file: both are errors
+  EXPECT_GT(count, 0);  // a fresh root has no default configuration file: that is an error
 }
 
 TEST(ProgramEntry, RuntimeLogOfAnEarlierStartIsEmptiedAtTheNextStart) {
@@ -145,6 +145,21 @@ TEST(ProgramEntry, RuntimeLogOfAnEarlierStartIsEmptiedAtTheNextStart) {
 
 namespace aerovant {
 namespace {
+
+// The GUI is on by default and this build has no visualizer: that fails as a window that
+// cannot open does. The report comes after the Context dropped the file logger, so it goes
+// to standard error and not to runtime.log, and the process still ends normally.
+TEST(ProgramEntryReports, GuiModeWithoutAVisualizerReportsOnStandardErrorAndExitsZero) {
+  testing::TempRoot root;
+  const auto result = testing::runProgram({"--root", root.path().string()}, root.path());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string report =
+      "critical] \x1b[31mException caught: Initialization error: This build has no visualizer. Set gui_enabled in the "
+      "general section of the configuration to false to run headless.\x1b[0m";
+  EXPECT_NE(result.err.find(report), std::string::npos) << result.err;
+  const std::string log = testing::slurp(root.path() / "logs" / "runtime.log");
+  EXPECT_EQ(log.find("Exception caught"), std::string::npos) << log;
+}
 
 TEST(ProgramEntryReports, FailureInsideTheRunIsReportedAndExitsZero) {
   testing::TempRoot root;
