@@ -1,14 +1,18 @@
 // Feeds arbitrary text to the recording reader as the file of one recorded topic (the first
 // byte picks the topic), resampled and raw, and to every line parser directly. Nothing may
-// escape, and whatever is stored in the float channels must be finite.
+// escape, whatever is stored in the float channels must be finite, and a resampled load
+// must store the same with and without debug lines.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
 #include "recording/recording_format.hpp"
@@ -57,14 +61,53 @@ void check(const ReplayData& data) {
   }
 }
 
+// The history's values in one list, to compare two loads of the same text.
+std::vector<double> values(const ReplayData& data) {
+  const auto& h = data.history;
+  std::vector<double> out;
+  auto rings = [&out](const auto& group) {
+    for (const auto& ring : group) out.insert(out.end(), ring.values.begin(), ring.values.end());
+  };
+  for (const auto* group : {&h.truePosition, &h.trueVelocity, &h.trueAcceleration, &h.trueEuler,
+                            &h.trueAngularVelocity, &h.estimatePosition, &h.estimateVelocity, &h.estimateEuler,
+                            &h.estimateAngularVelocity, &h.estimateGyroBias, &h.estimateAccelBias,
+                            &h.setpointPosition, &h.setpointVelocity, &h.imuAngularRate, &h.imuSpecificForce,
+                            &h.trueGyroBias, &h.trueAccelBias, &h.gpsPosition, &h.magneticField}) {
+    rings(*group);
+  }
+  for (const auto* group : {&h.control, &h.motorSpeed, &h.motorCurrent, &h.motorTemperature, &h.motorVoltage,
+                            &h.motorThrustCommand}) {
+    rings(*group);
+  }
+  for (const auto& group : h.pid) rings(group);
+  rings(h.battery);
+  out.insert(out.end(), h.pressure.values.begin(), h.pressure.values.end());
+  out.insert(out.end(), h.setpointYaw.values.begin(), h.setpointYaw.values.end());
+  for (const auto* quats : {&h.trueOrientation, &h.estimateOrientation}) {
+    for (const auto& q : quats->values) out.insert(out.end(), q.begin(), q.end());
+  }
+  for (const auto& sample : h.monitor.values) {
+    for (const auto& item : sample) {
+      out.push_back(static_cast<double>(item.health));
+      out.push_back(static_cast<double>(item.lastUpdate));
+    }
+  }
+  out.insert(out.end(), h.flightMode.values.begin(), h.flightMode.values.end());
+  out.insert(out.end(), h.systemStatus.values.begin(), h.systemStatus.values.end());
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  static const bool quiet = [] {
-    spdlog::set_level(spdlog::level::off);
+  // Log lines go nowhere; the level still decides how the reader works.
+  static const bool silent = [] {
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_mt>()));
     return true;
   }();
-  (void)quiet;
+  (void)silent;
+  spdlog::set_level(spdlog::level::off);
   if (size == 0) return 0;
 
   const auto& files = aerovant::sim::kRecordingFiles;
@@ -79,6 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         aerovant::sim::StateReader::readTopicStream(key, in, "fuzz", kSlots, data, 50, resample);
     if (result && resample && *result != kSlots) std::abort();
     check(data);
+  }
+
+  // Resampled reading stores the same whether or not debug lines would be written.
+  {
+    ReplayData quiet(1000000, kSlots, true, 7.0f);
+    ReplayData verbose(1000000, kSlots, true, 7.0f);
+    std::istringstream first(text);
+    (void)aerovant::sim::StateReader::readTopicStream(key, first, "fuzz", kSlots, quiet, 7, true);
+    spdlog::set_level(spdlog::level::trace);
+    std::istringstream second(text);
+    (void)aerovant::sim::StateReader::readTopicStream(key, second, "fuzz", kSlots, verbose, 7, true);
+    spdlog::set_level(spdlog::level::off);
+    if (values(quiet) != values(verbose)) std::abort();
   }
 
   // Every parser on every line, into a slot past the capacity (it wraps on the ring).
