@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -11,7 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "config/json_file.hpp"
+#include "msg/drone_state.hpp"
 #include "msg/mission_progress.hpp"
+#include "recording/recording_format.hpp"
+#include "recording/replay_data.hpp"
+#include "recording/state_logger.hpp"
+#include "recording/state_reader.hpp"
 #include "sim/environment.hpp"
 #include "sim/headless_run.hpp"
 #include "simulator_test_support.hpp"
@@ -26,6 +33,23 @@ using simtest::RunLog;
 using simtest::TempRoot;
 using simtest::Watchdog;
 using simtest::waitFor;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// All seventeen recording files of a run folder are there, each starting with its header
+// line and ending with a whole line; returns state.csv.
+std::string expectCompleteRecording(const fs::path& folder) {
+  for (const RecordingFile& row : kRecordingFiles) {
+    const std::string text = readAll(folder / row.fileName);
+    const std::string header = headerLine(row);
+    EXPECT_EQ(text.substr(0, header.size()), header) << row.fileName;
+    EXPECT_EQ(text.empty() ? '\0' : text.back(), '\n') << row.fileName;
+  }
+  return readAll(folder / "state.csv");
+}
 
 // A recorded run as an earlier program left it: the folder and its config_used.json.
 void plantEarlierRun(const fs::path& root, const std::string& folderName, std::uint64_t number) {
@@ -221,6 +245,64 @@ TEST(SimulatorHeadlessRun, StandardNodeSetReportsBatteryMonitorAndFlightManager)
   EXPECT_GT(simulator.getFinalSimTime(), 0);
   ASSERT_TRUE(record.writeSummary(simulator));
   EXPECT_TRUE(fs::is_regular_file(record.metadata().path / "summary.json"));
+
+  // The run recorded into its own folder, closed every file, and reads back for replay.
+  const std::string state = expectCompleteRecording(record.metadata().path);
+  EXPECT_GT(std::count(state.begin(), state.end(), '\n'), 10);
+  const std::uint64_t slots = static_cast<std::uint64_t>(simulator.getFinalSimTime() / 20000) + 1;
+  session::ReplayData data(simulator.getFinalSimTime(), slots, true, 50.0F);
+  for (const RecordingFile& row : kRecordingFiles) {
+    const bool resample = row.key != TopicKey::MissionProgress && row.key != TopicKey::SimCmd;
+    const auto result = StateReader::readTopicFile(row.key, (record.metadata().path / row.fileName).string(), slots,
+                                                   data, 50, resample);
+    EXPECT_TRUE(result) << row.fileName << ": " << (result ? "" : result.error());
+  }
+}
+
+// Publishes the true state each tick until it fails at the twentieth.
+class FailingPlant : public Node {
+ public:
+  explicit FailingPlant(Context& context)
+      : Node(context, NodeType::DynamicSimulator),
+        states_(context, this, TopicKey::DroneState),
+        tick_(context, this, TopicKey::SimTime) {
+    tick_.subscribeSync([this](const Message<long long>& m) {
+      if (m.get() == 667 * 20) throw std::runtime_error("plant failure");
+      msg::DroneState state;
+      state.stamp = m.get();
+      state.position = Eigen::Vector3d(static_cast<double>(m.get()) * 1e-3, 0.0, -1.0);
+      states_.publish(Message<msg::DroneState>(state));
+    });
+  }
+
+ private:
+  Publisher<msg::DroneState> states_;
+  Subscriber<long long> tick_;
+};
+
+TEST(SimulatorHeadlessRun, RunEndedByAnExceptionLeavesItsRecordingComplete) {
+  TempRoot root;
+  Context context(root.path());
+  HeadlessRun record(context);
+  {
+    DroneSimulator simulator(context);
+    simulator.setSpeed(2.0F);
+    simulator.setNodeBuilder([](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+      nodes.push_back(std::make_unique<StateLogger>(c));
+      nodes.push_back(std::make_unique<FailingPlant>(c));
+    });
+    EXPECT_THROW(simulator.run(), std::runtime_error);
+  }  // the headless program unwinds through the simulator on its way to the entry point
+
+  const std::string state = expectCompleteRecording(record.metadata().path);
+  EXPECT_EQ(std::count(state.begin(), state.end(), '\n'), 21) << "the header and one line per tick before the failure";
+  // At 1 Hz, slot 0 takes the first line and slot 1, a second in, the last line of the file.
+  session::ReplayData data(1000000, 2, true, 1.0F);
+  const auto read = StateReader::readTopicFile(TopicKey::DroneState, (record.metadata().path / "state.csv").string(),
+                                               2, data, 1, true);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_FLOAT_EQ(data.history.truePosition[1].slot(0), 0.0F);
+  EXPECT_FLOAT_EQ(data.history.truePosition[1].slot(1), 667 * 19 * 1e-3F);
 }
 
 }  // namespace
