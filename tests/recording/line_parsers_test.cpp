@@ -176,41 +176,45 @@ TEST(TelemetryParsers, QuaternionAngles) {
 }
 
 struct ShortLineCase {
+  const char* name;
   LineReader parser;
   const char* goodLine;  // exactly the required commas
 };
 
-TEST(TelemetryParsers, EveryParserNeedsItsCommasAndAcceptsMore) {
-  const ShortLineCase cases[] = {
-      {&parseStateLine, "0,1,2,3,4,5,6,7,8,9,1,0,0,0,1,2,3"},
-      {&parseEstimateLine, "0,1,2,3,4,5,6,1,0,0,0,1,2,3,4,5,6,7,8,9"},
-      {&parseSetpointLine, "0,1,2,3,4,5,6,7,8,9,10"},
-      {&parseControlLine, "0,1,2,3,4"},
-      {&parsePidLine, "0,att,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15"},
-      {&parseMixerLine, "0,1,2,3,4,5,6,7,8"},
-      {&parseActuatorLine, "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,0,0,1,0"},
-      {&parseImuLine, "0,1,2,3,4,5,6,7,8,9,10,11,12"},
-      {&parseGpsLine, "0,1,2,3"},
-      {&parseMagnetometerLine, "0,1,2,3"},
-      {&parseBarometerLine, "0,101325"},
-      {&parseBatteryLine, "0,12,3,90,25,36"},
-      {&parseMonitorLine, "0,90,ok,1,ok,2,ok,3,ok,4,ok,5,ok,6,ok,7,ok,8"},
-      {&parseFlightStatusLine, "0,loiter,active"},
-  };
-  for (const auto& c : cases) {
-    const std::string good = c.goodLine;
-    ReplayData data = replay();
-    const auto ok = c.parser(good, data, 0, 1, 0);
-    EXPECT_TRUE(ok) << good << ": " << (ok ? "" : ok.error());
-    EXPECT_TRUE(c.parser(good + ",extra,9", data, 0, 1, 0)) << good;
-    LogCapture log;
-    const std::string shortLine = good.substr(0, good.rfind(','));
-    const auto bad = c.parser(shortLine, data, 77, 5, 0);
-    ASSERT_FALSE(bad) << shortLine;
-    EXPECT_EQ(bad.error(), "Insufficient number of fields");
-    EXPECT_TRUE(log.has("trace|Skipping line with insufficient fields (Stamp 77, Line 5)")) << shortLine;
-  }
+class EveryTelemetryParser : public ::testing::TestWithParam<ShortLineCase> {};
+
+TEST_P(EveryTelemetryParser, NeedsItsCommasAndAcceptsMore) {
+  const std::string good = GetParam().goodLine;
+  const LineReader parser = GetParam().parser;
+  ReplayData data = replay();
+  const auto ok = parser(good, data, 0, 1, 0);
+  EXPECT_TRUE(ok) << good << ": " << (ok ? "" : ok.error());
+  EXPECT_TRUE(parser(good + ",extra,9", data, 0, 1, 0)) << good;
+  LogCapture log;
+  const std::string shortLine = good.substr(0, good.rfind(','));
+  const auto bad = parser(shortLine, data, 77, 5, 0);
+  ASSERT_FALSE(bad) << shortLine;
+  EXPECT_EQ(bad.error(), "Insufficient number of fields");
+  EXPECT_TRUE(log.has("trace|Skipping line with insufficient fields (Stamp 77, Line 5)")) << shortLine;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TelemetryParsers, EveryTelemetryParser,
+    ::testing::Values(ShortLineCase{"State", &parseStateLine, "0,1,2,3,4,5,6,7,8,9,1,0,0,0,1,2,3"},
+                      ShortLineCase{"Estimate", &parseEstimateLine, "0,1,2,3,4,5,6,1,0,0,0,1,2,3,4,5,6,7,8,9"},
+                      ShortLineCase{"Setpoint", &parseSetpointLine, "0,1,2,3,4,5,6,7,8,9,10"},
+                      ShortLineCase{"Control", &parseControlLine, "0,1,2,3,4"},
+                      ShortLineCase{"Pid", &parsePidLine, "0,att,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15"},
+                      ShortLineCase{"Mixer", &parseMixerLine, "0,1,2,3,4,5,6,7,8"},
+                      ShortLineCase{"Actuator", &parseActuatorLine, "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,0,0,1,0"},
+                      ShortLineCase{"Imu", &parseImuLine, "0,1,2,3,4,5,6,7,8,9,10,11,12"},
+                      ShortLineCase{"Gps", &parseGpsLine, "0,1,2,3"},
+                      ShortLineCase{"Magnetometer", &parseMagnetometerLine, "0,1,2,3"},
+                      ShortLineCase{"Barometer", &parseBarometerLine, "0,101325"},
+                      ShortLineCase{"Battery", &parseBatteryLine, "0,12,3,90,25,36"},
+                      ShortLineCase{"Monitor", &parseMonitorLine, "0,90,ok,1,ok,2,ok,3,ok,4,ok,5,ok,6,ok,7,ok,8"},
+                      ShortLineCase{"FlightStatus", &parseFlightStatusLine, "0,loiter,active"}),
+    [](const ::testing::TestParamInfo<ShortLineCase>& info) { return std::string(info.param.name); });
 
 TEST(TelemetryParsers, ActuatorLineWithoutFailureFlagsIsSkipped) {
   ReplayData data = replay();
@@ -343,34 +347,42 @@ TEST(WaypointParser, RecordsKeepTheLastProgressOfEachWaypoint) {
 }
 
 struct WaypointRejectCase {
-  std::string second;
+  const char* name;
+  std::string second;  // the line after one that stored waypoint 3 as reached
   std::string error;
-  std::size_t records;
 };
 
-TEST(WaypointParser, RejectedLinesLeaveTheListAsItWas) {
-  const std::string first = waypointLine(3, 10, "reached", "1", "2");
-  const WaypointRejectCase cases[] = {
-      {waypointLine(2, 30, "active", "1", "-1"), "Parsed id 2 <= latest added Id 3", 1},
-      {waypointLine(4, 10, "active", "1", "-1"), "Parsed new waypoint id 4 with same data as id 3", 1},
-      {waypointLine(3, 10, "active", "1", "-1"),
-       "Parsed waypoint (id 3) with no reached time, though it was already stored", 1},
-      {waypointLine(4, 30, "active", "1", "-1", 256), "Expected try count between [0, 255], parsed 256", 1},
-      {waypointLine(4, 30, "active", "1", "-1", -1), "Expected try count between [0, 255], parsed -1", 1},
-      {"1000,in progress,4,1,2,3", "Insufficient fields", 1},
-  };
-  for (const auto& c : cases) {
-    ReplayData data = replay();
-    ASSERT_TRUE(parseWaypointLine(first, data, 0, 1, 0));
-    const auto r = parseWaypointLine(c.second, data, 0, 2, 0);
-    ASSERT_FALSE(r) << c.second;
-    EXPECT_EQ(r.error(), c.error);
-    EXPECT_EQ(data.missionProgress.waypoints.size(), c.records);
-    EXPECT_EQ(data.missionProgress.waypoints[0].time_reached, 2.0) << c.second;
-  }
-  // The status of a rejected update is still taken.
+class WaypointLineRejected : public ::testing::TestWithParam<WaypointRejectCase> {};
+
+TEST_P(WaypointLineRejected, AndTheListStaysAsItWas) {
   ReplayData data = replay();
-  ASSERT_TRUE(parseWaypointLine(first, data, 0, 1, 0));
+  ASSERT_TRUE(parseWaypointLine(waypointLine(3, 10, "reached", "1", "2"), data, 0, 1, 0));
+  const auto r = parseWaypointLine(GetParam().second, data, 0, 2, 0);
+  ASSERT_FALSE(r) << GetParam().second;
+  EXPECT_EQ(r.error(), GetParam().error);
+  ASSERT_EQ(data.missionProgress.waypoints.size(), 1u);
+  EXPECT_EQ(data.missionProgress.waypoints[0].time_reached, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaypointParser, WaypointLineRejected,
+    ::testing::Values(
+        WaypointRejectCase{"IdNotAboveTheLast", waypointLine(2, 30, "active", "1", "-1"),
+                           "Parsed id 2 <= latest added Id 3"},
+        WaypointRejectCase{"SameDataUnderANewId", waypointLine(4, 10, "active", "1", "-1"),
+                           "Parsed new waypoint id 4 with same data as id 3"},
+        WaypointRejectCase{"ReachedTimeDropped", waypointLine(3, 10, "active", "1", "-1"),
+                           "Parsed waypoint (id 3) with no reached time, though it was already stored"},
+        WaypointRejectCase{"TryCount256", waypointLine(4, 30, "active", "1", "-1", 256),
+                           "Expected try count between [0, 255], parsed 256"},
+        WaypointRejectCase{"TryCountMinusOne", waypointLine(4, 30, "active", "1", "-1", -1),
+                           "Expected try count between [0, 255], parsed -1"},
+        WaypointRejectCase{"TooFewFields", "1000,in progress,4,1,2,3", "Insufficient fields"}),
+    [](const ::testing::TestParamInfo<WaypointRejectCase>& info) { return std::string(info.param.name); });
+
+TEST(WaypointParser, RejectedUpdateStillTakesTheStatus) {
+  ReplayData data = replay();
+  ASSERT_TRUE(parseWaypointLine(waypointLine(3, 10, "reached", "1", "2"), data, 0, 1, 0));
   ASSERT_FALSE(parseWaypointLine(waypointLine(3, 10, "timeout", "1", "-1"), data, 0, 2, 0));
   EXPECT_EQ(data.missionProgress.waypoints[0].status, msg::WaypointStatus::Timeout);
 }
