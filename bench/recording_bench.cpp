@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 #include <stdlib.h>
 
@@ -198,37 +200,63 @@ void BM_RecorderPerSimulatedSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_RecorderPerSimulatedSecond)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-// A long run's state.csv: 500 lines per simulated second, jittered like a real flight.
+// A long run's recording of one topic, jittered like a real flight: state.csv at 500 lines
+// per simulated second, or pid.csv at 900 (position and velocity loops at 150 Hz, attitude
+// and rate loops at 300 Hz).
 struct LongRecording {
   TempFolder folder;
-  fs::path path = folder.path / "state.csv";
+  fs::path path;
+  TopicKey key;
   std::uint64_t slots = 0;
   std::uintmax_t bytes = 0;
+  std::int32_t rateHz = 50;
 
-  explicit LongRecording(std::uintmax_t minimumBytes) {
+  LongRecording(TopicKey topic, std::uintmax_t minimumBytes) : key(topic) {
     std::mt19937 rng(20261214);
     std::normal_distribution<double> noise(0.0, 1.0);
+    const auto& row = sim::recordingFile(key);
+    path = folder.path / std::string(row.fileName);
     std::ofstream out(path, std::ios::binary);
-    const auto& row = sim::recordingFile(TopicKey::DroneState);
     out << sim::headerLine(row);
     sim::LineBuffer line;
-    msg::DroneState s;
     std::int64_t stamp = 0;
     std::uintmax_t written = 0;
+    std::uint64_t n = 0;
+    auto vec = [&](double scale) {
+      return Eigen::Vector3d(scale * noise(rng), scale * noise(rng), scale * noise(rng));
+    };
     while (written < minimumBytes) {
-      s.stamp = stamp;
-      s.position = {100 * noise(rng), 100 * noise(rng), -20 + noise(rng)};
-      s.velocity = {noise(rng), noise(rng), 0.1 * noise(rng)};
-      s.acceleration = {0.1 * noise(rng), 0.1 * noise(rng), 9.81 + 0.1 * noise(rng)};
-      s.orientation = Eigen::Quaterniond(1.0, 0.01 * noise(rng), 0.01 * noise(rng), 0.3 * noise(rng)).normalized();
-      s.angularVelocity = {0.01 * noise(rng), 0.01 * noise(rng), 0.01 * noise(rng)};
       line.clear();
-      sim::appendLine(line, s);
+      if (key == TopicKey::PIDLog) {
+        static constexpr msg::PIDLoop kOrder[] = {msg::PIDLoop::Pos, msg::PIDLoop::Vel, msg::PIDLoop::Att,
+                                                  msg::PIDLoop::Rate, msg::PIDLoop::Att, msg::PIDLoop::Rate};
+        msg::PIDLog p;
+        p.loop = kOrder[n % 6];
+        p.stamp = stamp;
+        p.error = vec(0.1);
+        p.pTerm = vec(1.0);
+        p.iTerm = vec(0.01);
+        p.dTerm = vec(0.1);
+        p.output = vec(2.0);
+        sim::appendLine(line, p);
+        if (n % 2 == 1) stamp += 3333;
+      } else {
+        msg::DroneState s;
+        s.stamp = stamp;
+        s.position = {100 * noise(rng), 100 * noise(rng), -20 + noise(rng)};
+        s.velocity = vec(1.0);
+        s.acceleration = {0.1 * noise(rng), 0.1 * noise(rng), 9.81 + 0.1 * noise(rng)};
+        s.orientation = Eigen::Quaterniond(1.0, 0.01 * noise(rng), 0.01 * noise(rng), 0.3 * noise(rng)).normalized();
+        s.angularVelocity = vec(0.01);
+        sim::appendLine(line, s);
+        stamp += 2000;
+      }
       line.push_back('\n');
       out.write(line.data(), static_cast<std::streamsize>(line.size()));
       written += line.size();
-      stamp += 2000;
+      ++n;
     }
+    out.close();
     bytes = fs::file_size(path);
     const double seconds = static_cast<double>(stamp) * 1e-6;
     // Replay rate as the loader chooses it: about 100000 points, at most 50 Hz.
@@ -236,16 +264,19 @@ struct LongRecording {
     slots = static_cast<std::uint64_t>(rate * seconds) + 1;
     rateHz = static_cast<std::int32_t>(rate);
   }
-  std::int32_t rateHz = 50;
 };
 
-void BM_ReaderThroughput(benchmark::State& state) {
-  spdlog::set_level(spdlog::level::warn);
-  static LongRecording recording(static_cast<std::uintmax_t>(state.range(0)) << 20);
+const LongRecording& longRecording(TopicKey key) {
+  static const LongRecording state(TopicKey::DroneState, std::uintmax_t{128} << 20);
+  static const LongRecording pid(TopicKey::PIDLog, std::uintmax_t{128} << 20);
+  return key == TopicKey::PIDLog ? pid : state;
+}
+
+void readLongRecording(benchmark::State& state, const LongRecording& recording) {
   session::ReplayData data(0, recording.slots, true, static_cast<float>(recording.rateHz));
   for (auto _ : state) {
-    const auto result = sim::StateReader::readTopicFile(TopicKey::DroneState, recording.path.string(),
-                                                        recording.slots, data, recording.rateHz, true);
+    const auto result = sim::StateReader::readTopicFile(recording.key, recording.path.string(), recording.slots, data,
+                                                        recording.rateHz, true);
     if (!result) state.SkipWithError(result.error().c_str());
     benchmark::DoNotOptimize(data.history.truePosition[0].values.data());
   }
@@ -253,6 +284,24 @@ void BM_ReaderThroughput(benchmark::State& state) {
   state.counters["file MB"] = static_cast<double>(recording.bytes) / 1e6;
   state.counters["slots"] = static_cast<double>(recording.slots);
 }
-BENCHMARK(BM_ReaderThroughput)->Arg(128)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// As a replay loads: the default log level, no debug lines.
+void BM_ReaderThroughput(benchmark::State& state) {
+  spdlog::set_level(spdlog::level::warn);
+  readLongRecording(state, longRecording(state.range(0) == 0 ? TopicKey::DroneState : TopicKey::PIDLog));
+}
+BENCHMARK(BM_ReaderThroughput)->ArgName("pid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// With debug lines on (sent nowhere), every line is parsed in file order so that each
+// rejection is reported where it happens.
+void BM_ReaderThroughputDebugLines(benchmark::State& state) {
+  const auto previous = spdlog::default_logger();
+  spdlog::set_default_logger(
+      std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_mt>()));
+  spdlog::set_level(spdlog::level::debug);
+  readLongRecording(state, longRecording(TopicKey::DroneState));
+  spdlog::set_default_logger(previous);
+}
+BENCHMARK(BM_ReaderThroughputDebugLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include <spdlog/spdlog.h>
 
+#include "msg/enums.hpp"
 #include "recording/field_conversion.hpp"
 #include "recording/mission_parsers.hpp"
 #include "recording/telemetry_parsers.hpp"
@@ -106,13 +108,29 @@ void reportOverLong(TopicKey key, std::int64_t lineNumber) {
                 toString(key), lineNumber);
 }
 
-// Parsers whose accepted lines always write the same channels of a slot, so that an accepted
-// line hides whatever an earlier line wrote there. A PID line writes only its loop's group.
-bool writesTheSameChannelsOnSuccess(TopicKey key) noexcept { return key != TopicKey::PIDLog; }
+// The channels a line of a resampled file writes when its parser accepts it: one group per
+// file, except pid.csv, whose lines write the group of their loop. None for a line that its
+// parser rejects before storing anything (a pid.csv line without its fields or loop name).
+constexpr std::size_t kChannelGroups = 4;
+std::optional<std::size_t> channelGroup(TopicKey key, std::string_view line) noexcept {
+  if (key != TopicKey::PIDLog) return 0;
+  if (commaCount(line) < kPidLineCommas) return std::nullopt;
+  FieldCursor fields(line);
+  fields.skip(1);
+  try {
+    const auto loop = static_cast<std::size_t>(msg::fromString<msg::PIDLoop>(fields.next()));
+    if (loop < kChannelGroups) return loop;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
 
-// The lines of one catch-up whose parsing waits for the verdict on the last of them, with
-// their line numbers. Bounded: when full, the oldest is parsed at once, which keeps the
-// file order of the parses.
+// The lines of one catch-up, kept until it is known which of them an accepted later line
+// overwrites. Parsed in file order, every one of them would write the slot; but once the last
+// line of a channel group is accepted, the earlier lines of that group leave no trace, so
+// only the last of each group is parsed, and all of a group's lines only when its last one
+// is rejected (perhaps after storing some fields). Bounded: when full, the oldest is parsed
+// at once, which keeps the file order of the parses.
 class CatchUpLines {
  public:
   static constexpr std::size_t kCapacity = 32;
@@ -120,7 +138,6 @@ class CatchUpLines {
   void clear() noexcept { first_ = count_ = 0; }
   bool empty() const noexcept { return count_ == 0; }
   bool full() const noexcept { return count_ == kCapacity; }
-  std::int64_t lastNumber() const noexcept { return numbers_[(first_ + count_ - 1) % kCapacity]; }
 
   void push(std::string_view line, std::int64_t number) {
     const std::size_t at = (first_ + count_) % kCapacity;
@@ -129,28 +146,47 @@ class CatchUpLines {
     ++count_;
   }
 
-  // Moves the last line out (the held line); the others stay for parseAll.
-  void takeLast(std::string& out) noexcept {
-    std::swap(out, texts_[(first_ + count_ - 1) % kCapacity]);
-    --count_;
-  }
-
   // Parses the oldest line with its own line number; `lineNumber` is the counter the
   // context refers to and keeps its value.
   void parseOldest(const ParseContext& context, std::int64_t& lineNumber, std::int64_t t, std::uint64_t slot) {
-    const std::int64_t running = lineNumber;
-    lineNumber = numbers_[first_];
-    reportLineError(context.key, t, lineNumber, StateReader::parseGuarded(context, texts_[first_], t, slot));
-    lineNumber = running;
+    parse(first_, context, lineNumber, t, slot);
     first_ = (first_ + 1) % kCapacity;
     --count_;
   }
 
-  void parseAll(const ParseContext& context, std::int64_t& lineNumber, std::int64_t t, std::uint64_t slot) {
-    while (!empty()) parseOldest(context, lineNumber, t, slot);
+  // Leaves the slot as parsing every line in file order would, then moves the last line
+  // out as the held line.
+  void settle(const ParseContext& context, std::int64_t& lineNumber, std::int64_t t, std::uint64_t slot,
+              std::string& held) {
+    enum class Verdict : std::uint8_t { Unknown, Accepted, Rejected };
+    std::array<Verdict, kChannelGroups> verdicts{};
+    std::array<std::optional<std::size_t>, kCapacity> groups;
+    for (std::size_t i = count_; i-- > 0;) {
+      const std::size_t at = (first_ + i) % kCapacity;
+      groups[i] = channelGroup(context.key, texts_[at]);
+      if (!groups[i] || verdicts[*groups[i]] != Verdict::Unknown) continue;
+      verdicts[*groups[i]] = parse(at, context, lineNumber, t, slot) ? Verdict::Accepted : Verdict::Rejected;
+    }
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (groups[i] && verdicts[*groups[i]] == Verdict::Rejected) {
+        parse((first_ + i) % kCapacity, context, lineNumber, t, slot);
+      }
+    }
+    std::swap(held, texts_[(first_ + count_ - 1) % kCapacity]);
+    clear();
   }
 
  private:
+  bool parse(std::size_t at, const ParseContext& context, std::int64_t& lineNumber, std::int64_t t,
+             std::uint64_t slot) {
+    const std::int64_t running = lineNumber;
+    lineNumber = numbers_[at];
+    const LineResult result = StateReader::parseGuarded(context, texts_[at], t, slot);
+    reportLineError(context.key, t, lineNumber, result);
+    lineNumber = running;
+    return static_cast<bool>(result);
+  }
+
   std::array<std::string, kCapacity> texts_;
   std::array<std::int64_t, kCapacity> numbers_{};
   std::size_t first_ = 0;
@@ -250,7 +286,6 @@ Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& i
 
   if (slotCount == 0) return std::size_t{0};
   const double periodUs = 1e6 / rateHz;
-  const bool wholeSlotParser = writesTheSameChannelsOnSuccess(key);
   std::int64_t lastStamp = 0;
   bool firstSlot = true;
   std::string held;
@@ -261,11 +296,10 @@ Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& i
       // Unusable lines are passed over: only a usable line can end the catch-up, so a bad
       // first line does not cost the whole file.
       //
-      // Every line read here is parsed into the slot, and the last one again after it. When
-      // an accepted line always writes the same channels and no debug line could show a
-      // rejection, the earlier lines only matter if the last one is rejected: they are kept
-      // (a bounded few) and parsed, in order, only then. The slot ends up the same either way.
-      const bool deferred = wholeSlotParser && !spdlog::should_log(spdlog::level::debug);
+      // Every line read here goes into the slot, and the last one again after it. Unless a
+      // debug line could show each rejection in file order, the lines are gathered first and
+      // only those whose channels no later accepted line overwrites are parsed.
+      const bool gathered = !spdlog::should_log(spdlog::level::debug);
       pending.clear();
       while (lines.next(line, overLong)) {
         ++lineNumber;
@@ -277,7 +311,7 @@ Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& i
         if (!stamp) continue;
         lastStamp = *stamp;
         firstSlot = false;
-        if (deferred) {
+        if (gathered) {
           if (pending.full()) pending.parseOldest(context, lineNumber, t, slot);
           pending.push(line, lineNumber);
         } else {
@@ -286,18 +320,7 @@ Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& i
         }
         if (lastStamp >= t) break;
       }
-      if (!pending.empty()) {
-        const std::int64_t readSoFar = lineNumber;
-        const std::int64_t heldNumber = pending.lastNumber();
-        pending.takeLast(held);
-        lineNumber = heldNumber;
-        if (!parseGuarded(context, held, t, slot)) {
-          // Rejected, perhaps after storing some fields: replay the catch-up in file order.
-          pending.parseAll(context, lineNumber, t, slot);
-          reportLineError(key, t, lineNumber, parseGuarded(context, held, t, slot));
-        }
-        lineNumber = readSoFar;
-      }
+      if (!pending.empty()) pending.settle(context, lineNumber, t, slot, held);
     }
     if (held.empty()) {
       spdlog::warn("No valid data available for replay slot {}", slot);

@@ -114,7 +114,7 @@ LineResult parseControlLine(std::string_view line, session::ReplayData& data, st
 
 LineResult parsePidLine(std::string_view line, session::ReplayData& data, std::int64_t stamp, std::int32_t n,
                         std::uint64_t slot) {
-  if (!enoughFields(line, 16, stamp, n)) return insufficient();
+  if (!enoughFields(line, kPidLineCommas, stamp, n)) return insufficient();
   FieldCursor f(line);
   f.skip(1);
   const auto loop = static_cast<std::size_t>(msg::fromString<msg::PIDLoop>(f.next()));

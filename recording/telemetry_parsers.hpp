@@ -4,6 +4,8 @@
 // world vectors turned from north-east-down into east-north-up, attitude into yaw,
 // pitch and roll in degrees, and enumerations into their values.
 
+#include <cstddef>
+
 #include "recording/line_reader.hpp"
 
 namespace aerovant::sim {
@@ -22,6 +24,10 @@ LineResult parseBarometerLine(std::string_view, session::ReplayData&, std::int64
 LineResult parseBatteryLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
 LineResult parseMonitorLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
 LineResult parseFlightStatusLine(std::string_view, session::ReplayData&, std::int64_t, std::int32_t, std::uint64_t);
+
+// Commas a pid.csv line needs. Its parser checks them and converts the loop name before it
+// stores anything, which the reader relies on to tell which channels a line writes.
+inline constexpr std::size_t kPidLineCommas = 16;
 
 // Degrees per radian for body rates: the replay keeps them in deg/s, as a live run does.
 inline constexpr double kRateDegPerRad = 57.29577951308232;
