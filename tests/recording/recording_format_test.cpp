@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,15 +32,23 @@ std::string lineOf(const T& record) {
 }
 
 TEST(RecordingFiles, TableHoldsSeventeenDistinctFilesInCreationOrder) {
+  using K = TopicKey;
+  const std::pair<TopicKey, const char*> expected[] = {
+      {K::DroneState, "state.csv"},       {K::StateEstimate, "estimate.csv"},
+      {K::SetPoint, "setpoint.csv"},      {K::TrajectoryTarget, "trajectory_target.csv"},
+      {K::ControlCommands, "control.csv"}, {K::PIDLog, "pid.csv"},
+      {K::ActuatorCommands, "mixer.csv"}, {K::ActuatorFeedback, "actuator.csv"},
+      {K::ImuData, "imu.csv"},            {K::GpsData, "gps.csv"},
+      {K::MagnetometerData, "magnetometer.csv"}, {K::BarometerData, "barometer.csv"},
+      {K::MissionProgress, "waypoint.csv"}, {K::BatteryStatus, "battery.csv"},
+      {K::MonitorStatus, "monitor.csv"},  {K::FlightStatus, "flight_status.csv"},
+      {K::SimCmd, "events.csv"},
+  };
   const auto& files = recordingFiles();
-  ASSERT_EQ(files.size(), 17u);
-  EXPECT_EQ(files.front().fileName, "state.csv");
-  EXPECT_EQ(files.back().fileName, "events.csv");
+  ASSERT_EQ(files.size(), std::size(expected));
   for (std::size_t i = 0; i < files.size(); ++i) {
-    for (std::size_t j = i + 1; j < files.size(); ++j) {
-      EXPECT_NE(files[i].key, files[j].key);
-      EXPECT_NE(files[i].fileName, files[j].fileName);
-    }
+    EXPECT_EQ(files[i].key, expected[i].first) << i;
+    EXPECT_EQ(files[i].fileName, expected[i].second) << i;
   }
 }
 
@@ -48,13 +57,28 @@ TEST(RecordingFiles, HeaderLinesKeepEmptyColumnNames) {
     TopicKey key;
     const char* header;
   };
+  // The header lines are what spreadsheets and plotting tools show: every one, literally.
   const Case cases[] = {
+      {TopicKey::DroneState, "Stamp,x,y,z,vx,vy,vz,ax,ay,az,qw,qx,qy,qz,wx,wy,wz\n"},
+      {TopicKey::StateEstimate, "Stamp,x,y,z,vx,vy,vz,qw,qx,qy,qz,wx,wy,wz,GX,GY,GZ,AX,AY,AZ\n"},
+      {TopicKey::SetPoint, "Stamp,x,y,z,vx,vy,vz,ax,ay,az,yaw\n"},
+      {TopicKey::TrajectoryTarget, "Stamp,x,y,z,yaw,target_time\n"},
+      {TopicKey::ControlCommands, "Stamp,T,tX,tY,tZ\n"},
+      {TopicKey::PIDLog, "Stamp,mode,errX,errY,errZ,pX,pY,pZ,iX,iY,iZ,dX,dY,dZ,outX,outY,outZ\n"},
       {TopicKey::ActuatorCommands, "Stamp,v1,v2,v3,v4,f1,f2,f3,f4,,,,\n"},
+      {TopicKey::ActuatorFeedback, "Stamp,v1,v2,v3,v4,I1,I2,I3,I4,T1,T2,T3,T4,V1,V2,V3,V4\n"},
+      {TopicKey::ImuData, "Stamp,gx,gy,gz,ax,ay,az,bG_x,bG_y,bG_z,b_A_x,b_A_y,b_A_z\n"},
+      {TopicKey::GpsData, "Stamp,x,y,z,vx,vy,vz\n"},
+      {TopicKey::MagnetometerData, "Stamp,m_x,m_y,m_z\n"},
+      {TopicKey::BarometerData, "Stamp,pressure\n"},
+      {TopicKey::MissionProgress, "Stamp,mission_status,id,x,y,z,yaw,assigned_time,reached_time,elapsed_time\n"},
+      {TopicKey::BatteryStatus, "Stamp,Voltage,Current,soc,T,Power\n"},
+      {TopicKey::MonitorStatus,
+       "Stamp,batterySoc,gpsHealth,gpsLastUpdate,imuHealth,imuLastUpdate,magHealth,magLastUpdate,batteryHealth,"
+       "batteryLastUpdate,actuator1Health,actuator1LastUpdate,actuator2Health,actuator2LastUpdate,actuator3Health,"
+       "actuator3LastUpdate,actuator4Health,actuator4LastUpdate\n"},
       {TopicKey::FlightStatus, "Stamp,mode,status,,,,\n"},
       {TopicKey::SimCmd, "Stamp, EventType, Value,,\n"},
-      {TopicKey::BarometerData, "Stamp,pressure\n"},
-      {TopicKey::MissionProgress,
-       "Stamp,mission_status,id,x,y,z,yaw,assigned_time,reached_time,elapsed_time\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(headerLine(recordingFile(c.key)), c.header) << toString(c.key);
