@@ -299,9 +299,9 @@ void BM_ReaderThroughputDebugLines(benchmark::State& state) {
   spdlog::set_default_logger(
       std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_mt>()));
   spdlog::set_level(spdlog::level::debug);
-  readLongRecording(state, longRecording(TopicKey::DroneState));
+  readLongRecording(state, longRecording(state.range(0) == 0 ? TopicKey::DroneState : TopicKey::PIDLog));
   spdlog::set_default_logger(previous);
 }
-BENCHMARK(BM_ReaderThroughputDebugLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReaderThroughputDebugLines)->ArgName("pid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
