@@ -1,7 +1,9 @@
 #pragma once
 
 // Reads a run's recording files back into replay data: the telemetry files resampled
-// onto the replay's time grid (sample and hold), the event files line by line.
+// onto the replay's time grid (sample and hold), the event files line by line. Memory does
+// not grow with the file: besides the held line, resampling keeps at most a few dozen lines
+// of one catch-up, so that lines an accepted later line overwrites need not be parsed.
 
 #include <array>
 #include <cstdint>
