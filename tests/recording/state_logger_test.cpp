@@ -57,12 +57,17 @@ TEST_F(StateLoggerTest, CreatesEveryFileWithItsHeaderAndTruncatesOldOnes) {
     std::ofstream old(runPath / "state.csv");
     old << "stale content\n";
   }
-  StateLogger logger(context, runPath);
-  for (const RecordingFile& row : kRecordingFiles) {
-    // Headers are written at once; the streams are buffered, so read after the run.
-    EXPECT_TRUE(fs::exists(runPath / row.fileName)) << row.fileName;
+  {
+    StateLogger logger(context, runPath);
+    for (const RecordingFile& row : kRecordingFiles) {
+      EXPECT_TRUE(fs::exists(runPath / row.fileName)) << row.fileName;
+    }
+    EXPECT_EQ(logger.name(), "StateLogger");
   }
-  EXPECT_EQ(logger.name(), "StateLogger");
+  // The streams are buffered: the header lines are there once the logger has closed them.
+  for (const RecordingFile& row : kRecordingFiles) {
+    EXPECT_EQ(readAll(runPath / row.fileName), headerLine(row)) << row.fileName;
+  }
 }
 
 TEST_F(StateLoggerTest, PublishedMessagesBecomeLinesAndSilentTopicsKeepOnlyTheHeader) {
