@@ -235,13 +235,6 @@ TEST(StateReaderRaw, CountsEveryLineAndSkipsUnusableOnes) {
   EXPECT_EQ(*none, 0u);
 }
 
-TEST(StateReaderRaw, TrajectoryTargetsAreReadAndNotStored) {
-  ReplayData data(0, 2, true, 50.0f);
-  const auto r = read(TopicKey::TrajectoryTarget, "Stamp,x,y,z,yaw,target_time\n0,1,2,3,4,5\n", data, 2);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(*r, 2u);
-}
-
 TEST(StateReaderLines, OverLongLinesAreSkippedAndReadingGoesOn) {
   std::string text = std::string(kBaroHeader) + "0,1\n";
   text += "10000," + std::string(StateReader::kMaxLineBytes + 10, '7') + "\n";
@@ -375,6 +368,16 @@ TEST(StateReaderResample, LoadsWithAndWithoutDebugLinesStoreTheSame) {
       EXPECT_EQ(snapshot(quiet.history), snapshot(verbose.history)) << toString(key) << " at " << rate << " Hz";
     }
   }
+}
+
+TEST(StateReaderResample, TrajectoryTargetsAreReadAndNotStored) {
+  ReplayData data(0, 2, true, 50.0f);
+  const ReplayData untouched(0, 2, true, 50.0f);
+  const auto r = read(TopicKey::TrajectoryTarget, "Stamp,x,y,z,yaw,target_time\n0,1,2,3,4,5\n30000,6,7,8,9,10\n",
+                      data, 2);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, 2u);
+  EXPECT_EQ(snapshot(data.history), snapshot(untouched.history));
 }
 
 }  // namespace
