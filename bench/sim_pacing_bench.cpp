@@ -1,0 +1,126 @@
+// Pacing fidelity of the simulation clock: a paced run of 20 simulated seconds at speed
+// factors 1.0 and 2.0, with the clock alone and with the whole node set (recorder included).
+// Counters: sim_over_wall, simulated time over the wall time between the first tick and
+// the tick that ends the run; error_pct, its departure from the speed factor in percent.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "config/context.hpp"
+#include "core/node.hpp"
+#include "core/publisher.hpp"
+#include "core/subscriber.hpp"
+#include "msg/node_request.hpp"
+#include "sim/drone_simulator.hpp"
+#include "sim/environment.hpp"
+#include "sim/headless_run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aerovant;
+using Clock = std::chrono::steady_clock;
+
+constexpr long long kRunUs = 20'000'000;
+
+class ScratchRoot {
+ public:
+  ScratchRoot() {
+    std::string pattern = (fs::temp_directory_path() / "aerovant-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot create a scratch folder");
+    }
+    path_ = pattern;
+  }
+  ~ScratchRoot() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Span {
+  Clock::time_point first;
+  Clock::time_point last;
+  long long lastUs = 0;
+};
+
+// Notes the wall time of the first tick and asks for the stop once kRunUs have been simulated.
+class StopAfter : public Node {
+ public:
+  StopAfter(Context& context, Span& span)
+      : Node(context, NodeType::Main, "Pacing"),
+        span_(&span),
+        tick_(context, this, TopicKey::SimTime),
+        request_(context, this, TopicKey::NodeRequest) {
+    tick_.subscribeSync([this](const Message<long long>& m) {
+      const long long t = m.get();
+      if (t == 0) {
+        span_->first = Clock::now();
+      }
+      if (t >= kRunUs && span_->lastUs == 0) {
+        span_->last = Clock::now();
+        span_->lastUs = t;
+        request_.publish(Message<sim::NodeRequest>(sim::NodeRequest::Stop));
+      }
+    });
+  }
+  ~StopAfter() override { tick_.unsubscribe(); }
+
+ private:
+  Span* span_;
+  Subscriber<long long> tick_;
+  Publisher<sim::NodeRequest> request_;
+};
+
+// Arguments: speed factor in tenths; 1 to fly the whole node set, 0 for the clock alone.
+void BM_PacedRun(benchmark::State& state) {
+  const float speed = static_cast<float>(state.range(0)) / 10.0F;
+  const bool withNodes = state.range(1) != 0;
+  double ratio = 0.0;
+  for (auto _ : state) {
+    ScratchRoot root;
+    Context context(root.path());
+    context.config.general().gui_enabled = false;
+    sim::HeadlessRun record(context);
+    sim::Environment environment(context, context.config);
+    sim::DroneSimulator simulator(context);
+    simulator.setEnvironment(&environment);
+    if (!simulator.setSpeed(speed)) {
+      state.SkipWithError("speed factor refused");
+      return;
+    }
+    Span span;
+    simulator.setNodeBuilder([&](Context& c, const sim::Environment* e, sim::DroneSimulator::NodeList& nodes) {
+      if (withNodes) {
+        sim::DroneSimulator::buildStandardNodes(c, e, nodes);
+      }
+      nodes.push_back(std::make_unique<StopAfter>(c, span));
+    });
+    simulator.run();
+    const double wallS = std::chrono::duration<double>(span.last - span.first).count();
+    ratio = static_cast<double>(span.lastUs) * 1e-6 / wallS;
+    state.SetIterationTime(wallS);
+  }
+  state.counters["sim_over_wall"] = ratio;
+  state.counters["error_pct"] = (ratio / static_cast<double>(speed) - 1.0) * 100.0;
+}
+BENCHMARK(BM_PacedRun)
+    ->ArgNames({"speed_x10", "nodes"})
+    ->Args({10, 0})
+    ->Args({20, 0})
+    ->Args({10, 1})
+    ->Args({20, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Unpaced cost of a whole run: the seventeen nodes, the recorder writing its seventeen files
+// into a run folder below the temporary directory, driven by publishing SimTime as fast as
+// the nodes go. One iteration flies the default mission until the flight manager asks to
+// stop; the counter sim_s_per_cpu_s is simulated seconds per second of CPU time, and
+// allocs_per_tick counts the heap allocations made while the clock runs.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+
+#include "config/context.hpp"
+#include "core/node.hpp"
+#include "core/publisher.hpp"
+#include "core/subscriber.hpp"
+#include "msg/node_request.hpp"
+#include "sim/drone_simulator.hpp"
+#include "sim/environment.hpp"
+#include "sim/headless_run.hpp"
+#include "sim/time_step.hpp"
+
+namespace {
+std::atomic<std::uint64_t> allocations{0};
+}  // namespace
+
+// Every allocation of the program passes here, so the clock loop's can be counted. GCC takes
+// the replaced pair for a mismatch once it inlines them into library code.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aerovant;
+
+class ScratchRoot {
+ public:
+  ScratchRoot() {
+    std::string pattern = (fs::temp_directory_path() / "aerovant-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot create a scratch folder");
+    }
+    path_ = pattern;
+  }
+  ~ScratchRoot() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The clock of a headless run without its pacing: publishes SimTime, watches for the stop request.
+class UnpacedClock : public Node {
+ public:
+  explicit UnpacedClock(Context& context)
+      : Node(context, NodeType::Main),
+        simTime_(context, this, TopicKey::SimTime),
+        requests_(context, this, TopicKey::NodeRequest) {
+    requests_.subscribeSync(
+        [this](const Message<sim::NodeRequest>& m) { stop_ = stop_ || m.get() == sim::NodeRequest::Stop; });
+  }
+  ~UnpacedClock() override { requests_.unsubscribe(); }
+
+  // Returns the simulated time of the tick in which the stop was asked for.
+  long long fly(std::int32_t stepUs, long long limitUs) {
+    long long t = 0;
+    for (;; t += stepUs) {
+      simTime_.publish(Message<long long>(t));
+      if (stop_ || t >= limitUs) {
+        return t;
+      }
+    }
+  }
+
+ private:
+  Publisher<long long> simTime_;
+  Subscriber<sim::NodeRequest> requests_;
+  bool stop_ = false;
+};
+
+std::int32_t defaultStepUs(const Config& config) {
+  const RateParams rate = config.getRate();
+  return sim::computeTimeStep(sim::ClockRates{rate.dynamics, rate.pos_controller, rate.att_controller, rate.actuator,
+                                              rate.imu, rate.gps, rate.trajectory, rate.waypoint_behaviour})
+      .stepUs;
+}
+
+void BM_UnpacedDefaultMission(benchmark::State& state) {
+  double simulatedS = 0.0;
+  std::int64_t ticks = 0;
+  std::uint64_t loopAllocations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto root = std::make_unique<ScratchRoot>();
+    auto context = std::make_unique<Context>(root->path());
+    context->config.general().gui_enabled = false;
+    auto record = std::make_unique<sim::HeadlessRun>(*context);  // the recorder's run folder
+    auto environment = std::make_unique<sim::Environment>(*context, context->config);
+    auto clock = std::make_unique<UnpacedClock>(*context);
+    sim::DroneSimulator::NodeList nodes;
+    sim::DroneSimulator::buildStandardNodes(*context, environment.get(), nodes);
+    const std::int32_t stepUs = defaultStepUs(context->config);
+    state.ResumeTiming();
+
+    const std::uint64_t allocationsBefore = allocations.load();
+    const long long finalUs = clock->fly(stepUs, 120'000'000);
+    loopAllocations += allocations.load() - allocationsBefore;
+    nodes.clear();  // the recorder flushes and closes its files
+
+    state.PauseTiming();
+    simulatedS += static_cast<double>(finalUs) * 1e-6;
+    ticks += finalUs / stepUs + 1;
+    clock.reset();
+    environment.reset();
+    record.reset();
+    context.reset();
+    root.reset();
+    state.ResumeTiming();
+  }
+  // Rates divide by the measured CPU time.
+  state.counters["sim_s_per_cpu_s"] = benchmark::Counter(simulatedS, benchmark::Counter::kIsRate);
+  state.counters["ticks_per_cpu_s"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+  state.counters["allocs_per_tick"] = static_cast<double>(loopAllocations) / static_cast<double>(ticks);
+  state.counters["sim_s_per_run"] = simulatedS / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_UnpacedDefaultMission)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
