@@ -14,20 +14,13 @@ LoiterBehaviour::LoiterBehaviour(RuntimeContext& context, const Settings& settin
     : Node(context, NodeType::LoiterBehaviour),
       simTimeSubscriber_(context, this, TopicKey::SimTime),
       flightStatusSubscriber_(context, this, TopicKey::FlightStatus),
-      estimateSubscriber_(context, this, TopicKey::StateEstimate),
-      droneStateSubscriber_(context, this, TopicKey::DroneState),
+      state_(context, this, settings.useRealState),
       setpointPublisher_(context, this, TopicKey::SetPoint),
-      periodUs_(static_cast<std::int32_t>((1.0 / static_cast<double>(settings.rateHz)) * 1e6)),
-      useRealState_(settings.useRealState) {
+      periodUs_(static_cast<std::int32_t>((1.0 / static_cast<double>(settings.rateHz)) * 1e6)) {
   flightStatusSubscriber_.subscribe([this](const Message<msg::FlightStatus>& m) { onFlightStatus(m); }, {}, false);
-  if (useRealState_) {
-    droneStateSubscriber_.subscribe(
-        [this](const Message<msg::DroneState>& m) { holdState(m.get().position, m.get().orientation); }, {}, false);
-  } else {
-    estimateSubscriber_.subscribe(
-        [this](const Message<msg::StateEstimate>& m) { holdState(m.get().position, m.get().orientation); }, {},
-        false);
-  }
+  state_.subscribe([this](const Eigen::Vector3d& position, const Eigen::Vector3d&,
+                           const Eigen::Quaterniond& orientation) { holdState(position, orientation); },
+                   StateSource::Announce::Silent);
   simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
                                [this](const Message<long long>& m) {
                                  return m.get() - lastStepUs_.load(std::memory_order_acquire) >= periodUs_;
@@ -36,8 +29,7 @@ LoiterBehaviour::LoiterBehaviour(RuntimeContext& context, const Settings& settin
 }
 
 LoiterBehaviour::~LoiterBehaviour() {
-  droneStateSubscriber_.unsubscribe();
-  estimateSubscriber_.unsubscribe();
+  state_.unsubscribe();
   flightStatusSubscriber_.unsubscribe();
   simTimeSubscriber_.unsubscribe();
 }

@@ -10,10 +10,9 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
-#include "msg/drone_state.hpp"
+#include "flight/state_source.hpp"
 #include "msg/flight_status.hpp"
 #include "msg/setpoint.hpp"
-#include "msg/state_estimate.hpp"
 
 namespace aerovant {
 class Context;
@@ -43,8 +42,7 @@ class LoiterBehaviour : public Node {
 
   Subscriber<long long> simTimeSubscriber_;
   Subscriber<msg::FlightStatus> flightStatusSubscriber_;
-  Subscriber<msg::StateEstimate> estimateSubscriber_;
-  Subscriber<msg::DroneState> droneStateSubscriber_;
+  StateSource state_;
   Publisher<msg::Setpoint> setpointPublisher_;
 
   msg::FlightStatus flightStatus_;
@@ -55,7 +53,6 @@ class LoiterBehaviour : public Node {
   const std::int32_t periodUs_;
   std::int64_t currentStepUs_{-1000000};
   std::atomic<std::int64_t> lastStepUs_{-1000000};
-  const bool useRealState_;
   std::mutex mutex_;
 };
 

@@ -14,41 +14,27 @@ RtlBehaviour::RtlBehaviour(RuntimeContext& context, const Settings& settings)
     : Node(context, NodeType::RtlBehaviour),
       simTimeSubscriber_(context, this, TopicKey::SimTime),
       flightStatusSubscriber_(context, this, TopicKey::FlightStatus),
-      estimateSubscriber_(context, this, TopicKey::StateEstimate),
-      droneStateSubscriber_(context, this, TopicKey::DroneState),
+      state_(context, this, settings.useRealState),
       targetPublisher_(context, this, TopicKey::TrajectoryTarget),
       eventPublisher_(context, this, TopicKey::MissionEvent),
       gate_(settings.rateHz),
-      tracking_(name(), settings.params, gate_.periodS()),
-      useRealState_(settings.useRealState) {
+      tracking_(name(), settings.params, gate_.periodS()) {
   flightStatusSubscriber_.subscribe(
       [this](const Message<msg::FlightStatus>& m) {
         std::lock_guard lock(mutex_);
         flightStatus_ = m.get();
       },
       {}, false);
-  if (useRealState_) {
-    droneStateSubscriber_.subscribe(
-        [this](const Message<msg::DroneState>& m) {
-          const auto& s = m.get();
-          onState(s.position, s.velocity, s.orientation);
-        },
-        {}, false);
-  } else {
-    estimateSubscriber_.subscribe(
-        [this](const Message<msg::StateEstimate>& m) {
-          const auto& s = m.get();
-          onState(s.position, s.velocity, s.orientation);
-        },
-        {}, false);
-  }
+  // The choice of the true state is not announced here.
+  state_.subscribe([this](const Eigen::Vector3d& position, const Eigen::Vector3d& velocity,
+                           const Eigen::Quaterniond& orientation) { onState(position, velocity, orientation); },
+                   StateSource::Announce::Silent);
   simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
                                [this](const Message<long long>& m) { return gate_.tryClaim(m.get()); }, false);
 }
 
 RtlBehaviour::~RtlBehaviour() {
-  droneStateSubscriber_.unsubscribe();
-  estimateSubscriber_.unsubscribe();
+  state_.unsubscribe();
   flightStatusSubscriber_.unsubscribe();
   simTimeSubscriber_.unsubscribe();
 }

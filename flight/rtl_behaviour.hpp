@@ -11,11 +11,10 @@
 #include "core/subscriber.hpp"
 #include "flight/mission_step_gate.hpp"
 #include "flight/rtl_tracking.hpp"
-#include "msg/drone_state.hpp"
+#include "flight/state_source.hpp"
 #include "msg/flight_status.hpp"
 #include "msg/mission_event.hpp"
 #include "msg/params/rtl_behaviour_params.hpp"
-#include "msg/state_estimate.hpp"
 #include "msg/trajectory_target.hpp"
 
 namespace aerovant {
@@ -47,8 +46,7 @@ class RtlBehaviour : public Node {
 
   Subscriber<long long> simTimeSubscriber_;
   Subscriber<msg::FlightStatus> flightStatusSubscriber_;
-  Subscriber<msg::StateEstimate> estimateSubscriber_;
-  Subscriber<msg::DroneState> droneStateSubscriber_;
+  StateSource state_;
   Publisher<msg::TrajectoryTarget> targetPublisher_;
   Publisher<msg::MissionEvent> eventPublisher_;
 
@@ -58,7 +56,6 @@ class RtlBehaviour : public Node {
   Eigen::Quaterniond orientation_ = Eigen::Quaterniond::Identity();
   StepGate gate_;
   RtlTracking tracking_;
-  const bool useRealState_;
   std::int64_t currentStepUs_ = -1000000;
   std::mutex mutex_;
 };

@@ -17,31 +17,16 @@ TrajectoryGenerator::TrajectoryGenerator(Context& context)
 TrajectoryGenerator::TrajectoryGenerator(RuntimeContext& context, const Settings& settings)
     : Node(context, NodeType::TrajectoryGenerator),
       simTimeSubscriber_(context, this, TopicKey::SimTime),
-      estimateSubscriber_(context, this, TopicKey::StateEstimate),
-      droneStateSubscriber_(context, this, TopicKey::DroneState),
+      state_(context, this, settings.useRealState),
       targetSubscriber_(context, this, TopicKey::TrajectoryTarget),
       flightStatusSubscriber_(context, this, TopicKey::FlightStatus),
       setpointPublisher_(context, this, TopicKey::SetPoint),
       strategy_(settings.strategy),
-      useRealState_(settings.useRealState),
       gate_(settings.rateHz) {
   target_.source = msg::TrajectoryTarget::kSourceWaypointBehaviour;
-  if (useRealState_) {
-    spdlog::warn("[{}] Using drone's true state instead of estimated state.", name());
-    droneStateSubscriber_.subscribe(
-        [this](const Message<msg::DroneState>& m) {
-          const auto& s = m.get();
-          holdState(s.position, s.velocity, s.orientation);
-        },
-        {}, false);
-  } else {
-    estimateSubscriber_.subscribe(
-        [this](const Message<msg::StateEstimate>& m) {
-          const auto& s = m.get();
-          holdState(s.position, s.velocity, s.orientation);
-        },
-        {}, false);
-  }
+  state_.subscribe([this](const Eigen::Vector3d& position, const Eigen::Vector3d& velocity,
+                           const Eigen::Quaterniond& orientation) { holdState(position, velocity, orientation); },
+                   StateSource::Announce::WarnOnTrueState);
   targetSubscriber_.subscribe(
       [this](const Message<msg::TrajectoryTarget>& m) {
         std::lock_guard lock(mutex_);
@@ -66,8 +51,7 @@ TrajectoryGenerator::TrajectoryGenerator(RuntimeContext& context, const Settings
 TrajectoryGenerator::~TrajectoryGenerator() {
   flightStatusSubscriber_.unsubscribe();
   targetSubscriber_.unsubscribe();
-  droneStateSubscriber_.unsubscribe();
-  estimateSubscriber_.unsubscribe();
+  state_.unsubscribe();
   simTimeSubscriber_.unsubscribe();
 }
 

@@ -11,11 +11,10 @@
 #include "core/subscriber.hpp"
 #include "flight/mission_step_gate.hpp"
 #include "flight/quintic_trajectory.hpp"
-#include "msg/drone_state.hpp"
+#include "flight/state_source.hpp"
 #include "msg/enums.hpp"
 #include "msg/flight_status.hpp"
 #include "msg/setpoint.hpp"
-#include "msg/state_estimate.hpp"
 #include "msg/trajectory_target.hpp"
 
 namespace aerovant {
@@ -50,8 +49,7 @@ class TrajectoryGenerator : public Node {
   void publishDirectSetpoint(std::int64_t stampUs);
 
   Subscriber<long long> simTimeSubscriber_;
-  Subscriber<msg::StateEstimate> estimateSubscriber_;
-  Subscriber<msg::DroneState> droneStateSubscriber_;
+  StateSource state_;
   Subscriber<msg::TrajectoryTarget> targetSubscriber_;
   Subscriber<msg::FlightStatus> flightStatusSubscriber_;
   Publisher<msg::Setpoint> setpointPublisher_;
@@ -68,7 +66,6 @@ class TrajectoryGenerator : public Node {
   bool trajectoryValid_ = false;
   std::int64_t elapsedUs_ = 0;
   double durationS_ = 0.0;
-  const bool useRealState_;
   StepGate gate_;
   std::int64_t currentStepUs_ = -1000000;
   std::mutex mutex_;

@@ -15,32 +15,17 @@ WaypointBehaviour::WaypointBehaviour(RuntimeContext& context, const Settings& se
     : Node(context, NodeType::WaypointBehaviour),
       simTimeSubscriber_(context, this, TopicKey::SimTime),
       missionSubscriber_(context, this, TopicKey::MissionProgress),
-      estimateSubscriber_(context, this, TopicKey::StateEstimate),
-      droneStateSubscriber_(context, this, TopicKey::DroneState),
+      state_(context, this, settings.useRealState),
       flightStatusSubscriber_(context, this, TopicKey::FlightStatus),
       targetPublisher_(context, this, TopicKey::TrajectoryTarget),
       progressPublisher_(context, this, TopicKey::WaypointProgress),
-      useRealState_(settings.useRealState),
       gate_(settings.rateHz),
       tracking_(name(), gate_.periodS()) {
   missionSubscriber_.subscribe([this](const Message<msg::MissionProgress>& m) { onMissionProgress(m.get()); }, {},
                                false);
-  if (useRealState_) {
-    spdlog::warn("[{}] Using drone's true state instead of estimated state.", name());
-    droneStateSubscriber_.subscribe(
-        [this](const Message<msg::DroneState>& m) {
-          const auto& s = m.get();
-          onState(s.position, s.velocity, s.orientation);
-        },
-        {}, false);
-  } else {
-    estimateSubscriber_.subscribe(
-        [this](const Message<msg::StateEstimate>& m) {
-          const auto& s = m.get();
-          onState(s.position, s.velocity, s.orientation);
-        },
-        {}, false);
-  }
+  state_.subscribe([this](const Eigen::Vector3d& position, const Eigen::Vector3d& velocity,
+                           const Eigen::Quaterniond& orientation) { onState(position, velocity, orientation); },
+                   StateSource::Announce::WarnOnTrueState);
   flightStatusSubscriber_.subscribe(
       [this](const Message<msg::FlightStatus>& m) {
         std::lock_guard lock(mutex_);
@@ -53,8 +38,7 @@ WaypointBehaviour::WaypointBehaviour(RuntimeContext& context, const Settings& se
 
 WaypointBehaviour::~WaypointBehaviour() {
   flightStatusSubscriber_.unsubscribe();
-  droneStateSubscriber_.unsubscribe();
-  estimateSubscriber_.unsubscribe();
+  state_.unsubscribe();
   missionSubscriber_.unsubscribe();
   simTimeSubscriber_.unsubscribe();
 }

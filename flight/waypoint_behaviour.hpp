@@ -11,11 +11,10 @@
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
 #include "flight/mission_step_gate.hpp"
+#include "flight/state_source.hpp"
 #include "flight/waypoint_tracking.hpp"
-#include "msg/drone_state.hpp"
 #include "msg/flight_status.hpp"
 #include "msg/mission_progress.hpp"
-#include "msg/state_estimate.hpp"
 #include "msg/trajectory_target.hpp"
 #include "msg/waypoint_progress.hpp"
 
@@ -54,8 +53,7 @@ class WaypointBehaviour : public Node {
 
   Subscriber<long long> simTimeSubscriber_;
   Subscriber<msg::MissionProgress> missionSubscriber_;
-  Subscriber<msg::StateEstimate> estimateSubscriber_;
-  Subscriber<msg::DroneState> droneStateSubscriber_;
+  StateSource state_;
   Subscriber<msg::FlightStatus> flightStatusSubscriber_;
   Publisher<msg::TrajectoryTarget> targetPublisher_;
   Publisher<msg::WaypointProgress> progressPublisher_;
@@ -64,7 +62,6 @@ class WaypointBehaviour : public Node {
   Eigen::Vector3d velocity_ = Eigen::Vector3d::Zero();
   Eigen::Quaterniond orientation_ = Eigen::Quaterniond::Identity();
   bool stateReceived_ = false;
-  const bool useRealState_;
   msg::FlightStatus flightStatus_;
   StepGate gate_;
   WaypointTracking tracking_;

@@ -11,13 +11,13 @@
 #include "flight/system_monitor.hpp"
 #include "flight/trajectory_generator.hpp"
 #include "flight/waypoint_behaviour.hpp"
-#include "mission_node_harness.hpp"
+#include "sim/plant_harness.hpp"
 
 namespace aerovant::sim {
 namespace {
 
-using missiontest::Harness;
-using missiontest::Recorder;
+using Harness = test::PlantHarness;
+using test::Recorder;
 
 template <typename Predicate>
 bool waitFor(Predicate done, std::chrono::seconds limit = std::chrono::seconds(20)) {

@@ -1,8 +1,3 @@
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "config/context.hpp"
@@ -13,29 +8,13 @@
 #include "flight/system_monitor.hpp"
 #include "flight/trajectory_generator.hpp"
 #include "flight/waypoint_behaviour.hpp"
-#include "mission_node_harness.hpp"
+#include "core/temp_root.hpp"
 
 namespace aerovant::sim {
 namespace {
 
-namespace fs = std::filesystem;
-
 // An empty working root: the context starts from the built-in configuration.
-class ScratchRoot {
- public:
-  ScratchRoot() {
-    std::string pattern = (fs::temp_directory_path() / "aerovant-mission-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot create a scratch folder");
-    }
-    path = fs::canonical(pattern);
-  }
-  ~ScratchRoot() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
+using ScratchRoot = aerovant::testing::TempRoot;
 
 template <typename T>
 struct Collect {
@@ -48,7 +27,7 @@ struct Collect {
 
 TEST(MissionContextNodes, FlightManagerTakesMissionRulesAndRateFromTheConfiguration) {
   ScratchRoot root;
-  Context context(root.path);
+  Context context(root.path());
   context.config.rate().flight_manager = 10;
   Node owner(context, NodeType::Main);
   Collect<msg::FlightStatus> status(context, owner, TopicKey::FlightStatus);
@@ -69,7 +48,7 @@ TEST(MissionContextNodes, FlightManagerTakesMissionRulesAndRateFromTheConfigurat
 
 TEST(MissionContextNodes, EditedMissionWithoutWaypointsStopsAtConstruction) {
   ScratchRoot root;
-  Context context(root.path);
+  Context context(root.path());
   context.config.mission().waypoints.clear();
   Node owner(context, NodeType::Main);
   Collect<NodeRequest> requests(context, owner, TopicKey::NodeRequest);
@@ -80,7 +59,7 @@ TEST(MissionContextNodes, EditedMissionWithoutWaypointsStopsAtConstruction) {
 
 TEST(MissionContextNodes, OtherNodesReadTheirSections) {
   ScratchRoot root;
-  Context context(root.path);
+  Context context(root.path());
   context.config.rate().monitor = 5;
   context.config.mission().waypoint_behaviour.mode = msg::TrajectoryStrategy::Placeholder;
   context.config.general().use_real_state = true;

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "flight/flight_manager.hpp"
-#include "mission_node_harness.hpp"
+#include "sim/plant_harness.hpp"
 
 namespace aerovant::sim {
 namespace {
 
-using missiontest::Harness;
-using missiontest::Recorder;
+using Harness = test::PlantHarness;
+using test::Recorder;
 using msg::FlightMilestone;
 using msg::FlightMode;
 using msg::MissionStatus;

@@ -9,13 +9,13 @@
 #include "flight/rtl_behaviour.hpp"
 #include "flight/trajectory_generator.hpp"
 #include "flight/waypoint_behaviour.hpp"
-#include "mission_node_harness.hpp"
+#include "sim/plant_harness.hpp"
 
 namespace aerovant::sim {
 namespace {
 
-using missiontest::Harness;
-using missiontest::Recorder;
+using Harness = test::PlantHarness;
+using test::Recorder;
 using msg::FlightMode;
 
 msg::StateEstimate estimateAt(Eigen::Vector3d p, Eigen::Vector3d v = Eigen::Vector3d::Zero(), double yaw = 0.0) {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "flight/system_monitor.hpp"
-#include "mission_node_harness.hpp"
+#include "sim/plant_harness.hpp"
 
 namespace aerovant::sim {
 namespace {
 
-using missiontest::Harness;
-using missiontest::Recorder;
+using Harness = test::PlantHarness;
+using test::Recorder;
 using msg::Health;
 using msg::Subsystem;
 

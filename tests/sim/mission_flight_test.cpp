@@ -1,10 +1,6 @@
 #include <chrono>
-#include <cstdlib>
-#include <thread>
-#include <filesystem>
-#include <memory>
-#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,47 +9,13 @@
 #include "core/publisher.hpp"
 #include "core/sim_report.hpp"
 #include "core/subscriber.hpp"
-#include "flight/ekf.hpp"
-#include "flight/flight_manager.hpp"
-#include "flight/loiter_behaviour.hpp"
-#include "flight/mixer.hpp"
-#include "flight/pid_controller.hpp"
-#include "flight/rtl_behaviour.hpp"
-#include "flight/system_monitor.hpp"
-#include "flight/trajectory_generator.hpp"
-#include "flight/waypoint_behaviour.hpp"
 #include "msg/mission_progress.hpp"
 #include "msg/node_request.hpp"
-#include "sim/actuator.hpp"
-#include "sim/barometer.hpp"
-#include "sim/battery_system.hpp"
-#include "sim/dynamic_simulator.hpp"
-#include "sim/environment.hpp"
-#include "sim/gps_sensor.hpp"
-#include "sim/imu_sensor.hpp"
-#include "sim/magnetometer.hpp"
-#include "sim/time_step.hpp"
+#include "core/temp_root.hpp"
+#include "sim/sensors_flight_support.hpp"
 
 namespace aerovant::sim {
 namespace {
-
-namespace fs = std::filesystem;
-
-class ScratchRoot {
- public:
-  ScratchRoot() {
-    std::string pattern = (fs::temp_directory_path() / "aerovant-flight-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot create a scratch folder");
-    }
-    path = fs::canonical(pattern);
-  }
-  ~ScratchRoot() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
 
 struct FlightOutcome {
   long long finalSimTimeUs = 0;
@@ -66,35 +28,15 @@ struct FlightOutcome {
 // With poolThreads above 0 the nodes run on a global pool and the clock stops at limitUs.
 FlightOutcome flyDefaultMission(bool useRealState, std::uint64_t poolThreads = 0,
                                 long long limitUs = 120'000'000) {
-  ScratchRoot root;
-  Context context(root.path);
+  aerovant::testing::TempRoot root;
+  Context context(root.path());
   context.config.general().gui_enabled = false;
   context.config.general().use_real_state = useRealState;
   context.config.general().central_thread_number = poolThreads;
   if (poolThreads > 0) {
     context.InitializeThreadPool(8192, "main_thread_pool");
   }
-  const Config& config = context.config;
-
-  Environment environment(context, config);
-  std::vector<std::unique_ptr<Node>> nodes;
-  nodes.push_back(std::make_unique<DynamicSimulator>(context, &environment));
-  nodes.push_back(std::make_unique<BatterySystem>(context));
-  nodes.push_back(std::make_unique<Ekf>(context));
-  nodes.push_back(std::make_unique<IMUSensor>(context));
-  nodes.push_back(std::make_unique<GpsSensor>(context));
-  nodes.push_back(std::make_unique<Magnetometer>(context));
-  nodes.push_back(std::make_unique<Barometer>(context));
-  nodes.push_back(std::make_unique<PIDController>(context));
-  nodes.push_back(std::make_unique<Mixer>(context));
-  nodes.push_back(std::make_unique<Actuator>(context));
-  nodes.push_back(std::make_unique<WaypointBehaviour>(context));
-  nodes.push_back(std::make_unique<LoiterBehaviour>(context));
-  nodes.push_back(std::make_unique<RtlBehaviour>(context));
-  nodes.push_back(std::make_unique<TrajectoryGenerator>(context));
-  nodes.push_back(std::make_unique<SystemMonitor>(context));
-  auto* manager = new FlightManager(context);
-  nodes.emplace_back(manager);
+  test::FlightNodeSet nodes(context);
 
   Node clockOwner(context, NodeType::Main);
   FlightOutcome outcome;
@@ -109,11 +51,9 @@ FlightOutcome flyDefaultMission(bool useRealState, std::uint64_t poolThreads = 0
   Publisher<long long> clock(context, &clockOwner, TopicKey::SimTime);
   Publisher<SimReportCmd> reportRequest(context, &clockOwner, TopicKey::SimReport);
 
-  const RateParams rate = config.getRate();
-  const auto step = computeTimeStep(ClockRates{rate.dynamics, rate.pos_controller, rate.att_controller, rate.actuator,
-                                               rate.imu, rate.gps, rate.trajectory, rate.waypoint_behaviour});
+  const long long stepUs = test::FlightNodeSet::clockStepUs(context.config);
   long long t = 0;
-  for (; t <= limitUs; t += step.stepUs) {
+  for (; t <= limitUs; t += stepUs) {
     clock.publish(Message<long long>(t));
     if (poolThreads > 0) {
       // Paced like a real run (about three times faster): an unpaced clock would fill the
@@ -127,7 +67,7 @@ FlightOutcome flyDefaultMission(bool useRealState, std::uint64_t poolThreads = 0
   outcome.finalSimTimeUs = t;
   // As the simulator does: reports first, while pooled steps may still run, then the pool goes.
   reportRequest.publish(Message<SimReportCmd>(SimReportCmd{}));
-  outcome.progress = manager->progress();
+  outcome.progress = nodes.manager->progress();
   context.shutdownThreadPool();
   nodes.clear();
   return outcome;
@@ -137,9 +77,11 @@ void expectDefaultMissionFlown(const FlightOutcome& outcome);
 
 TEST(MissionFlight, DefaultMissionOnTheTrueState) { expectDefaultMissionFlown(flyDefaultMission(true)); }
 
-// Waits for the estimate to hold the vehicle within the waypoints' 0.2 m acceptance radius: today
-// the estimate-driven flight wanders 0.5 to 1 m around its setpoints, so the first and last
-// waypoints time out (the mission still completes and returns home).
+// Waits for an estimate steady enough for the holds: the first waypoint (0.2 m, held 1 s) comes
+// while the filter still converges from its configured initial uncertainty (3 m/s, 30 deg,
+// 0.5 deg/s, 0.1 m/s^2), and at the third (0.1 m, held 2 s) each 10 Hz GPS correction still
+// moves the estimate by 3 to 5 cm, which keeps it 0.1 to 0.3 m off the setpoint. Both time out;
+// the mission still completes and returns home.
 TEST(MissionFlight, DISABLED_DefaultMissionOnTheEstimate) { expectDefaultMissionFlown(flyDefaultMission(false)); }
 
 void expectDefaultMissionFlown(const FlightOutcome& outcome) {

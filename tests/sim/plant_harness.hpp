@@ -2,16 +2,22 @@
 
 #include <filesystem>
 #include <mutex>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/runtime_context.hpp"
+#include "core/sim_report.hpp"
 #include "core/subscriber.hpp"
 
 namespace aerovant::test {
 
-// A runtime context on a scratch root (nothing is written there) with a clock publisher.
+// A runtime context on a scratch root (nothing is written there) with a clock publisher and a
+// stand-in node that publishes whatever a test feeds the nodes under test. Shared by the plant
+// and the flight-software node tests.
 class PlantHarness {
  public:
   PlantHarness()
@@ -30,6 +36,19 @@ class PlantHarness {
   void publish(TopicKey key, T record) {
     Publisher<T> publisher(context, &owner, key);
     publisher.publish(Message<T>(std::move(record)));
+  }
+
+  // Sends the end-of-run request and returns the document of the node type that answers.
+  nlohmann::json requestReport(NodeType from) {
+    nlohmann::json found;
+    Subscriber<SimReportCmd> collector(context, &owner, TopicKey::SimReport);
+    collector.subscribeSync([&](const Message<SimReportCmd>& m) {
+      if (m.get().kind == SimReportCmd::kReport && m.get().nodeType == from) {
+        found = m.get().report->document;
+      }
+    });
+    publish(TopicKey::SimReport, SimReportCmd{});
+    return found;
   }
 
   RuntimeContext context;

@@ -1,44 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
-#include <memory>
-#include <stdexcept>
-#include <string>
-#include <vector>
 
 #include "config/context.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
-#include "flight/ekf.hpp"
-#include "flight/flight_manager.hpp"
-#include "flight/loiter_behaviour.hpp"
-#include "flight/mixer.hpp"
-#include "flight/pid_controller.hpp"
-#include "flight/rtl_behaviour.hpp"
-#include "flight/system_monitor.hpp"
-#include "flight/trajectory_generator.hpp"
-#include "flight/waypoint_behaviour.hpp"
 #include "msg/node_request.hpp"
 #include "msg/state_estimate.hpp"
-#include "sim/actuator.hpp"
-#include "sim/barometer.hpp"
-#include "sim/battery_system.hpp"
-#include "sim/dynamic_simulator.hpp"
-#include "sim/environment.hpp"
-#include "sim/gps_sensor.hpp"
-#include "sim/imu_sensor.hpp"
-#include "sim/magnetometer.hpp"
-#include "sim/time_step.hpp"
+#include "core/temp_root.hpp"
+#include "sim/sensors_flight_support.hpp"
 
 // The default mission flown on the estimate (use_real_state false) with the default noise,
 // the clock driven as fast as the nodes go, and the estimate compared with the true state.
 namespace aerovant::sim {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct EstimateFlight {
   double positionRms = 0.0;  // m, estimate against truth at every estimate after the first second
@@ -53,37 +30,14 @@ struct EstimateFlight {
 };
 
 EstimateFlight flyOnEstimate(EkfFilter::PartialCorrection mode, long long limitUs) {
-  std::string pattern = (fs::temp_directory_path() / "aerovant-sensors-flight-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a scratch folder");
-  }
-  const fs::path root = fs::canonical(pattern);
+  aerovant::testing::TempRoot root;
   EstimateFlight f;
   {
-    Context context(root);
+    Context context(root.path());
     context.config.general().gui_enabled = false;
     context.config.general().use_real_state = false;
-    const Config& config = context.config;
-
-    Environment environment(context, config);
-    std::vector<std::unique_ptr<Node>> nodes;
-    nodes.push_back(std::make_unique<DynamicSimulator>(context, &environment));
-    nodes.push_back(std::make_unique<BatterySystem>(context));
-    auto* ekf = new Ekf(context, mode);
-    nodes.emplace_back(ekf);
-    nodes.push_back(std::make_unique<IMUSensor>(context));
-    nodes.push_back(std::make_unique<GpsSensor>(context));
-    nodes.push_back(std::make_unique<Magnetometer>(context));
-    nodes.push_back(std::make_unique<Barometer>(context));
-    nodes.push_back(std::make_unique<PIDController>(context));
-    nodes.push_back(std::make_unique<Mixer>(context));
-    nodes.push_back(std::make_unique<Actuator>(context));
-    nodes.push_back(std::make_unique<WaypointBehaviour>(context));
-    nodes.push_back(std::make_unique<LoiterBehaviour>(context));
-    nodes.push_back(std::make_unique<RtlBehaviour>(context));
-    nodes.push_back(std::make_unique<TrajectoryGenerator>(context));
-    nodes.push_back(std::make_unique<SystemMonitor>(context));
-    nodes.push_back(std::make_unique<FlightManager>(context));
+    test::FlightNodeSet nodes(context, mode);
+    Ekf* ekf = nodes.ekf;
 
     Node owner(context, NodeType::Main);
     Subscriber<NodeRequest> requests(context, &owner, TopicKey::NodeRequest);
@@ -113,13 +67,10 @@ EstimateFlight flyOnEstimate(EkfFilter::PartialCorrection mode, long long limitU
     fixes.subscribeSync([&](const Message<msg::GpsData>&) { ++f.fixes; });
     Publisher<long long> clock(context, &owner, TopicKey::SimTime);
 
-    const RateParams rate = config.getRate();
-    const auto step = computeTimeStep(ClockRates{rate.dynamics, rate.pos_controller, rate.att_controller,
-                                                 rate.actuator, rate.imu, rate.gps, rate.trajectory,
-                                                 rate.waypoint_behaviour});
+    const long long stepUs = test::FlightNodeSet::clockStepUs(context.config);
     long long t = 0;
     EkfFilter::Rejections early;
-    for (; t <= limitUs && !f.stopRequested; t += step.stepUs) {
+    for (; t <= limitUs && !f.stopRequested; t += stepUs) {
       clock.publish(Message<long long>(t));
       if (t < 5'000'000) {
         early = ekf->rejections();
@@ -134,8 +85,6 @@ EstimateFlight flyOnEstimate(EkfFilter::PartialCorrection mode, long long limitU
     f.velocityRms = std::sqrt(sumVel / std::max(samples, 1L));
     f.attitudeRmsDeg = std::sqrt(sumAtt / std::max(samples, 1L));
   }
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
   return f;
 }
 
