@@ -1,5 +1,7 @@
 #include "flight/rtl_behaviour.hpp"
 
+#include <functional>
+
 #include "config/context.hpp"
 
 #include "flight/mission_heading.hpp"
@@ -26,9 +28,7 @@ RtlBehaviour::RtlBehaviour(RuntimeContext& context, const Settings& settings)
       },
       {}, false);
   // The choice of the true state is not announced here.
-  state_.subscribe([this](const Eigen::Vector3d& position, const Eigen::Vector3d& velocity,
-                           const Eigen::Quaterniond& orientation) { onState(position, velocity, orientation); },
-                   StateSource::Announce::Silent);
+  state_.subscribe(std::bind_front(&RtlBehaviour::onState, this), StateSource::Announce::Silent);
   simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
                                [this](const Message<long long>& m) { return gate_.tryClaim(m.get()); }, false);
 }

@@ -3,6 +3,7 @@
 #include "config/context.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include <spdlog/spdlog.h>
 
@@ -24,9 +25,7 @@ TrajectoryGenerator::TrajectoryGenerator(RuntimeContext& context, const Settings
       strategy_(settings.strategy),
       gate_(settings.rateHz) {
   target_.source = msg::TrajectoryTarget::kSourceWaypointBehaviour;
-  state_.subscribe([this](const Eigen::Vector3d& position, const Eigen::Vector3d& velocity,
-                           const Eigen::Quaterniond& orientation) { holdState(position, velocity, orientation); },
-                   StateSource::Announce::WarnOnTrueState);
+  state_.subscribe(std::bind_front(&TrajectoryGenerator::holdState, this), StateSource::Announce::WarnOnTrueState);
   targetSubscriber_.subscribe(
       [this](const Message<msg::TrajectoryTarget>& m) {
         std::lock_guard lock(mutex_);

@@ -2,6 +2,8 @@
 
 #include "config/context.hpp"
 
+#include <functional>
+
 #include <spdlog/spdlog.h>
 
 #include "flight/mission_heading.hpp"
@@ -23,9 +25,7 @@ WaypointBehaviour::WaypointBehaviour(RuntimeContext& context, const Settings& se
       tracking_(name(), gate_.periodS()) {
   missionSubscriber_.subscribe([this](const Message<msg::MissionProgress>& m) { onMissionProgress(m.get()); }, {},
                                false);
-  state_.subscribe([this](const Eigen::Vector3d& position, const Eigen::Vector3d& velocity,
-                           const Eigen::Quaterniond& orientation) { onState(position, velocity, orientation); },
-                   StateSource::Announce::WarnOnTrueState);
+  state_.subscribe(std::bind_front(&WaypointBehaviour::onState, this), StateSource::Announce::WarnOnTrueState);
   flightStatusSubscriber_.subscribe(
       [this](const Message<msg::FlightStatus>& m) {
         std::lock_guard lock(mutex_);
