@@ -46,8 +46,8 @@ class SimulatorClock : public ::testing::Test {
 
   TempRoot root;
   Context context;
+  RunLog log;  // outlives the simulator: nodes it still holds write here when they go
   DroneSimulator simulator;
-  RunLog log;
 };
 
 TEST_F(SimulatorClock, DefaultRatesTickEvery667MicrosecondsUntilANodeAsksToStop) {
