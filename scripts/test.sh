@@ -27,6 +27,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
 echo "== thread sanitizer: pool, delivery and pooled runs"
 cmake --preset tsan >/dev/null
 # Only what the concurrency tests run: their test programs and the program they start.
-cmake --build --preset tsan -j "$JOBS" --target core_tests flight_tests sim_tests aerovant
+cmake --build --preset tsan -j "$JOBS" --target core_tests flight_tests recording_tests sim_tests aerovant
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$JOBS" -R '^Concurrency'
 echo "== all test stages passed"

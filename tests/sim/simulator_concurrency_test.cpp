@@ -75,7 +75,10 @@ TEST(ConcurrencySimulatorControl, SpeedChangesWhileRunning) {
 
 class ConcurrencySimulatorPool : public ::testing::Test {
  protected:
-  ConcurrencySimulatorPool() : context(root.path()) { context.config.current.general.central_thread_number = 2; }
+  ConcurrencySimulatorPool() : context(root.path()) {
+    context.config.current.general.central_thread_number = 2;
+    context.currentRunPath = root.path();  // the recorder writes into the temporary root
+  }
   TempRoot root;
   Context context;
 };
