@@ -191,6 +191,8 @@ class ProgramRun {
       if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(workDir.c_str()) != 0) {
         ::_exit(126);
       }
+      ::close(out);
+      ::close(err);
       if (options.fileSizeLimit != 0) {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
