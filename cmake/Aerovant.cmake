@@ -34,6 +34,9 @@ function(aerovant_area name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
+    # Sources of an area share most of their heavy headers (Eigen, spdlog, JSON): compiled in batches
+    # the clean build takes a fraction of the time.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_include_directories(${name} PUBLIC ${AEROVANT_ROOT})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     aerovant_warnings(${name})

@@ -22,13 +22,6 @@ std::string numericIndexOn(const json& value) {
                      value.type_name());
 }
 
-// The member, or null when the object is not an object or lacks it.
-const json* findMember(const json& obj, std::string_view key) {
-  if (!obj.is_object()) return nullptr;
-  const auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
-}
-
 // Number (integer, unsigned or floating) as double; Booleans are not numbers here.
 std::optional<double> asDouble(const json& value) {
   switch (value.type()) {
@@ -248,6 +241,12 @@ Eigen::Vector3d readVec3(const json& obj, std::string_view key, const Vec3Range&
 Eigen::Vector3d readGainVector(const json& obj, const std::string& key) {
   static constexpr Vec3Range kGainRange{{0.1, 0.1, 0.1}, {0.0, 0.0, 0.0}, {100.0, 100.0, 100.0}};
   return readVec3(obj, key, kGainRange);
+}
+
+const json* findMember(const json& obj, std::string_view key) {
+  if (!obj.is_object()) return nullptr;
+  const auto it = obj.find(key);
+  return it == obj.end() ? nullptr : &*it;
 }
 
 namespace detail {

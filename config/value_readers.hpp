@@ -68,6 +68,9 @@ Eigen::Vector3d readVec3(const nlohmann::json& obj, std::string_view key, const 
 
 Eigen::Vector3d readGainVector(const nlohmann::json& obj, const std::string& key);
 
+// The member, or null when the value is not an object or lacks it.
+const nlohmann::json* findMember(const nlohmann::json& obj, std::string_view key);
+
 namespace detail {
 // Lookup, type and length steps of readEnum: the text to convert, or nothing after a warning.
 std::optional<std::string> readEnumText(const nlohmann::json& obj, std::string_view key, std::string_view defText);

@@ -8,7 +8,7 @@
 namespace aerovant {
 
 namespace {
-constexpr std::array<std::string_view, kNodeTypeCount> kNames{
+constexpr std::array<std::string_view, kNodeTypeCount> kNodeTypeNames{
     "Main",          "CommandProcessing", "Session",           "Camera",          "EKF",
     "IMU",           "GpsSensor",         "Magnetometer",      "DynamicSimulator", "Mixer",
     "Controller",    "Actuator",          "WaypointBehaviour", "LoiterBehaviour", "RtlBehaviour",
@@ -19,10 +19,10 @@ constexpr std::array<std::string_view, kNodeTypeCount> kNames{
 
 std::string_view toString(NodeType type) {
   const auto value = static_cast<unsigned>(type);
-  if (value >= kNames.size()) {
+  if (value >= kNodeTypeNames.size()) {
     throw exceptions::ConfigurationException("Unknown NodeType value: " + std::to_string(value));
   }
-  return kNames[value];
+  return kNodeTypeNames[value];
 }
 
 }  // namespace aerovant

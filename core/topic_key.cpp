@@ -7,7 +7,7 @@
 namespace aerovant {
 
 namespace {
-constexpr std::array<std::string_view, kTopicKeyCount> kNames{
+constexpr std::array<std::string_view, kTopicKeyCount> kTopicKeyNames{
     "Int",           "Float",           "String",           "SimTime",          "SimCmd",
     "NodeRequest",   "SimReport",       "MonoCameraFrame",  "GpsData",          "ImuData",
     "BarometerData", "MagnetometerData", "StateEstimate",   "ControlCommands",  "PIDLog",
@@ -19,10 +19,10 @@ constexpr std::array<std::string_view, kTopicKeyCount> kNames{
 
 std::string_view toString(TopicKey key) {
   const auto value = static_cast<unsigned>(key);
-  if (value >= kNames.size()) {
+  if (value >= kTopicKeyNames.size()) {
     throw exceptions::ConfigurationException("Unknown TopicKey");
   }
-  return kNames[value];
+  return kTopicKeyNames[value];
 }
 
 }  // namespace aerovant

@@ -29,12 +29,6 @@ constexpr FlightMilestone kMilestoneWhenMissing = FlightMilestone::WaypointsComp
 constexpr ParamRange<std::uint64_t> kPriority{50, 0, 1000};
 constexpr bool kTerminateWhenMissing = false;
 
-const json* findMember(const json& obj, const char* key) {
-  if (!obj.is_object()) return nullptr;
-  const auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
-}
-
 // A change is read only from a text; a missing member, null or any other type means "no change".
 template <typename E>
 std::optional<E> readOptionalChange(const json& rule, const char* key, E whenUnknown) {

@@ -41,12 +41,6 @@ constexpr Range kRtlHoldTime{3.0, 0.5, 60.0};
 
 constexpr msg::TrajectoryStrategy kStrategyWhenMissing = msg::TrajectoryStrategy::Polynomial;
 
-const json* findMember(const json& obj, const char* key) {
-  if (!obj.is_object()) return nullptr;
-  const auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
-}
-
 // Booleans are not numbers in a configuration file, although the JSON library would convert them.
 std::optional<double> numberOf(const json& value) {
   if (!value.is_number()) return std::nullopt;

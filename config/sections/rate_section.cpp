@@ -6,20 +6,20 @@ namespace aerovant {
 namespace {
 
 using nlohmann::json;
-using Range = ParamRange<std::uint64_t>;
+using RateRange = ParamRange<std::uint64_t>;
 
-constexpr Range kDynamics{500, 1, 1000};
-constexpr Range kPosController{150, 1, 1000};
-constexpr Range kAttController{300, 1, 1000};
-constexpr Range kActuator{500, 1, 1000};
-constexpr Range kImu{300, 1, 1000};
-constexpr Range kGps{10, 1, 200};
-constexpr Range kMagnetometer{10, 1, 200};
-constexpr Range kTrajectory{25, 1, 200};
-constexpr Range kBehaviour{10, 1, 200};  // waypoint, loiter, rtl and land behaviours
-constexpr Range kBattery{20, 1, 200};
-constexpr Range kMonitor{20, 1, 200};
-constexpr Range kFlightManager{20, 1, 100};
+constexpr RateRange kDynamics{500, 1, 1000};
+constexpr RateRange kPosController{150, 1, 1000};
+constexpr RateRange kAttController{300, 1, 1000};
+constexpr RateRange kActuator{500, 1, 1000};
+constexpr RateRange kImu{300, 1, 1000};
+constexpr RateRange kGps{10, 1, 200};
+constexpr RateRange kMagnetometer{10, 1, 200};
+constexpr RateRange kTrajectory{25, 1, 200};
+constexpr RateRange kBehaviour{10, 1, 200};  // waypoint, loiter, rtl and land behaviours
+constexpr RateRange kBattery{20, 1, 200};
+constexpr RateRange kMonitor{20, 1, 200};
+constexpr RateRange kFlightManager{20, 1, 100};
 constexpr std::uint64_t kBarometerHz = 10;
 
 }  // namespace
