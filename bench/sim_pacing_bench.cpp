@@ -20,6 +20,8 @@
 #include "sim/environment.hpp"
 #include "sim/headless_run.hpp"
 
+#include "bench/scratch_root.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,24 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr long long kRunUs = 20'000'000;
 
-class ScratchRoot {
- public:
-  ScratchRoot() {
-    std::string pattern = (fs::temp_directory_path() / "aerovant-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot create a scratch folder");
-    }
-    path_ = pattern;
-  }
-  ~ScratchRoot() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using bench::ScratchRoot;
 
 struct Span {
   Clock::time_point first;

@@ -22,6 +22,8 @@
 #include "sim/drone_simulator.hpp"
 #include "sim/environment.hpp"
 #include "sim/headless_run.hpp"
+
+#include "bench/scratch_root.hpp"
 #include "sim/time_step.hpp"
 
 namespace {
@@ -46,24 +48,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace aerovant;
 
-class ScratchRoot {
- public:
-  ScratchRoot() {
-    std::string pattern = (fs::temp_directory_path() / "aerovant-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot create a scratch folder");
-    }
-    path_ = pattern;
-  }
-  ~ScratchRoot() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using bench::ScratchRoot;
 
 // The clock of a headless run without its pacing: publishes SimTime, watches for the stop request.
 class UnpacedClock : public Node {
