@@ -17,6 +17,7 @@
 
 #include "recording/recording_format.hpp"
 #include "recording/state_reader.hpp"
+#include "tests/recording/history_snapshot.hpp"
 
 namespace {
 
@@ -61,41 +62,6 @@ void check(const ReplayData& data) {
   }
 }
 
-// The history's values in one list, to compare two loads of the same text.
-std::vector<double> values(const ReplayData& data) {
-  const auto& h = data.history;
-  std::vector<double> out;
-  auto rings = [&out](const auto& group) {
-    for (const auto& ring : group) out.insert(out.end(), ring.values.begin(), ring.values.end());
-  };
-  for (const auto* group : {&h.truePosition, &h.trueVelocity, &h.trueAcceleration, &h.trueEuler,
-                            &h.trueAngularVelocity, &h.estimatePosition, &h.estimateVelocity, &h.estimateEuler,
-                            &h.estimateAngularVelocity, &h.estimateGyroBias, &h.estimateAccelBias,
-                            &h.setpointPosition, &h.setpointVelocity, &h.imuAngularRate, &h.imuSpecificForce,
-                            &h.trueGyroBias, &h.trueAccelBias, &h.gpsPosition, &h.magneticField}) {
-    rings(*group);
-  }
-  for (const auto* group : {&h.control, &h.motorSpeed, &h.motorCurrent, &h.motorTemperature, &h.motorVoltage,
-                            &h.motorThrustCommand}) {
-    rings(*group);
-  }
-  for (const auto& group : h.pid) rings(group);
-  rings(h.battery);
-  out.insert(out.end(), h.pressure.values.begin(), h.pressure.values.end());
-  out.insert(out.end(), h.setpointYaw.values.begin(), h.setpointYaw.values.end());
-  for (const auto* quats : {&h.trueOrientation, &h.estimateOrientation}) {
-    for (const auto& q : quats->values) out.insert(out.end(), q.begin(), q.end());
-  }
-  for (const auto& sample : h.monitor.values) {
-    for (const auto& item : sample) {
-      out.push_back(static_cast<double>(item.health));
-      out.push_back(static_cast<double>(item.lastUpdate));
-    }
-  }
-  out.insert(out.end(), h.flightMode.values.begin(), h.flightMode.values.end());
-  out.insert(out.end(), h.systemStatus.values.begin(), h.systemStatus.values.end());
-  return out;
-}
 
 }  // namespace
 
@@ -134,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     std::istringstream second(text);
     (void)aerovant::sim::StateReader::readTopicStream(key, second, "fuzz", kSlots, verbose, 7, true);
     spdlog::set_level(spdlog::level::off);
-    if (values(quiet) != values(verbose)) std::abort();
+    using aerovant::session::historySnapshot;
+    if (historySnapshot(quiet.history) != historySnapshot(verbose.history)) std::abort();
   }
 
   // Every parser on every line, into a slot past the capacity (it wraps on the ring).

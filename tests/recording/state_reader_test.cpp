@@ -10,6 +10,7 @@
 #include "core/temp_root.hpp"
 #include "recording/recording_format.hpp"
 #include "recording/state_reader.hpp"
+#include "recording/history_snapshot.hpp"
 
 namespace aerovant::sim {
 namespace {
@@ -263,40 +264,6 @@ TEST(StateReaderLines, LongFileAcrossReadBlocks) {
 }
 
 
-// Every value the history holds, in one list, to compare two loads of the same file.
-std::vector<double> snapshot(const session::TelemetryHistory& h) {
-  std::vector<double> out;
-  auto rings = [&out](const auto& group) {
-    for (const auto& ring : group) out.insert(out.end(), ring.values.begin(), ring.values.end());
-  };
-  for (const auto* group : {&h.truePosition, &h.trueVelocity, &h.trueAcceleration, &h.trueEuler,
-                            &h.trueAngularVelocity, &h.estimatePosition, &h.estimateVelocity, &h.estimateEuler,
-                            &h.estimateAngularVelocity, &h.estimateGyroBias, &h.estimateAccelBias,
-                            &h.setpointPosition, &h.setpointVelocity, &h.imuAngularRate, &h.imuSpecificForce,
-                            &h.trueGyroBias, &h.trueAccelBias, &h.gpsPosition, &h.magneticField}) {
-    rings(*group);
-  }
-  for (const auto* group : {&h.control, &h.motorSpeed, &h.motorCurrent, &h.motorTemperature, &h.motorVoltage,
-                            &h.motorThrustCommand}) {
-    rings(*group);
-  }
-  for (const auto& group : h.pid) rings(group);
-  rings(h.battery);
-  out.insert(out.end(), h.pressure.values.begin(), h.pressure.values.end());
-  out.insert(out.end(), h.setpointYaw.values.begin(), h.setpointYaw.values.end());
-  for (const auto* quats : {&h.trueOrientation, &h.estimateOrientation}) {
-    for (const auto& q : quats->values) out.insert(out.end(), q.begin(), q.end());
-  }
-  for (const auto& sample : h.monitor.values) {
-    for (const auto& item : sample) {
-      out.push_back(static_cast<double>(item.health));
-      out.push_back(static_cast<double>(item.lastUpdate));
-    }
-  }
-  out.insert(out.end(), h.flightMode.values.begin(), h.flightMode.values.end());
-  out.insert(out.end(), h.systemStatus.values.begin(), h.systemStatus.values.end());
-  return out;
-}
 
 // A recording of one topic with good lines and every kind of bad one in random places.
 std::string messyRecording(TopicKey key, std::mt19937_64& rng, int lines, std::int64_t stepUs) {
@@ -365,7 +332,8 @@ TEST(StateReaderResample, LoadsWithAndWithoutDebugLinesStoreTheSame) {
         LogCapture log(spdlog::level::debug);
         ASSERT_TRUE(read(key, text, verbose, 40, rate));
       }
-      EXPECT_EQ(snapshot(quiet.history), snapshot(verbose.history)) << toString(key) << " at " << rate << " Hz";
+      EXPECT_EQ(session::historySnapshot(quiet.history), session::historySnapshot(verbose.history))
+          << toString(key) << " at " << rate << " Hz";
     }
   }
 }
@@ -377,7 +345,7 @@ TEST(StateReaderResample, TrajectoryTargetsAreReadAndNotStored) {
                       data, 2);
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, 2u);
-  EXPECT_EQ(snapshot(data.history), snapshot(untouched.history));
+  EXPECT_EQ(session::historySnapshot(data.history), session::historySnapshot(untouched.history));
 }
 
 }  // namespace
