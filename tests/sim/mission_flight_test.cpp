@@ -77,12 +77,27 @@ void expectDefaultMissionFlown(const FlightOutcome& outcome);
 
 TEST(MissionFlight, DefaultMissionOnTheTrueState) { expectDefaultMissionFlown(flyDefaultMission(true)); }
 
-// Waits for an estimate steady enough for the holds: the first waypoint (0.2 m, held 1 s) comes
-// while the filter still converges from its configured initial uncertainty (3 m/s, 30 deg,
-// 0.5 deg/s, 0.1 m/s^2), and at the third (0.1 m, held 2 s) each 10 Hz GPS correction still
-// moves the estimate by 3 to 5 cm, which keeps it 0.1 to 0.3 m off the setpoint. Both time out;
-// the mission still completes and returns home.
-TEST(MissionFlight, DISABLED_DefaultMissionOnTheEstimate) { expectDefaultMissionFlown(flyDefaultMission(false)); }
+// Flown on the estimate the mission still runs to its end and brings the vehicle home, but the
+// holds of the first waypoint (0.2 m for 1 s, while the filter still settles from its configured
+// initial uncertainty) and of the third (0.1 m for 2 s; each 10 Hz fix of 0.5 m moves the
+// estimate by a few centimetres) time out. Every waypoint is still answered once, in order.
+TEST(MissionFlight, DefaultMissionOnTheEstimateEndsAtHome) {
+  const FlightOutcome outcome = flyDefaultMission(false);
+  ASSERT_TRUE(outcome.stopRequested) << "the flight manager never asked to stop; mission status "
+                                     << msg::toString(outcome.progress.status);
+  const auto& p = outcome.progress;
+  EXPECT_EQ(p.status, msg::MissionStatus::Completed);
+  EXPECT_EQ(p.reachedCount + p.timeoutCount, 3U);
+  ASSERT_GE(p.milestones.size(), 3U);
+  EXPECT_EQ(p.milestones.front(), msg::FlightMilestone::SystemInitialized);
+  EXPECT_EQ(p.milestones[p.milestones.size() - 2], msg::FlightMilestone::WaypointsCompleted);
+  EXPECT_EQ(p.milestones.back(), msg::FlightMilestone::HomeReached);
+  EXPECT_TRUE(p.returnToHomeStarted);
+  EXPECT_GT(outcome.finalSimTimeUs, 15'000'000);
+  EXPECT_LT(outcome.finalSimTimeUs, 60'000'000);
+  EXPECT_EQ(outcome.report["FlightManager"]["waypoints_reached"], p.reachedCount);
+  EXPECT_EQ(outcome.report["FlightManager"]["waypoints_timeout"], p.timeoutCount);
+}
 
 void expectDefaultMissionFlown(const FlightOutcome& outcome) {
   ASSERT_TRUE(outcome.stopRequested) << "the flight manager never asked to stop; mission status "
