@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::LogCapture;
+using testing::LogText;
 using testing::readText;
 using testing::ScratchDir;
 using testing::writeText;
@@ -92,7 +92,7 @@ TEST_F(CatalogueChanges, FailedRegistrationRemovesOnlyAFolderItCreated) {
 TEST_F(CatalogueChanges, ConfigurationOfAnotherRunIsNeverOverwritten) {
   RunMetadata run = newRun(5, "r5");
   writeText(run.path / "config_used.json", "{\"metadata\": {\"run_id\": \"older\"}}");
-  LogCapture log;
+  LogText log;
   EXPECT_FALSE(ctx->saveUsedConfig(run));
   EXPECT_EQ(readText(run.path / "config_used.json"), "{\"metadata\": {\"run_id\": \"older\"}}");
   EXPECT_TRUE(log.contains("error [Context] Failed to save configuration to " + (run.path / "config_used.json").string() +
@@ -121,7 +121,7 @@ TEST_F(CatalogueChanges, NewMissionIsAppendedAndNeverReplacesAFile) {
 
   // Same name again: refused, the first file stays.
   const std::string first = readText(md.path);
-  LogCapture log;
+  LogText log;
   auto again = ctx->writeConfiguration(md, 0, ctx->config, false);
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error(), "Error writing to " + md.path.string() + ": File already exists");

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::LogCapture;
+using testing::LogText;
 using testing::readText;
 using testing::ScratchDir;
 using testing::writeText;
@@ -122,7 +122,7 @@ TEST(CatalogueStartup, GoodDefaultAndNoMissionsLoadsTheDefault) {
   EXPECT_EQ(ctx.config.getMissionMetadata(), ctx.missions.missions[0]);
   EXPECT_EQ(readText(root / "resources" / "config.json"), before);
 
-  LogCapture log;
+  LogText log;
   ctx.selectConfiguration(root / "resources" / "config.json", false);
   EXPECT_TRUE(log.contains("debug [Context] Not successful in loading any dated configuration. Going back to default."));
 }
@@ -146,7 +146,7 @@ TEST(CatalogueStartup, NewestDatedMissionThatLoadsWins) {
 
   // March turns unloadable: February is next in line.
   writeText(root / "missions" / "mar.json", "{ not json");
-  LogCapture log;
+  LogText log;
   ctx.selectConfiguration(root / "resources" / "config.json", false);
   EXPECT_EQ(ctx.missions.currentIndex, 3u);
   EXPECT_EQ(massOf(ctx), 1.2);
@@ -209,7 +209,7 @@ TEST(CatalogueStartup, DefaultThatDisappearsFallsBackToTheBuiltInInMemory) {
   Context ctx(root.path);
   const std::string firstId = ctx.missions.missions[0].mission_id;
   fs::remove(root / "resources" / "config.json");
-  LogCapture log;
+  LogText log;
   ctx.selectConfiguration(root / "resources" / "config.json", false);
   EXPECT_TRUE(log.contains("error [Context] Failed to load default configuration file (name = Internal Backup Default). "
                            "Failsafe loading hardcoded mission"));

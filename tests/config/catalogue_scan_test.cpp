@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::LogCapture;
+using testing::LogText;
 using testing::readText;
 using testing::ScratchDir;
 using testing::writeText;
@@ -41,7 +41,7 @@ std::vector<std::uint64_t> numbersOf(const std::vector<RunMetadata>& runs) {
 
 TEST(CatalogueMissions, MissingFolderIsCreatedAndEmpty) {
   ScratchDir root;
-  LogCapture log;
+  LogText log;
   EXPECT_TRUE(loadMissionCatalogue(root / "missions").empty());
   EXPECT_TRUE(fs::is_directory(root / "missions"));
   EXPECT_TRUE(log.contains("info [Context] Loaded 0 mission configs"));
@@ -50,7 +50,7 @@ TEST(CatalogueMissions, MissingFolderIsCreatedAndEmpty) {
 TEST(CatalogueMissions, FileInPlaceOfTheFolderGivesEmptyList) {
   ScratchDir root;
   writeText(root / "missions", "not a folder");
-  LogCapture log;
+  LogText log;
   EXPECT_TRUE(loadMissionCatalogue(root / "missions").empty());
   EXPECT_TRUE(log.contains("info [Context] Invalid mission folder path: " + (root / "missions").string()));
   EXPECT_EQ(readText(root / "missions"), "not a folder");
@@ -68,7 +68,7 @@ TEST(CatalogueMissions, OnlyReadableJsonFilesAreListed) {
   writeText(dir / "empty.json", "");
   writeText(dir / "badtype.json", R"({"metadata": {"version": 1}})");
   writeText(dir / "latin1.json", "{\"metadata\": {\"mission_name\": \"M\xfcnchen\"}}");
-  LogCapture log;
+  LogText log;
   const auto missions = loadMissionCatalogue(dir);
   EXPECT_EQ(namesOf(missions), std::vector<std::string>{"a.b.json"});
   for (const char* bad : {"broken.json", "empty.json", "badtype.json", "latin1.json"}) {
@@ -83,7 +83,7 @@ TEST(CatalogueMissions, DuplicateIdsAreListedWithOneWarning) {
   const fs::path dir = root / "missions";
   writeMission(dir / "one.json", "same", "2024-01-01_00-00-00");
   writeMission(dir / "two.json", "same", "2024-01-02_00-00-00");
-  LogCapture log;
+  LogText log;
   const auto missions = loadMissionCatalogue(dir);
   EXPECT_EQ(missions.size(), 2u);
   EXPECT_EQ(log.count("warning [Context] Duplicate mission_id detected: same in file "), 1u);
@@ -134,7 +134,7 @@ TEST(CatalogueRuns, ListsMatchingFoldersByConfiguredNumber) {
   writeRun(runs, "run_001_2025-01-01_12-00-00_old", 1);
   writeText(runs / "run_002_2025-01-01_12-00-00" / "state.csv", "no config here");
   writeText(runs / "run_004_2025-01-01_12-00-00", "a file, not a folder");
-  LogCapture log;
+  LogText log;
   const auto listed = scanRunCatalogue(runs);
   EXPECT_EQ(numbersOf(listed), (std::vector<std::uint64_t>{3, 7, 1000}));
   EXPECT_EQ(listed[1].path, runs / "run_005_2025-01-01_12-00-00");
@@ -149,7 +149,7 @@ TEST(CatalogueRuns, BrokenConfigUsedIsSkippedWithALine) {
   const fs::path runs = root / "runs";
   writeText(runs / "run_001_2025-01-01_12-00-00" / "config_used.json", "{\"metadata\": {\"run_number\": ");
   writeText(runs / "run_002_2025-01-01_12-00-00" / "config_used.json", "[1, 2]");
-  LogCapture log;
+  LogText log;
   const auto listed = scanRunCatalogue(runs);
   ASSERT_EQ(listed.size(), 1u);  // an array document reads as an unknown run
   EXPECT_EQ(listed[0].mission_name, "unknown_mission");
@@ -183,7 +183,7 @@ TEST_P(CatalogueSummary, ReadsOrRefuses) {
   const SummaryCase& c = GetParam();
   ScratchDir dir;
   if (c.content != nullptr) writeText(dir / "summary.json", c.content);
-  LogCapture log;
+  LogText log;
   auto result = readRunSummaryFile(dir / "summary.json");
   ASSERT_EQ(result.ok(), c.ok) << (result.ok() ? "" : result.error());
   if (c.ok) {
@@ -255,7 +255,7 @@ TEST(CatalogueSummaryFields, BrokenSummaryLeavesTheRunListedWithoutIt) {
   writeText(runs / "run_001_2025-01-01_12-00-00" / "summary.json", R"({"metadata": {"end_status": "exploded"}})");
   writeRun(runs, "run_002_2025-01-01_12-00-00", 2);
   writeText(runs / "run_002_2025-01-01_12-00-00" / "summary.json", R"({"metadata": {"end_status": "user_terminated"}})");
-  LogCapture log;
+  LogText log;
   const auto listed = scanRunCatalogue(runs);
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_FALSE(listed[0].summary.has_value());

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::LogCapture;
+using testing::LogText;
 using testing::readText;
 using testing::ScratchDir;
 using testing::writeText;
@@ -91,7 +91,7 @@ TEST(DocConfig, BuiltInRoundTripThroughAFile) {
   const Config builtIn(fixedMetadata(dir / "config.json"));
   ASSERT_TRUE(builtIn.writeToFile(dir / "config.json").ok());
   Config loaded;
-  LogCapture log;
+  LogText log;
   ASSERT_TRUE(loaded.loadFromFile(dir / "config.json").ok());
   EXPECT_EQ(log.text(), "") << "a file the program wrote must read without warnings";
   EXPECT_TRUE(loaded.current == builtIn.current);
@@ -214,7 +214,7 @@ TEST(DocConfigDocument, InitialStateIsWrittenAsAnArray) {
 }
 
 TEST(DocConfigDocument, DocumentsThatAreNotObjectsGiveSectionDefaults) {
-  LogCapture log;
+  LogText log;
   const ConfigParameters fromEmpty = parseConfigParameters(json::object());
   for (const json& doc : {json(42), json("text"), json::array({1, 2}), json()}) {
     EXPECT_TRUE(parseConfigParameters(doc) == fromEmpty) << doc.dump();

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::LogCapture;
+using testing::LogText;
 using testing::readText;
 using testing::ScratchDir;
 using testing::writeText;
@@ -109,7 +109,7 @@ TEST(DocJsonFile, FailedSerialisationKeepsTheOldFileWhole) {
   ScratchDir dir;
   const fs::path file = dir / "keep.json";
   writeText(file, "{\"precious\": true}");
-  LogCapture log;
+  LogText log;
   auto result = writeJsonFile(file, json{{"name", "bad \xff utf8"}});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "Error dumping json to file");

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::LogCapture;
+using testing::LogText;
 using testing::readText;
 using testing::ScratchDir;
 using testing::writeText;
@@ -37,7 +37,7 @@ TEST(DocMissionMetadata, FileWithoutMetadataIsNamedAfterItAndLeftAlone) {
   ScratchDir dir;
   const fs::path file = dir / "alpha.json";
   writeText(file, R"({"general": {}})");
-  LogCapture log;
+  LogText log;
   auto m = readMissionMetadata(file);
   ASSERT_TRUE(m.ok()) << m.error();
   EXPECT_EQ(m.value().mission_name, "alpha");
@@ -56,7 +56,7 @@ TEST(DocMissionMetadata, MissingOrEmptyIdIsRepairedOnceThenStable) {
     ScratchDir dir;
     const fs::path file = dir / "lake.json";
     writeText(file, std::string(R"({"extra": [1, 2], "metadata": )") + metadata + "}");
-    LogCapture log;
+    LogText log;
     auto first = readMissionMetadata(file);
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_TRUE(looksLikeUuid(first.value().mission_id));
@@ -82,7 +82,7 @@ TEST(DocMissionMetadata, FailedRepairIsLoggedAndTheIdStillGiven) {
   const fs::path file = dir / "ro" / "m.json";
   writeText(file, R"({"metadata": {"mission_name": "x"}})");
   fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-  LogCapture log;
+  LogText log;
   auto m = readMissionMetadata(file);
   fs::permissions(dir / "ro", fs::perms::owner_all);
   ASSERT_TRUE(m.ok());

@@ -11,17 +11,20 @@
 
 namespace aerovant::testing {
 
-// Collects "level|text" lines of the default logger while alive; restores the previous default after.
+// Collects the lines of the default logger while alive ("level|text" unless another pattern is
+// given), without line ends; restores the previous default after.
 class LogCapture {
  public:
-  explicit LogCapture(spdlog::level::level_enum level = spdlog::level::trace)
+  explicit LogCapture(spdlog::level::level_enum level = spdlog::level::trace, const std::string& pattern = "%l|%v")
       : previous_(spdlog::default_logger()), sink_(std::make_shared<Sink>()) {
     auto logger = std::make_shared<spdlog::logger>("capture", sink_);
     logger->set_level(level);
-    logger->set_pattern("%l|%v");
+    logger->set_pattern(pattern);
     spdlog::set_default_logger(logger);
   }
   ~LogCapture() { spdlog::set_default_logger(previous_); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
 
   std::vector<std::string> lines() const {
     std::lock_guard lock(sink_->linesMutex);
@@ -39,7 +42,7 @@ class LogCapture {
 
  private:
   struct Sink : spdlog::sinks::base_sink<std::mutex> {
-    std::mutex linesMutex;
+    mutable std::mutex linesMutex;
     std::vector<std::string> lines;
 
    protected:

@@ -18,6 +18,8 @@
 #include <spdlog/spdlog.h>
 
 #include "config/context.hpp"
+#include "core/log_capture.hpp"
+#include "core/temp_root.hpp"
 #include "core/message.hpp"
 #include "core/node.hpp"
 #include "core/publisher.hpp"
@@ -29,69 +31,15 @@
 namespace aerovant::simtest {
 
 // A fresh working root below the temporary directory, removed with its content.
-class TempRoot {
+class TempRoot : public testing::TempRoot {
  public:
-  TempRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "aerovant-sim-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot create temporary folder");
-    }
-    path_ = std::filesystem::canonical(pattern);
-  }
-  ~TempRoot() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempRoot(const TempRoot&) = delete;
-  TempRoot& operator=(const TempRoot&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  TempRoot() : testing::TempRoot("aerovant-sim") {}
 };
 
-// Collects "level|text" lines of the default logger while alive.
-class LogCapture {
+// Collects "level|text" lines of the default logger while alive (debug and above by default).
+class LogCapture : public testing::LogCapture {
  public:
-  explicit LogCapture(spdlog::level::level_enum level = spdlog::level::debug)
-      : previous_(spdlog::default_logger()), sink_(std::make_shared<Sink>()) {
-    auto logger = std::make_shared<spdlog::logger>("sim-capture", sink_);
-    logger->set_level(level);
-    logger->set_pattern("%l|%v");
-    spdlog::set_default_logger(logger);
-  }
-  ~LogCapture() { spdlog::set_default_logger(previous_); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(sink_->linesMutex);
-    return sink_->lines;
-  }
-  std::size_t count(const std::string& line) const {
-    const auto all = lines();
-    return static_cast<std::size_t>(std::count(all.begin(), all.end(), line));
-  }
-
- private:
-  struct Sink : spdlog::sinks::base_sink<std::mutex> {
-    mutable std::mutex linesMutex;
-    std::vector<std::string> lines;
-
-   protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-      spdlog::memory_buf_t formatted;
-      formatter_->format(msg, formatted);
-      std::string line(formatted.data(), formatted.size());
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-      std::lock_guard lock(linesMutex);
-      lines.push_back(std::move(line));
-    }
-    void flush_() override {}
-  };
-
-  std::shared_ptr<spdlog::logger> previous_;
-  std::shared_ptr<Sink> sink_;
+  explicit LogCapture(spdlog::level::level_enum level = spdlog::level::debug) : testing::LogCapture(level) {}
 };
 
 // What the probes of one run saw, shared with the test body.
