@@ -2,6 +2,8 @@
 // throughput on a long recording.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/runtime_context.hpp"
+#include "recording/number_text.hpp"
 #include "recording/recording_format.hpp"
 #include "recording/replay_data.hpp"
 #include "recording/state_logger.hpp"
@@ -199,6 +202,35 @@ void BM_RecorderPerSimulatedSecond(benchmark::State& state) {
   state.counters["recorded MB per sim s"] = static_cast<double>(bytes) / 1e6 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RecorderPerSimulatedSecond)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// One number of a recording line as text, on values with the spread of a flight's (positions
+// of tens of metres down to biases of 1e-5). The recorder's own writer against the exact
+// library conversion and fmt's "{:g}", which write the same text.
+void BM_NumberText(benchmark::State& state) {
+  std::mt19937_64 rng(6102);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  std::uniform_int_distribution<int> scale(-5, 2);
+  std::vector<double> values(4096);
+  for (double& v : values) v = noise(rng) * std::pow(10.0, scale(rng));
+  char text[64];
+  std::size_t i = 0;
+  const auto way = state.range(0);
+  for (auto _ : state) {
+    const double v = values[i++ & 4095];
+    char* end = text;
+    if (way == 0) {
+      end = sim::writeNumber(text, v);
+    } else if (way == 1) {
+      end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr;
+    } else {
+      end = fmt::format_to(text, "{:g}", v);
+    }
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NumberText)->ArgName("writer_tochars_fmt")->Arg(0)->Arg(1)->Arg(2);
 
 // A long run's recording of one topic, jittered like a real flight: state.csv at 500 lines
 // per simulated second, or pid.csv at 900 (position and velocity loops at 150 Hz, attitude

@@ -1,16 +1,19 @@
 #include "recording/recording_format.hpp"
 
-#include <iterator>
+#include <charconv>
 #include <optional>
 #include <stdexcept>
 
-#include <fmt/ostream.h>
+#include "recording/number_text.hpp"
 
 namespace aerovant::sim {
 namespace {
 
 // printf %g at precision 6 is what a default-configured stream writes.
-void number(LineBuffer& out, double value) { fmt::format_to(std::back_inserter(out), "{:g}", value); }
+void number(LineBuffer& out, double value) {
+  char text[kNumberTextCapacity];
+  out.append(text, writeNumber(text, value));
+}
 
 void sep(LineBuffer& out) { out.push_back(','); }
 
@@ -19,7 +22,10 @@ void field(LineBuffer& out, double value) {
   number(out, value);
 }
 
-void integer(LineBuffer& out, std::int64_t value) { fmt::format_to(std::back_inserter(out), "{}", value); }
+void integer(LineBuffer& out, std::int64_t value) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
 
 void text(LineBuffer& out, std::string_view value) {
   sep(out);
@@ -106,7 +112,13 @@ std::string headerLine(const RecordingFile& file) {
 }
 
 void writeVec3(std::ostream& out, const Eigen::Vector3d& v) {
-  fmt::print(out, "{:g},{:g},{:g}", v.x(), v.y(), v.z());
+  char text[3 * kNumberTextCapacity];
+  char* end = writeNumber(text, v.x());
+  *end++ = ',';
+  end = writeNumber(end, v.y());
+  *end++ = ',';
+  end = writeNumber(end, v.z());
+  out.write(text, end - text);
 }
 
 void appendLine(LineBuffer& out, const msg::DroneState& r) {
@@ -236,7 +248,7 @@ void appendLine(LineBuffer& out, const msg::MissionProgress& progress, const msg
   integer(out, progress.stamp);
   text(out, msg::toString(progress.status));
   sep(out);
-  fmt::format_to(std::back_inserter(out), "{}", w.waypoint.id);
+  integer(out, static_cast<std::int64_t>(w.waypoint.id));
   vec3(out, w.waypoint.position);
   field(out, w.waypoint.yaw);
   field(out, w.waypoint.acceptance_radius);
@@ -250,7 +262,7 @@ void appendLine(LineBuffer& out, const msg::MissionProgress& progress, const msg
   optional(out, w.first_time_in);
   optional(out, w.arrival_speed);
   sep(out);
-  fmt::format_to(std::back_inserter(out), "{}", static_cast<unsigned>(w.try_count));
+  integer(out, w.try_count);
   optional(out, w.overshoot);
 }
 

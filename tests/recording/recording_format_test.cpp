@@ -98,15 +98,51 @@ TEST(RecordingFormat, NumbersUseSixSignificantDigits) {
   EXPECT_EQ(lineOf(baro), "-5,-1");
 }
 
+std::string printfG(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+std::string barometerLineOf(double pressure) {
+  msg::BarometerData baro;
+  baro.pressure = pressure;
+  return lineOf(baro);
+}
+
+// The spellings a reader of the files meets at the edges.
+TEST(RecordingFormat, EdgeValuesAreSpelledAsPrintfSpellsThem) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0"},           {-0.0, "-0"},          {nan, "nan"},           {-nan, "-nan"},
+      {inf, "inf"},         {-inf, "-inf"},        {1e-5, "1e-05"},        {1e-4, "0.0001"},
+      {0.00012345675, "0.000123457"},              {99999.95, "99999.9"},  {999999.4, "999999"},
+      {999999.5, "1e+06"},  {123456.5, "123456"},  {100000.0, "100000"},   {1e6, "1e+06"},
+      {9.9999995, "10"},    {9.999994, "9.99999"}, {-1.0, "-1"},           {5e-324, "4.94066e-324"},
+      {1e100, "1e+100"},    {-1.5e-300, "-1.5e-300"},
+  };
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(barometerLineOf(value), std::string("0,") + text) << printfG(value);
+    EXPECT_EQ(printfG(value), text) << "the table itself must hold what printf writes";
+  }
+}
+
 // Any double, not only the examples: the file holds what printf's %g gives at precision 6.
+// Besides random values, the places where a shortcut would go wrong: decimal halfway points
+// between two six-digit values and the doubles next to them, powers of ten and their
+// neighbours (where the notation and the exponent change), and subnormals.
 TEST(RecordingFormat, NumbersMatchTheCConversionG) {
   std::mt19937_64 rng(6102);
   std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
   std::uniform_int_distribution<int> exponent(-30, 30);
   std::uniform_int_distribution<std::uint64_t> bits;
+  std::uniform_int_distribution<std::uint64_t> sixDigits(100000, 999999);
+  std::uniform_int_distribution<std::uint64_t> subnormalBits(1, (std::uint64_t{1} << 52) - 1);
   std::vector<double> values = {0.0, -0.0, 1e-5, 1e-4, 999999.5, 1e6, 123456.5, 0.0001234565, 5e-324,
-                                std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
-                                -std::numeric_limits<double>::infinity()};
+                                std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
   for (int i = 0; i < 100000; ++i) values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
   for (int i = 0; i < 100000; ++i) {
     double v = 0;
@@ -114,12 +150,30 @@ TEST(RecordingFormat, NumbersMatchTheCConversionG) {
     std::memcpy(&v, &b, sizeof v);
     if (std::isfinite(v)) values.push_back(v);
   }
+  const auto withNeighbours = [&values](double v) {
+    values.push_back(v);
+    values.push_back(std::nextafter(v, 0.0));
+    values.push_back(std::nextafter(v, std::numeric_limits<double>::infinity()));
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double halfway = (static_cast<double>(sixDigits(rng)) + 0.5) * std::pow(10.0, exponent(rng) - 5);
+    withNeighbours(i % 2 == 0 ? halfway : -halfway);
+  }
+  for (int e = -323; e <= 308; ++e) {
+    const double power = std::pow(10.0, e);
+    withNeighbours(power);
+    withNeighbours(power * 0.99999949999999);
+    withNeighbours(power * 9.9999995);
+    withNeighbours(power * 9.999995);
+  }
+  for (int i = 0; i < 5000; ++i) {
+    double v = 0;
+    const std::uint64_t b = subnormalBits(rng) | (i % 2 == 0 ? 0 : std::uint64_t{1} << 63);
+    std::memcpy(&v, &b, sizeof v);
+    values.push_back(v);
+  }
   for (double v : values) {
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%g", v);
-    msg::BarometerData baro;
-    baro.pressure = v;
-    ASSERT_EQ(lineOf(baro), std::string("0,") + expected) << v;
+    ASSERT_EQ(barometerLineOf(v), "0," + printfG(v)) << std::hexfloat << v;
   }
 }
 
