@@ -1,5 +1,6 @@
 #include "recording/state_logger.hpp"
 
+#include <cstddef>
 #include <stdexcept>
 
 #include <spdlog/spdlog.h>
@@ -7,6 +8,14 @@
 #include "config/context.hpp"
 
 namespace aerovant::sim {
+
+namespace {
+
+constexpr std::size_t kStreamBufferBytes = std::size_t{64} << 10;
+
+std::size_t fileIndex(TopicKey key) { return static_cast<std::size_t>(key); }
+
+}  // namespace
 
 StateLogger::StateLogger(Context& context) : StateLogger(context, context.currentRunPath) {}
 
@@ -32,7 +41,7 @@ StateLogger::StateLogger(RuntimeContext& context, const std::filesystem::path& r
   try {
     openFiles(runPath);
   } catch (...) {
-    closeFiles();
+    close();
     throw;
   }
   subscribeAll();
@@ -40,19 +49,22 @@ StateLogger::StateLogger(RuntimeContext& context, const std::filesystem::path& r
 
 StateLogger::~StateLogger() {
   unsubscribeAll();
-  closeFiles();
+  close();
 }
 
 void StateLogger::openFiles(const std::filesystem::path& runPath) {
   for (const RecordingFile& row : kRecordingFiles) {
     auto entry = std::make_unique<RecordingStream>();
     entry->path = runPath / row.fileName;
+    entry->buffer = std::make_unique<char[]>(kStreamBufferBytes);
+    // Taken only by a stream that is not open yet.
+    entry->stream.rdbuf()->pubsetbuf(entry->buffer.get(), static_cast<std::streamsize>(kStreamBufferBytes));
     entry->stream.open(entry->path, std::ios::out | std::ios::trunc);
     if (!entry->stream.is_open()) {
       throw std::runtime_error("Failed to open file: " + entry->path.string());
     }
     entry->stream << headerLine(row);
-    files_.emplace(row.key, std::move(entry));
+    files_[fileIndex(row.key)] = std::move(entry);
   }
 }
 
@@ -102,29 +114,47 @@ void StateLogger::unsubscribeAll() {
   gps_.unsubscribe();
 }
 
-// A failed write (full disk, removed folder) is reported once per file instead of lost
-// silently. The entries stay in the map: a callback that was already running when its
-// subscription was released finds its file closed instead of a map being emptied under it.
-void StateLogger::closeFiles() noexcept {
-  for (auto& [key, entry] : files_) {
+// A failed write (full disk, removed folder, file size limit) is reported once per file
+// instead of lost silently. The entries stay: a callback that was already running when its
+// subscription was released finds its file closed instead of an entry removed under it.
+void StateLogger::close() noexcept {
+  for (const RecordingFile& row : kRecordingFiles) {
+    RecordingStream* entry = files_[fileIndex(row.key)].get();
+    if (entry == nullptr) continue;  // construction stopped before this file
     std::lock_guard lock(entry->mutex);
     if (!entry->open) continue;
     entry->open = false;
     entry->stream.flush();
-    const bool failedBeforeClose = !entry->stream.good();
+    entry->failed = entry->failed || !entry->stream.good();
     entry->stream.close();
-    if (failedBeforeClose || entry->stream.fail()) {
+    entry->failed = entry->failed || entry->stream.fail();
+    if (entry->failed) {
       spdlog::error("[{}] Failed to write recording file: {}", name(), entry->path.string());
     }
   }
 }
 
-void StateLogger::append(TopicKey key, const LineBuffer& line) {
-  RecordingStream& entry = *files_.at(key);
+bool StateLogger::recordingsComplete() const noexcept {
+  for (const auto& entry : files_) {
+    if (entry == nullptr) continue;
+    std::lock_guard lock(entry->mutex);
+    if (entry->failed || (entry->open && !entry->stream.good())) return false;
+  }
+  return true;
+}
+
+// Straight to the stream's buffer: one call per line, without the stream's sentry.
+void StateLogger::append(TopicKey key, LineBuffer& line) {
+  line.push_back('\n');
+  RecordingStream& entry = *files_[fileIndex(key)];
+  const auto size = static_cast<std::streamsize>(line.size());
   std::lock_guard lock(entry.mutex);
-  if (!entry.open) return;
-  entry.stream.write(line.data(), static_cast<std::streamsize>(line.size()));
-  entry.stream.put('\n');
+  if (!entry.open || entry.failed) return;
+  if (entry.stream.rdbuf()->sputn(line.data(), size) != size) {
+    // Nothing more goes to this file, so it never has a gap in the middle of its lines.
+    entry.failed = true;
+    entry.stream.setstate(std::ios::badbit);
+  }
 }
 
 template <typename T>

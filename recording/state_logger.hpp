@@ -1,10 +1,10 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 #include "core/node.hpp"
 #include "core/subscriber.hpp"
@@ -27,6 +27,13 @@ class StateLogger : public Node {
   StateLogger(RuntimeContext& context, const std::filesystem::path& runPath);
   ~StateLogger() override;
 
+  // Flushes and closes every file, reporting each one that could not be written in full
+  // at error level; lines that arrive afterwards are dropped. The destructor does it too.
+  void close() noexcept;
+  // False once any file has failed to take a line, to be flushed or to be closed: its
+  // recording is cut short. Final after close().
+  bool recordingsComplete() const noexcept;
+
   void writeLine(const msg::GpsData& record);
   void writeLine(const msg::ImuData& record);
   void writeLine(const msg::BarometerData& record);
@@ -48,16 +55,18 @@ class StateLogger : public Node {
  private:
   struct RecordingStream {
     std::filesystem::path path;
+    std::unique_ptr<char[]> buffer;  // the stream's; larger than its default to write in fewer calls
     std::ofstream stream;
     std::mutex mutex;
-    bool open = true;  // guarded by mutex; a write that arrives after closing is dropped
+    bool open = true;     // guarded by mutex; a write that arrives after closing is dropped
+    bool failed = false;  // guarded by mutex; nothing more is written once a write failed
   };
 
   void openFiles(const std::filesystem::path& runPath);
   void subscribeAll();
   void unsubscribeAll();
-  void closeFiles() noexcept;
-  void append(TopicKey key, const LineBuffer& line);
+  // Takes the line end onto the line, so that the line reaches the stream in one write.
+  void append(TopicKey key, LineBuffer& line);
   template <typename T>
   void write(TopicKey key, const T& record);
 
@@ -79,7 +88,9 @@ class StateLogger : public Node {
   Subscriber<msg::BatteryData> battery_;
   Subscriber<msg::SimulationCommand> events_;
 
-  std::unordered_map<TopicKey, std::unique_ptr<RecordingStream>> files_;
+  // Indexed by the topic key: a line finds its file without hashing. Filled by the
+  // constructor, only read afterwards; topics that are not recorded stay empty.
+  std::array<std::unique_ptr<RecordingStream>, kTopicKeyCount> files_;
   WaypointChangeFilter waypointFilter_;
 };
 

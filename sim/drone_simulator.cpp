@@ -123,6 +123,7 @@ void DroneSimulator::run() {
     }
     pendingRequest_.exchange(0);
     command_.exchange(SimulatorCommand::None);
+    recordingFailed_.store(false);
 
     nodeBuilder_(*context_, environment_, nodes_);
 
@@ -258,7 +259,13 @@ void DroneSimulator::onSimulationStop() {
 
 void DroneSimulator::deleteNodes() noexcept {
   for (auto& node : nodes_) {
-    node.reset();  // creation order; the recorder closes its files here
+    // Creation order. The recorder closes its files here; whether they were all written in
+    // full is known only then.
+    if (auto* recorder = dynamic_cast<StateLogger*>(node.get())) {
+      recorder->close();
+      if (!recorder->recordingsComplete()) recordingFailed_.store(true);
+    }
+    node.reset();
   }
   nodes_.clear();
 }

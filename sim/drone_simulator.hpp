@@ -64,6 +64,9 @@ class DroneSimulator : private Node {
   msg::SimulationEndStatus getEndStatus() const noexcept { return endStatus_.load(); }
   std::int64_t getFinalSimTime() const noexcept { return finalSimTimeUs_.load(); }
   const nlohmann::json& getReport() const noexcept { return report_; }
+  // True when the recorder of the run could not write all its files in full (each one is
+  // named at error level). Final once run() has returned: the files close after Stopped.
+  bool recordingFailed() const noexcept { return recordingFailed_.load(); }
   // The common step of the last run (0 before one has started).
   std::int32_t getTimeStepUs() const noexcept { return stepUs_.load(); }
 
@@ -96,6 +99,7 @@ class DroneSimulator : private Node {
   nlohmann::json report_;
   std::atomic<float> speed_{1.0F};
   std::atomic<std::int32_t> stepUs_{0};
+  std::atomic<bool> recordingFailed_{false};
   NodeBuilder nodeBuilder_;
 
   Subscriber<NodeRequest> nodeRequestSubscriber_;

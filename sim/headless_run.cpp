@@ -80,7 +80,7 @@ bool HeadlessRun::writeSummary(const DroneSimulator& simulator) {
     trigger = milestoneTrigger_;
   }
   RunSummary summary = buildRunSummary(simulator.getReport(), simulator.getEndStatus(), simulator.getFinalSimTime(),
-                                       trigger, currentDateTimeString());
+                                       trigger, currentDateTimeString(), !simulator.recordingFailed());
   const std::filesystem::path file = run_.path / "summary.json";
   const auto written = writeJsonFile(file, summary.document);
   if (!written) {

@@ -16,13 +16,15 @@ std::string_view endStatusText(SimulationEndStatus status) {
 }  // namespace
 
 RunSummary buildRunSummary(const nlohmann::json& report, SimulationEndStatus endStatus, std::int64_t finalSimTimeUs,
-                           std::optional<msg::FlightMilestone> milestoneTrigger, const std::string& timestamp) {
+                           std::optional<msg::FlightMilestone> milestoneTrigger, const std::string& timestamp,
+                           bool recordingsComplete) {
   RunSummary summary;
   summary.end_status = endStatus;
   summary.milestone_trigger = milestoneTrigger;
   summary.document = report;
 
   const bool complete = summary.document.is_object() && summary.document.contains("FlightManager");
+  const bool replayable = complete && recordingsComplete;
   if (!summary.document.is_object()) {
     summary.document = nlohmann::json::object();
   }
@@ -34,7 +36,7 @@ RunSummary buildRunSummary(const nlohmann::json& report, SimulationEndStatus end
     metadata["runtime_us"] = finalSimTimeUs;
   }
   metadata["timestamp"] = timestamp;
-  metadata["replay_available"] = complete;
+  metadata["replay_available"] = replayable;
   metadata["results_available"] = complete;
   metadata["end_status"] = std::string(endStatusText(endStatus));
   if (milestoneTrigger) {
@@ -44,11 +46,14 @@ RunSummary buildRunSummary(const nlohmann::json& report, SimulationEndStatus end
   }
 
   summary.complete = complete;
-  summary.replay_available = complete;
+  summary.replay_available = replayable;
   summary.results_available = complete;
   summary.runtime_us = finalSimTimeUs;
   if (!complete) {
     spdlog::warn("[Summary] Required data missing — summary will still be saved, but marked as incomplete.");
+  }
+  if (!recordingsComplete) {
+    spdlog::warn("[Summary] Recording files incomplete — the run is marked as not available for replay.");
   }
   return summary;
 }

@@ -14,8 +14,10 @@ namespace aerovant::sim {
 // Joins the simulator's node reports with the "metadata" object of a finished run
 // (runtime, timestamp, availability flags, end status, ending milestone), in the
 // form summary.json holds. The report is complete when it carries "FlightManager";
-// an incomplete one is still summarized, with both flags false and a warning.
+// an incomplete one is still summarized, with both flags false and a warning. A replay
+// reads the recorded files, so it is available only when `recordingsComplete` as well.
 RunSummary buildRunSummary(const nlohmann::json& report, SimulationEndStatus endStatus, std::int64_t finalSimTimeUs,
-                           std::optional<msg::FlightMilestone> milestoneTrigger, const std::string& timestamp);
+                           std::optional<msg::FlightMilestone> milestoneTrigger, const std::string& timestamp,
+                           bool recordingsComplete);
 
 }  // namespace aerovant::sim

@@ -174,6 +174,44 @@ TEST(SimulatorHeadlessRun, SummaryOfARuleEndedRunIsWrittenAndCatalogued) {
   EXPECT_EQ(context.getRuns().back().summary->runtime_us, 667 * 10);
 }
 
+// A recorder whose file cannot take its lines (here a full device in place of imu.csv) cuts
+// the recording short: the summary keeps the results but offers no replay.
+TEST(SimulatorHeadlessRun, SummaryOffersReplayOnlyWhenEveryRecordingWasWrittenInFull) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  for (const bool fullDevice : {false, true}) {
+    SCOPED_TRACE(fullDevice ? "imu.csv on a full device" : "every file writable");
+    TempRoot root;
+    Context context(root.path());
+    HeadlessRun record(context);
+    const fs::path imuFile = record.metadata().path / "imu.csv";
+    if (fullDevice) fs::create_symlink("/dev/full", imuFile);
+    DroneSimulator simulator(context);
+    simulator.setSpeed(2.0F);
+    simulator.setNodeBuilder([](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+      nodes.push_back(std::make_unique<RuleFiringNode>(c));
+      nodes.push_back(std::make_unique<StateLogger>(c));
+    });
+    simtest::LogCapture capture(spdlog::level::err);
+    simulator.run();
+    EXPECT_EQ(simulator.recordingFailed(), fullDevice);
+    EXPECT_EQ(capture.count("error|[StateLogger] Failed to write recording file: " + imuFile.string()),
+              fullDevice ? 1U : 0U);
+    ASSERT_TRUE(record.writeSummary(simulator));
+
+    const auto file = readJsonFile(record.metadata().path / "summary.json");
+    ASSERT_TRUE(file.ok()) << file.error();
+    const nlohmann::json& md = file.value()["metadata"];
+    EXPECT_EQ(md["replay_available"], !fullDevice);
+    EXPECT_EQ(md["results_available"], true);
+    EXPECT_EQ(md["end_status"], "internal_terminated");
+    EXPECT_EQ(file.value()["FlightManager"]["status"], "completed");
+    ASSERT_TRUE(context.getRuns().back().summary.has_value());
+    EXPECT_EQ(context.getRuns().back().summary->replay_available, !fullDevice);
+    // The other files were written in full.
+    EXPECT_EQ(readAll(record.metadata().path / "waypoint.csv"), headerLine(recordingFile(TopicKey::MissionProgress)));
+  }
+}
+
 TEST(SimulatorHeadlessRun, UserStoppedRunHasNoMilestone) {
   TempRoot root;
   Context context(root.path());

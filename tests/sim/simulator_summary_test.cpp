@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/json_file.hpp"
+#include "core/log_capture.hpp"
 #include "sim/run_summary.hpp"
 
 namespace aerovant::sim {
@@ -19,7 +20,7 @@ nlohmann::json fullReport() {
 
 TEST(SimulatorRunSummary, UserStopWithAllReports) {
   const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::UserTerminated, 12500000, std::nullopt,
-                                       "2025-01-31_14-05-09");
+                                       "2025-01-31_14-05-09", true);
   const nlohmann::json& md = s.document["metadata"];
   EXPECT_EQ(md["runtime_us"], 12500000);
   EXPECT_EQ(md["timestamp"], "2025-01-31_14-05-09");
@@ -38,7 +39,7 @@ TEST(SimulatorRunSummary, UserStopWithAllReports) {
 
 TEST(SimulatorRunSummary, RuleEndedRunNamesItsMilestone) {
   const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::InternalTerminated, 40000000,
-                                       msg::FlightMilestone::LandReached, "2025-01-31_14-05-09");
+                                       msg::FlightMilestone::LandReached, "2025-01-31_14-05-09", true);
   EXPECT_EQ(s.document["metadata"]["end_status"], "internal_terminated");
   EXPECT_EQ(s.document["metadata"]["milestone_trigger"], "Land Reached");
   ASSERT_TRUE(s.milestone_trigger.has_value());
@@ -47,7 +48,7 @@ TEST(SimulatorRunSummary, RuleEndedRunNamesItsMilestone) {
 
 TEST(SimulatorRunSummary, MissingReportGivesIncompleteSummaryWithMetadataOnly) {
   const RunSummary s =
-      buildRunSummary(nlohmann::json(), SimulationEndStatus::Unknown, 0, std::nullopt, "2025-01-31_14-05-09");
+      buildRunSummary(nlohmann::json(), SimulationEndStatus::Unknown, 0, std::nullopt, "2025-01-31_14-05-09", true);
   ASSERT_TRUE(s.document.is_object());
   EXPECT_EQ(s.document.size(), 1U);
   EXPECT_EQ(s.document["metadata"]["replay_available"], false);
@@ -59,21 +60,60 @@ TEST(SimulatorRunSummary, MissingReportGivesIncompleteSummaryWithMetadataOnly) {
 TEST(SimulatorRunSummary, ReportWithoutFlightManagerIsIncomplete) {
   nlohmann::json report = fullReport();
   report.erase("FlightManager");
-  const RunSummary s = buildRunSummary(report, SimulationEndStatus::AbortedExternally, 5, std::nullopt, "t");
+  const RunSummary s = buildRunSummary(report, SimulationEndStatus::AbortedExternally, 5, std::nullopt, "t", true);
   EXPECT_FALSE(s.replay_available);
   EXPECT_TRUE(s.document.contains("BatteryManager"));
   EXPECT_EQ(s.document["metadata"]["end_status"], "aborted_externally");
 }
 
+// A replay reads the recorded files: a run whose files were cut short cannot be replayed,
+// while the node reports that make its results are all there.
+TEST(SimulatorRunSummary, IncompleteRecordingsMakeTheRunUnavailableForReplay) {
+  struct Case {
+    const char* name;
+    bool reportComplete;
+    bool recordingsComplete;
+    bool replay;
+    bool results;
+    std::size_t warnings;
+  };
+  const Case cases[] = {
+      {"all there", true, true, true, true, 0},
+      {"recordings cut short", true, false, false, true, 1},
+      {"no flight manager report", false, true, false, false, 1},
+      {"neither", false, false, false, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json report = fullReport();
+    if (!c.reportComplete) report.erase("FlightManager");
+    testing::LogCapture capture(spdlog::level::warn);
+    const RunSummary s = buildRunSummary(report, SimulationEndStatus::InternalTerminated, 7000000,
+                                         msg::FlightMilestone::HomeReached, "t", c.recordingsComplete);
+    const nlohmann::json& md = s.document["metadata"];
+    EXPECT_EQ(md["replay_available"], c.replay);
+    EXPECT_EQ(md["results_available"], c.results);
+    EXPECT_EQ(s.replay_available, c.replay);
+    EXPECT_EQ(s.results_available, c.results);
+    EXPECT_EQ(s.complete, c.reportComplete);
+    EXPECT_EQ(md.size(), 6U) << "no member beyond the six of the metadata object";
+    EXPECT_EQ(md["end_status"], "internal_terminated");
+    EXPECT_EQ(capture.lines().size(), c.warnings);
+    EXPECT_EQ(capture.count("warning|[Summary] Recording files incomplete — the run is marked as not available "
+                            "for replay."),
+              c.recordingsComplete ? 0U : 1U);
+  }
+}
+
 TEST(SimulatorRunSummary, OutOfRangeValuesUseTheirFallbackTexts) {
   const RunSummary s = buildRunSummary(fullReport(), static_cast<SimulationEndStatus>(9), 1,
-                                       static_cast<msg::FlightMilestone>(7), "t");
+                                       static_cast<msg::FlightMilestone>(7), "t", true);
   EXPECT_EQ(s.document["metadata"]["end_status"], "aborted_externally");
   EXPECT_EQ(s.document["metadata"]["milestone_trigger"], "");
 }
 
 TEST(SimulatorRunSummary, FileTextListsMetadataKeysInOrderAfterTheNodes) {
-  const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::UserTerminated, 1, std::nullopt, "t");
+  const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::UserTerminated, 1, std::nullopt, "t", true);
   const std::string text = dumpJsonText(s.document);
   const auto at = [&](const char* key) { return text.find(std::string("\"") + key + "\""); };
   EXPECT_LT(at("MonitorSystem"), at("metadata"));
