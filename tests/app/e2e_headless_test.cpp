@@ -405,6 +405,15 @@ TEST(E2eHeadlessRun, UnwritableRunFolderIsReportedAndTouchesNoOtherRun) {
         for (const char* file : {"state.csv", "imu.csv", "pid.csv"}) {
           EXPECT_NE(reported.find((others[0] / file).string()), std::string::npos) << file;
         }
+        // The flight itself ended normally and its reports are whole, but a replay of files
+        // cut short is not offered.
+        ASSERT_TRUE(fs::exists(others[0] / "summary.json"));
+        const nlohmann::json summary = readJson(others[0] / "summary.json");
+        const nlohmann::json& md = summary["metadata"];
+        EXPECT_EQ(md["replay_available"], false) << md;
+        EXPECT_EQ(md["results_available"], true) << md;
+        EXPECT_EQ(md["end_status"], "internal_terminated") << md;
+        EXPECT_EQ(summary["FlightManager"]["status"], "completed");
       } else {
         EXPECT_TRUE(others.empty()) << others.front();
       }
