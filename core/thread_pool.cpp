@@ -52,7 +52,7 @@ ThreadPool::ThreadPool(RuntimeContext& context, std::uint64_t threads, std::uint
 
 ThreadPool::~ThreadPool() {
   stop();
-  // Tasks still queued are destroyed unrun with the cells.
+  // Tasks still queued, in the ring or the overflow list, are destroyed unrun with them.
 }
 
 // The idle timer only needs to tell seconds apart, so it reads the monotonic clock at
@@ -64,33 +64,48 @@ std::int64_t ThreadPool::nowNs() const noexcept {
 }
 
 void ThreadPool::push(Task task) {
-  std::uint64_t pos = enqueuePos_.load(std::memory_order_relaxed);
-  Cell* cell = nullptr;
+  const bool fromWorker = currentWorkerPool == this;
   for (;;) {
-    cell = &cells_[pos & mask_];
-    const std::uint64_t seq = cell->sequence.load(std::memory_order_acquire);
+    const bool stopping = stopFlag_.load();
+    // While older tasks wait in the overflow list a new one queues behind them.
+    if ((stopping || overflowSize_.load() == 0) && tryEnqueue(task)) {
+      notePush();
+      return;
+    }
+    if (stopping) {
+      return;  // ring full while stopping: the task is dropped
+    }
+    if (fromWorker) {
+      // Waiting here could wait for ever (every worker may be pushing), and running the
+      // task here would run foreign code under whatever lock the publisher holds.
+      appendOverflow(std::move(task));
+      return;
+    }
+    drainOverflow();
+    std::this_thread::yield();
+  }
+}
+
+bool ThreadPool::tryEnqueue(Task& task) {
+  std::uint64_t pos = enqueuePos_.load(std::memory_order_relaxed);
+  for (;;) {
+    Cell& cell = cells_[pos & mask_];
+    const std::uint64_t seq = cell.sequence.load(std::memory_order_acquire);
     if (seq == freeMark(pos)) {
       if (enqueuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-        break;
+        cell.task = std::move(task);
+        cell.sequence.store(readyMark(pos), std::memory_order_release);
+        return true;
       }
     } else if (seq < freeMark(pos)) {
-      if (stopFlag_.load()) {
-        return;  // ring full while stopping: the task is dropped
-      }
-      // A worker waiting for room that only workers can make would wait for ever once
-      // every worker publishes into a full ring: it runs the task itself instead.
-      if (currentWorkerPool == this) {
-        task();
-        return;
-      }
-      std::this_thread::yield();
-      pos = enqueuePos_.load(std::memory_order_relaxed);
+      return false;  // the cell still holds the task of the previous lap
     } else {
       pos = enqueuePos_.load(std::memory_order_relaxed);
     }
   }
-  cell->task = std::move(task);
-  cell->sequence.store(readyMark(pos), std::memory_order_release);
+}
+
+void ThreadPool::notePush() {
   // Written only when the tick changed, so producers do not keep stealing the line
   // that idle workers read.
   const std::int64_t now = nowNs();
@@ -101,6 +116,42 @@ void ThreadPool::push(Task task) {
     spdlog::trace("Notified sleeping thread pool {}", name_);
     sleeping_.store(false);
     wakeCondition_.notify_all();
+  }
+}
+
+void ThreadPool::appendOverflow(Task task) {
+  {
+    std::lock_guard lock(overflowMutex_);
+    overflow_.push_back(std::move(task));
+    overflowSize_.fetch_add(1);
+    drainOverflowLocked();
+  }
+  notePush();
+}
+
+void ThreadPool::drainOverflow() {
+  if (overflowSize_.load() == 0) {
+    return;
+  }
+  std::size_t before = 0;
+  std::size_t after = 0;
+  {
+    std::lock_guard lock(overflowMutex_);
+    before = overflow_.size();
+    drainOverflowLocked();
+    after = overflow_.size();
+  }
+  if (after != before) {
+    notePush();
+  }
+}
+
+void ThreadPool::drainOverflowLocked() {
+  // The count drops only once the task stands in the ring, so a pusher that reads zero
+  // is sure its own earlier overflow tasks hold earlier positions.
+  while (!overflow_.empty() && tryEnqueue(overflow_.front())) {
+    overflow_.pop_front();  // an emptied task: nothing of the caller's runs here
+    overflowSize_.fetch_sub(1);
   }
 }
 
@@ -119,6 +170,10 @@ void ThreadPool::workerLoop() {
           Task task = std::move(cell.task);
           cell.task = nullptr;
           cell.sequence.store(freeMark(pos + capacity_), std::memory_order_release);
+          // The freed cell goes to the oldest overflow task before this one runs for long.
+          if (overflowSize_.load(std::memory_order_relaxed) != 0) {
+            drainOverflow();
+          }
           task();
           took = true;
           break;
@@ -134,6 +189,11 @@ void ThreadPool::workerLoop() {
     if (took) {
       continue;
     }
+    if (overflowSize_.load() != 0) {
+      drainOverflow();
+      std::this_thread::yield();
+      continue;
+    }
     if (nowNs() - lastPushTimeNs_.load() <= idleBeforeSleep_.count()) {
       std::this_thread::yield();
       continue;
@@ -146,7 +206,7 @@ void ThreadPool::workerLoop() {
       wakeCondition_.wait_until(lock, deadline, [this] {
         return !sleeping_.load() ||
                enqueuePos_.load(std::memory_order_relaxed) != dequeuePos_.load(std::memory_order_relaxed) ||
-               stopFlag_.load();
+               overflowSize_.load() != 0 || stopFlag_.load();
       });
       spdlog::trace("[{}] worker woke up.", name_);
     }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,12 @@ namespace aerovant::concurrency {
 // Fixed set of workers over a bounded lock-free multi-producer multi-consumer
 // ring of sequence-numbered cells. A task that throws stops the whole pool and
 // is handed to the runtime context.
+//
+// A worker never waits for room: when it finds the ring full (every worker may be
+// publishing into it at once) its task goes to an overflow list, the ring's tail,
+// which workers move into the ring as cells free up. The task never runs on the
+// pushing thread, which may hold a node lock. Tasks are taken in push order across
+// ring and overflow alike.
 class alignas(64) ThreadPool {
  public:
   using Task = concurrency::Task;
@@ -38,8 +45,10 @@ class alignas(64) ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  // Waits (yielding) while the ring is full; once the pool is stopping a task that
-  // finds the ring full is dropped.
+  // From a worker: never waits; a full ring sends the task to the overflow list.
+  // From any other thread: waits (yielding) while the ring is full or the overflow
+  // list still holds tasks. Once the pool is stopping a task that finds the ring
+  // full is dropped.
   void push(Task task);
   // Sets the stop flag, wakes sleepers and joins every worker. Safe to call again.
   void stop();
@@ -48,6 +57,8 @@ class alignas(64) ThreadPool {
   const std::string& name() const noexcept { return name_; }
   std::size_t threadCount() const noexcept { return threadCount_; }
   bool stopping() const noexcept { return stopFlag_.load(); }
+  // Tasks waiting in the overflow list (not yet moved into the ring).
+  std::size_t overflowSize() const noexcept { return overflowSize_.load(); }
 
   static std::uint64_t roundCapacity(std::uint64_t requested) noexcept;
 
@@ -64,6 +75,13 @@ class alignas(64) ThreadPool {
   static constexpr std::uint64_t freeMark(std::uint64_t pos) noexcept { return pos * 2; }
   static constexpr std::uint64_t readyMark(std::uint64_t pos) noexcept { return pos * 2 + 1; }
 
+  // Claims a free cell and moves the task in; false, with the task untouched, when the ring is full.
+  bool tryEnqueue(Task& task);
+  void notePush();
+  void appendOverflow(Task task);
+  // Moves overflow tasks, oldest first, into the ring while it has room.
+  void drainOverflow();
+  void drainOverflowLocked();
   void workerLoop();
   void workerBody(RuntimeContext& context);
   std::int64_t nowNs() const noexcept;
@@ -82,6 +100,10 @@ class alignas(64) ThreadPool {
   std::atomic<bool> sleeping_{false};
   std::chrono::nanoseconds idleBeforeSleep_;
   std::size_t threadCount_{0};
+  // The rare path: a leaf lock, held only to move tasks between the list and the ring.
+  std::mutex overflowMutex_;
+  std::deque<Task> overflow_;
+  alignas(64) std::atomic<std::size_t> overflowSize_{0};
 };
 
 // The runtime context's slot for the global pool. Delivery reads it at publish

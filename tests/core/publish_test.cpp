@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -67,12 +68,15 @@ TEST(ConcurrencyMessageIds, UniqueAcrossThreads) {
     });
   }
   for (auto& th : threads) th.join();
+  // The counter lives as long as the process, so a repeated run starts above zero.
+  std::uint64_t first = ids[0][0];
+  for (const auto& list : ids) first = std::min(first, *std::min_element(list.begin(), list.end()));
   std::vector<bool> seen(kThreads * kEach, false);
   for (const auto& list : ids) {
     for (auto id : list) {
-      ASSERT_LT(id, seen.size());
-      EXPECT_FALSE(seen[id]) << id;
-      seen[id] = true;
+      ASSERT_LT(id - first, seen.size());
+      EXPECT_FALSE(seen[id - first]) << id;
+      seen[id - first] = true;
     }
   }
 }

@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "core/runtime_context.hpp"
 #include "core/thread_pool.hpp"
@@ -148,19 +152,28 @@ TEST(ConcurrencyThreadPool, TaskExceptionStopsPoolAndIsHandedOverOnce) {
        "critical|\x1b[31mApplication shutdown due to exception: bad_function_call\x1b[0m"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RuntimeContext context(testing::unusedRoot());
-    testing::LogCapture logs;
-    ThreadPool pool(context, 3, 16, "p");
-    pool.push(c.task);
-    ASSERT_TRUE(eventually([&] { return context.shutdownRequested.load(); }));
-    EXPECT_TRUE(pool.stopping());
-    std::atomic<bool> laterRan{false};
-    pool.push([&] { laterRan = true; });
-    pool.stop();
-    EXPECT_FALSE(laterRan.load());
-    EXPECT_EQ(logs.count(c.debugLine), 1u);
-    EXPECT_EQ(logs.count(c.criticalLine), 1u);
+    for (const bool behindFullRing : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (behindFullRing ? ", pushed by a worker into a full ring" : ""));
+      RuntimeContext context(testing::unusedRoot());
+      testing::LogCapture logs;
+      ThreadPool pool(context, behindFullRing ? 1 : 3, behindFullRing ? 1 : 16, "p");
+      if (behindFullRing) {
+        pool.push([&pool, task = c.task] {
+          pool.push([] {});  // takes the only cell
+          pool.push(task);   // waits in the overflow list
+        });
+      } else {
+        pool.push(c.task);
+      }
+      ASSERT_TRUE(eventually([&] { return context.shutdownRequested.load(); }));
+      EXPECT_TRUE(pool.stopping());
+      std::atomic<bool> laterRan{false};
+      pool.push([&] { laterRan = true; });
+      pool.stop();
+      EXPECT_FALSE(laterRan.load());
+      EXPECT_EQ(logs.count(c.debugLine), 1u);
+      EXPECT_EQ(logs.count(c.criticalLine), 1u);
+    }
   }
 }
 
@@ -188,16 +201,187 @@ TEST(ConcurrencyThreadPool, WorkersMayPushFromInsideTasks) {
   pool.stop();
 }
 
-// Every worker publishing into a full ring must not wait for a worker to make room.
-TEST(ConcurrencyThreadPool, WorkerFindingTheRingFullRunsTheTaskItself) {
+// A publisher pushes from inside its locked step. A worker that finds the ring full must
+// come back at once, and the task must run later on a worker, never inside the push
+// (where it would run under the publisher's lock).
+TEST(ConcurrencyThreadPool, WorkerFindingTheRingFullNeitherWaitsNorRunsTheTaskItself) {
   RuntimeContext context(testing::unusedRoot());
+  constexpr int kTasks = 6;
+  std::mutex runsMutex;
+  std::vector<int> order;
+  std::vector<std::thread::id> runners;
   std::atomic<int> ran{0};
-  ThreadPool pool(context, 1, 1, "p");
+  std::atomic<bool> pushesReturned{false};
+  std::atomic<bool> pusherLeft{false};
+  std::thread::id pusherId;
+  int ranBeforeReturn = -1;
+  std::size_t overflowAfterPushes = 0;
+  Gate gate;  // keeps the second worker away from the ring
+  ThreadPool pool(context, 2, 1, "p");  // declared last: its workers end before the state they use goes
+  pool.push(gate.blocker());
+  ASSERT_TRUE(eventually([&] { return gate.entered.load(); }));
   pool.push([&] {
-    for (int i = 0; i < 3; ++i) pool.push([&] { ran.fetch_add(1); });
+    pusherId = std::this_thread::get_id();
+    for (int i = 0; i < kTasks; ++i) {
+      pool.push([&, i] {
+        std::lock_guard lock(runsMutex);
+        order.push_back(i);
+        runners.push_back(std::this_thread::get_id());
+        ran.fetch_add(1);
+      });
+    }
+    ranBeforeReturn = ran.load();
+    overflowAfterPushes = pool.overflowSize();
+    pushesReturned = true;
+    // Stays busy, so only the other worker can run what was pushed.
+    eventually([&] { return ran.load() == kTasks; });
+    pusherLeft = true;
   });
-  EXPECT_TRUE(eventually([&] { return ran.load() == 3; }, 5s));
-  pool.stop();
+
+  const bool returned = eventually([&] { return pushesReturned.load(); });
+  gate.open.set_value();  // also frees a push that waits for room, so a faulty pool fails instead of hanging
+  ASSERT_TRUE(returned) << "a worker pushing into a full ring waited for room";
+  ASSERT_TRUE(eventually([&] { return pusherLeft.load(); }));
+  EXPECT_EQ(ranBeforeReturn, 0);
+  EXPECT_EQ(overflowAfterPushes, static_cast<std::size_t>(kTasks - 1));  // one cell, the rest waited behind it
+  std::lock_guard lock(runsMutex);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  for (const auto& runner : runners) {
+    EXPECT_NE(runner, pusherId);
+  }
+  EXPECT_EQ(pool.overflowSize(), 0u);
+}
+
+// One worker pushes a numbered series from inside a task while the test thread pushes its
+// own; the other worker alone runs them, so run order is take order. Each pusher's series
+// must come out whole and in order while the ring fills, overflows and drains under it.
+TEST(ConcurrencyThreadPool, TasksOfOnePusherAreTakenInPushOrderThroughTheOverflow) {
+  for (const std::uint64_t capacity : {1u, 2u, 8u}) {
+    SCOPED_TRACE(capacity);
+    RuntimeContext context(testing::unusedRoot());
+    constexpr int kPerPusher = 400;
+    std::mutex runsMutex;
+    std::vector<int> fromWorker;
+    std::vector<int> fromTestThread;
+    std::atomic<int> ran{0};
+    std::atomic<bool> pusherStarted{false};
+    std::atomic<bool> pusherLeft{false};
+    std::atomic<bool> overflowSeen{false};
+    auto record = [&](std::vector<int>& into, int i) {
+      return [&into, &runsMutex, &ran, i] {
+        std::lock_guard lock(runsMutex);
+        into.push_back(i);
+        ran.fetch_add(1);
+      };
+    };
+    ThreadPool pool(context, 2, capacity, "p");
+    pool.push([&] {
+      pusherStarted = true;
+      for (int i = 0; i < kPerPusher; ++i) {
+        pool.push(record(fromWorker, i));
+        if (pool.overflowSize() != 0) overflowSeen = true;
+      }
+      eventually([&] { return ran.load() == 2 * kPerPusher; }, 20s);
+      pusherLeft = true;
+    });
+    ASSERT_TRUE(eventually([&] { return pusherStarted.load(); }));
+    for (int i = 0; i < kPerPusher; ++i) {
+      pool.push(record(fromTestThread, i));
+    }
+    ASSERT_TRUE(eventually([&] { return pusherLeft.load(); }, 30s));
+    EXPECT_TRUE(overflowSeen.load());
+    std::vector<int> expected(kPerPusher);
+    std::iota(expected.begin(), expected.end(), 0);
+    std::lock_guard lock(runsMutex);
+    EXPECT_EQ(fromWorker, expected);
+    EXPECT_EQ(fromTestThread, expected);
+  }
+}
+
+// Every worker fans out into a ring far too small at the same moment: all must keep going,
+// and every task runs exactly once.
+TEST(ConcurrencyThreadPool, AllWorkersPushingIntoAFullRingMakeProgress) {
+  RuntimeContext context(testing::unusedRoot());
+  constexpr int kWorkers = 3;
+  constexpr int kBranching = 3;
+  constexpr int kDepth = 5;
+  int perTree = 0;
+  for (int level = 0, width = 1; level <= kDepth; ++level, width *= kBranching) perTree += width;
+  const int total = kWorkers * perTree;
+  std::vector<std::atomic<int>> runs(static_cast<std::size_t>(total));
+  std::atomic<int> nextId{0};
+  std::atomic<int> rootsStarted{0};
+  std::atomic<int> ran{0};
+  ThreadPool pool(context, kWorkers, 2, "p");
+
+  std::function<void(int)> spawn;
+  std::function<ThreadPool::Task(int)> node = [&](int depth) -> ThreadPool::Task {
+    const int id = nextId.fetch_add(1);
+    return [&, id, depth] {
+      runs[static_cast<std::size_t>(id)].fetch_add(1);
+      spawn(depth);
+      ran.fetch_add(1);
+    };
+  };
+  spawn = [&](int depth) {
+    if (depth == kDepth) return;
+    for (int k = 0; k < kBranching; ++k) pool.push(node(depth + 1));
+  };
+  for (int r = 0; r < kWorkers; ++r) {
+    const int id = nextId.fetch_add(1);
+    pool.push([&, id] {
+      // Every worker holds a root before any of them fans out.
+      rootsStarted.fetch_add(1);
+      eventually([&] { return rootsStarted.load() == kWorkers; });
+      runs[static_cast<std::size_t>(id)].fetch_add(1);
+      spawn(0);
+      ran.fetch_add(1);
+    });
+  }
+  const bool finished = eventually([&] { return ran.load() == total; }, 30s);
+  pool.stop();  // a push still waiting for room drops its task once the pool stops
+  ASSERT_TRUE(finished) << ran.load() << " of " << total;
+  EXPECT_EQ(nextId.load(), total);
+  for (int id = 0; id < total; ++id) {
+    EXPECT_EQ(runs[static_cast<std::size_t>(id)].load(), 1) << id;
+  }
+  EXPECT_FALSE(context.shutdownRequested.load());
+}
+
+// Overflow tasks are queued work like ring tasks: a stopping pool runs none of them and
+// they go with the pool; a worker's push into a full ring of a stopping pool is dropped.
+TEST(ConcurrencyThreadPool, StoppingPoolRunsNoOverflowTaskAndDropsFurtherWorkerPushes) {
+  RuntimeContext context(testing::unusedRoot());
+  std::vector<std::weak_ptr<int>> queued;
+  std::atomic<int> ran{0};
+  std::atomic<bool> lateDroppedAtOnce{false};
+  {
+    Gate gate;
+    ThreadPool pool(context, 1, 1, "p");
+    pool.push([&] {
+      for (int i = 0; i < 3; ++i) {
+        auto keep = std::make_shared<int>(i);
+        queued.push_back(keep);
+        pool.push([&ran, keep] { ran.fetch_add(1); });
+      }
+      gate.entered = true;
+      gate.opened.wait();
+      auto late = std::make_shared<int>(9);
+      std::weak_ptr<int> lateWeak = late;
+      pool.push([&ran, late = std::move(late)] { ran.fetch_add(1); });
+      lateDroppedAtOnce = lateWeak.expired();
+    });
+    ASSERT_TRUE(eventually([&] { return gate.entered.load(); }));
+    EXPECT_EQ(pool.overflowSize(), 2u);
+    std::thread stopper([&] { pool.stop(); });
+    ASSERT_TRUE(eventually([&] { return pool.stopping(); }));
+    gate.open.set_value();
+    stopper.join();
+    for (const auto& weak : queued) EXPECT_FALSE(weak.expired());  // still queued, unrun
+  }
+  for (const auto& weak : queued) EXPECT_TRUE(weak.expired());  // destroyed with the pool
+  EXPECT_TRUE(lateDroppedAtOnce.load());
+  EXPECT_EQ(ran.load(), 0);
 }
 
 }  // namespace
