@@ -64,10 +64,13 @@ int main(int argc, char** argv) {
   }
 
   namespace logging = aerovant::logging;
+  // A Context that failed before its runtime log was set up leaves the library's own
+  // logger, which writes to standard output; reports belong on standard error.
   aerovant::stacktrace::guardedCall(
       [&] { aerovant::runApplication(root); },
       [](const aerovant::stacktrace::Trace& trace, const std::exception& e) {
         try {
+          logging::useStandardErrorUnlessLogging();
           reportTrace(trace);
           spdlog::critical("{}Exception caught: {}{}", logging::kRed, e.what(), logging::kReset);
         } catch (...) {
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
       },
       [](const aerovant::stacktrace::Trace& trace) {
         try {
+          logging::useStandardErrorUnlessLogging();
           reportTrace(trace);
           spdlog::critical("{}Unknown exception caught:{}", logging::kRed, logging::kReset);
         } catch (...) {

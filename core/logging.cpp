@@ -26,12 +26,26 @@ void setupRuntimeLogging(const std::filesystem::path& logsPath) {
   spdlog::flush_every(std::chrono::seconds(3));
 }
 
+namespace {
+void installErrorConsole() {
+  auto console = std::make_shared<spdlog::logger>("console", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+  console->set_pattern(std::string(kPattern), spdlog::pattern_time_type::local);
+  spdlog::set_default_logger(std::move(console));
+}
+}  // namespace
+
 void dropRuntimeLogging() {
   spdlog::drop(std::string(kRuntimeLoggerName));
   if (spdlog::default_logger_raw() == nullptr) {
-    auto console = std::make_shared<spdlog::logger>("console", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
-    console->set_pattern(std::string(kPattern), spdlog::pattern_time_type::local);
-    spdlog::set_default_logger(std::move(console));
+    installErrorConsole();
+  }
+}
+
+void useStandardErrorUnlessLogging() {
+  // The library's built-in default logger is the one without a name.
+  const spdlog::logger* current = spdlog::default_logger_raw();
+  if (current == nullptr || current->name().empty()) {
+    installErrorConsole();
   }
 }
 

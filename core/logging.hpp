@@ -25,6 +25,11 @@ void setupRuntimeLogging(const std::filesystem::path& logsPath);
 // its place, so a report made after this point still works.
 void dropRuntimeLogging();
 
+// Makes a console logger on standard error the default when the default is the
+// logging library's own (standard output) or null, that is when the runtime log was
+// never set up or has been dropped. A set-up runtime log stays the default.
+void useStandardErrorUnlessLogging();
+
 // Whether a trace line would pass the default logger's level. Exact (it reads the
 // current default logger, whoever installed it) and inline but for one plain call
 // into the logging library, so the message path pays a few instructions per trace

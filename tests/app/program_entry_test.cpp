@@ -161,14 +161,27 @@ TEST(ProgramEntryReports, GuiModeWithoutAVisualizerReportsOnStandardErrorAndExit
   EXPECT_EQ(log.find("Exception caught"), std::string::npos) << log;
 }
 
-TEST(ProgramEntryReports, FailureInsideTheRunIsReportedAndExitsZero) {
-  testing::TempRoot root;
-  std::ofstream(root.path() / "runs") << "a file where the runs folder belongs";
-  const auto result = testing::runProgram({"--root", root.path().string()}, root.path());
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  const std::string report = std::string("\x1b[31mException caught: filesystem error");
-  EXPECT_NE((result.out + result.err).find(report), std::string::npos) << result.out << result.err;
-  EXPECT_NE((result.out + result.err).find("\x1b[0m"), std::string::npos);
+// A Context that fails before it has set up its runtime log reports on standard error as
+// well, not through the logging library's own logger on standard output.
+TEST(ProgramEntryReports, ContextFailingBeforeItsLogIsReportedOnStandardErrorAndExitsZero) {
+  struct Case {
+    const char* fileInPlaceOfFolder;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"runs", "Exception caught: filesystem error"},
+      {"logs", "Exception caught: Failed opening file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileInPlaceOfFolder);
+    testing::TempRoot root;
+    std::ofstream(root.path() / c.fileInPlaceOfFolder) << "a file where a folder belongs";
+    const auto result = testing::runProgram({"--root", root.path().string()}, root.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find(std::string("critical] \x1b[31m") + c.reason), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\x1b[0m\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("Exception caught"), std::string::npos) << result.out;
+  }
 }
 
 }  // namespace
