@@ -18,47 +18,50 @@ char* exactText(char* out, double value) noexcept {
   return std::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::general, 6).ptr;
 }
 
+// "00" to "99".
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void twoDigits(char* out, std::uint32_t value) noexcept { std::memcpy(out, kTwoDigits + 2 * value, 2); }
+
 // `digits` holds six significant digits (100000..999999) of a value d.ddddd x 10^exponent.
+// Copies are made eight bytes at a time, so bytes past the returned end get overwritten.
 char* layOut(char* out, bool negative, std::uint32_t digits, int exponent) noexcept {
-  char d[6];
-  for (int i = 5; i >= 0; --i) {
-    d[i] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  }
-  int length = 6;
+  char d[16] = {};
+  twoDigits(d, digits / 10000);
+  twoDigits(d + 2, digits / 100 % 100);
+  twoDigits(d + 4, digits % 100);
+  int length = 6;  // without the trailing zeros, which %g drops
   while (length > 1 && d[length - 1] == '0') --length;
 
   if (negative) *out++ = '-';
-  if (exponent >= -4 && exponent < 6) {
-    if (exponent >= 0) {
-      for (int i = 0; i <= exponent; ++i) *out++ = d[i];
-      if (length > exponent + 1) {
-        *out++ = '.';
-        for (int i = exponent + 1; i < length; ++i) *out++ = d[i];
-      }
-    } else {
-      *out++ = '0';
-      *out++ = '.';
-      for (int i = 0; i < -exponent - 1; ++i) *out++ = '0';
-      for (int i = 0; i < length; ++i) *out++ = d[i];
-    }
-    return out;
+  if (exponent >= 0 && exponent < 6) {
+    std::memcpy(out, d, 8);
+    if (length <= exponent + 1) return out + exponent + 1;
+    out[exponent + 1] = '.';
+    std::memcpy(out + exponent + 2, d + exponent + 1, 8);
+    return out + length + 1;
   }
-  *out++ = d[0];
-  if (length > 1) {
-    *out++ = '.';
-    for (int i = 1; i < length; ++i) *out++ = d[i];
+  if (exponent < 0 && exponent >= -4) {
+    std::memcpy(out, "0.000000", 8);
+    std::memcpy(out + 1 - exponent, d, 8);
+    return out + 1 - exponent + length;
   }
+  out[0] = d[0];
+  out[1] = '.';
+  std::memcpy(out + 2, d + 1, 8);
+  out += length > 1 ? length + 1 : 1;
   *out++ = 'e';
   *out++ = exponent < 0 ? '-' : '+';
-  int magnitude = exponent < 0 ? -exponent : exponent;
+  auto magnitude = static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent);
   if (magnitude >= 100) {
     *out++ = static_cast<char>('0' + magnitude / 100);
     magnitude %= 100;
   }
-  *out++ = static_cast<char>('0' + magnitude / 10);
-  *out++ = static_cast<char>('0' + magnitude % 10);
-  return out;
+  twoDigits(out, magnitude);
+  return out + 2;
 }
 
 // |value| x 10^(5 - exponent), correctly rounded, or a negative number when the power is

@@ -9,22 +9,29 @@
 namespace aerovant::sim {
 namespace {
 
+// Text is written straight into the line: room for `count` separated numbers is made at
+// its end, and the line is cut back to what was written.
+char* openRoom(LineBuffer& out, std::size_t count) {
+  const std::size_t size = out.size();
+  out.resize(size + count * (1 + kNumberTextCapacity));
+  return out.data() + size;
+}
+
+void closeRoom(LineBuffer& out, const char* end) { out.resize(static_cast<std::size_t>(end - out.data())); }
+
 // printf %g at precision 6 is what a default-configured stream writes.
-void number(LineBuffer& out, double value) {
-  char text[kNumberTextCapacity];
-  out.append(text, writeNumber(text, value));
+char* separatedNumber(char* at, double value) {
+  *at++ = ',';
+  return writeNumber(at, value);
 }
 
 void sep(LineBuffer& out) { out.push_back(','); }
 
-void field(LineBuffer& out, double value) {
-  sep(out);
-  number(out, value);
-}
+void field(LineBuffer& out, double value) { closeRoom(out, separatedNumber(openRoom(out, 1), value)); }
 
 void integer(LineBuffer& out, std::int64_t value) {
-  char text[24];
-  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+  char* at = openRoom(out, 1);
+  closeRoom(out, std::to_chars(at, at + kNumberTextCapacity, value).ptr);
 }
 
 void text(LineBuffer& out, std::string_view value) {
@@ -33,21 +40,25 @@ void text(LineBuffer& out, std::string_view value) {
 }
 
 void vec3(LineBuffer& out, const Eigen::Vector3d& v) {
-  field(out, v.x());
-  field(out, v.y());
-  field(out, v.z());
+  char* at = openRoom(out, 3);
+  at = separatedNumber(at, v.x());
+  at = separatedNumber(at, v.y());
+  closeRoom(out, separatedNumber(at, v.z()));
 }
 
 void vec4(LineBuffer& out, const Eigen::Vector4d& v) {
-  for (int i = 0; i < 4; ++i) field(out, v[i]);
+  char* at = openRoom(out, 4);
+  for (int i = 0; i < 4; ++i) at = separatedNumber(at, v[i]);
+  closeRoom(out, at);
 }
 
 // Orientation is written w, x, y, z.
 void quat(LineBuffer& out, const Eigen::Quaterniond& q) {
-  field(out, q.w());
-  field(out, q.x());
-  field(out, q.y());
-  field(out, q.z());
+  char* at = openRoom(out, 4);
+  at = separatedNumber(at, q.w());
+  at = separatedNumber(at, q.x());
+  at = separatedNumber(at, q.y());
+  closeRoom(out, separatedNumber(at, q.z()));
 }
 
 void optional(LineBuffer& out, const std::optional<double>& value) { field(out, value.value_or(-1.0)); }
