@@ -32,7 +32,8 @@ class HeadlessRun : private Node {
 
   const RunMetadata& metadata() const noexcept { return run_; }
 
-  // Builds the summary from the finished simulator, writes summary.json into the run
+  // Builds the summary from the finished simulator (a run whose recorder could not write
+  // every file in full is not offered for replay), writes summary.json into the run
   // folder and files it in the Context's run catalogue. Returns false (logged at
   // error level) when the file cannot be written.
   bool writeSummary(const DroneSimulator& simulator);
