@@ -147,21 +147,54 @@ TEST_F(StateLoggerTest, FileThatCannotBeCreatedMidwayKeepsTheEarlierHeadersAndSu
   EXPECT_TRUE(capture.lines().empty()) << "the files opened so far were closed cleanly";
 }
 
-TEST_F(StateLoggerTest, FailedWritesAreReportedNamingTheFile) {
+// A file that cannot take its lines (a full device in place of imu.csv) is reported once,
+// naming it, and makes the recording incomplete: at close when its lines were still
+// buffered, at once when a line could not be written.
+TEST_F(StateLoggerTest, FailedWritesAreReportedNamingTheFileAndMakeTheRecordingIncomplete) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  fs::create_symlink("/dev/full", runPath / "imu.csv");
-  LogCapture capture(spdlog::level::err);
-  Source source(context);
-  {
-    StateLogger logger(context, runPath);
+  struct Case {
+    const char* name;
+    bool fullDevice;
+    int lines;
+    bool completeBeforeClose;
+  };
+  const Case cases[] = {
+      {"every file writable", false, 2000, true},
+      {"lines still buffered when closed", true, 1, true},
+      {"more lines than the buffer holds", true, 2000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path run = root.path() / c.name;
+    fs::create_directories(run);
+    if (c.fullDevice) fs::create_symlink("/dev/full", run / "imu.csv");
+    LogCapture capture(spdlog::level::err);
+    Source source(context);
+    StateLogger logger(context, run);
     Publisher<msg::ImuData> imu(context, &source, TopicKey::ImuData);
-    imu.publish(Message<msg::ImuData>(msg::ImuData{}));
+    Publisher<msg::BarometerData> baro(context, &source, TopicKey::BarometerData);
+    msg::ImuData record;
+    record.gyro = Eigen::Vector3d(0.0123456, -0.0234567, 0.00345678);
+    for (int i = 0; i < c.lines; ++i) {
+      record.stamp = i * 3333;
+      imu.publish(Message<msg::ImuData>(record));
+      baro.publish(Message<msg::BarometerData>(msg::BarometerData{101325.0, i}));
+    }
+    EXPECT_EQ(logger.recordingsComplete(), c.completeBeforeClose);
+    logger.close();
+    EXPECT_EQ(logger.recordingsComplete(), !c.fullDevice);
+    logger.close();  // closing twice reports nothing more
+    EXPECT_EQ(capture.count("error|[StateLogger] Failed to write recording file: " + (run / "imu.csv").string()),
+              c.fullDevice ? 1u : 0u);
+    EXPECT_EQ(capture.lines().size(), c.fullDevice ? 1u : 0u) << "the other files closed cleanly";
+    // A line published after closing is dropped, not written to a closed stream.
+    baro.publish(Message<msg::BarometerData>(msg::BarometerData{1.0, -1}));
+    EXPECT_EQ(readLines(run / "barometer.csv").size(), static_cast<std::size_t>(c.lines) + 1);
+    if (!c.fullDevice) {
+      EXPECT_EQ(readLines(run / "imu.csv").size(), static_cast<std::size_t>(c.lines) + 1);
+    }
   }
-  EXPECT_EQ(capture.count("error|[StateLogger] Failed to write recording file: " + (runPath / "imu.csv").string()),
-            1u);
-  EXPECT_EQ(capture.lines().size(), 1u) << "the other files closed cleanly";
 }
-
 
 // One record of a recorded topic with a given stamp, and the line the logger must write for it.
 template <typename T>
