@@ -76,8 +76,9 @@ double scaled(double magnitude, int exponent) noexcept {
 }  // namespace
 
 // One correctly rounded multiplication or division by an exact power of ten brings the
-// value to s in [1e5, 1e6]. Every halfway point n + 0.5 in that range is itself a double, so
-// rounding to double never carries s across one: rounding s to an integer gives printf's six
+// value to s in [1e5, 2e6): six digits, or seven of which the last is rounded away. Every
+// halfway point of that rounding (n + 0.5 below 1e6, 10n + 5 above) is itself a double, so
+// rounding the product to double never carries s across one: rounding s gives printf's six
 // digits, except when s lands on a halfway point (the exact product may lie on either side
 // of it, or on it). Those values, with a margin, go the exact way, as do values outside the
 // range of exact powers (subnormals, below 1e-17, above 1e27) and those that are not finite.
@@ -97,16 +98,19 @@ char* writeNumber(char* out, double value) noexcept {
   const int binaryExponent = biasedExponent - 1023;
   // floor(b log10 2), exact for |b| < 2620: floor(log10(magnitude)) is this or one more.
   int exponent = (binaryExponent * 315653) >> 20;
-  double s = scaled(magnitude, exponent);
-  if (s >= 1e6) {
-    ++exponent;
-    s = scaled(magnitude, exponent);
-  }
-  if (!(s >= 99999.5 && s <= 1e6)) return exactText(out, value);
+  const double s = scaled(magnitude, exponent);
+  if (!(s >= 99999.5 && s < 1e7)) return exactText(out, value);
   auto digits = static_cast<std::uint32_t>(s);
-  const double fraction = s - static_cast<double>(digits);  // exact: s has at most 20 integer bits
-  if (std::fabs(fraction - 0.5) <= 1e-9) return exactText(out, value);
-  if (fraction > 0.5) ++digits;
+  double rest = s - static_cast<double>(digits);  // exact: s has at most 21 integer bits
+  double half = 0.5;
+  if (digits >= 1000000U) {
+    rest += static_cast<double>(digits % 10);  // exact as well
+    digits /= 10;
+    half = 5.0;
+    ++exponent;
+  }
+  if (std::fabs(rest - half) <= 1e-9) return exactText(out, value);
+  if (rest > half) ++digits;
   if (digits == 1000000U) {  // 999999.5 and up carry into the next power of ten
     digits = 100000U;
     ++exponent;
