@@ -9,11 +9,6 @@
 #include "core/runtime_context.hpp"
 
 namespace aerovant::concurrency {
-namespace {
-// The pool whose worker runs on this thread, if any.
-thread_local const ThreadPool* currentWorkerPool = nullptr;
-}  // namespace
-
 std::uint64_t ThreadPool::roundCapacity(std::uint64_t requested) noexcept {
   std::uint64_t capacity = 1;
   while (capacity < requested) {
@@ -64,26 +59,19 @@ std::int64_t ThreadPool::nowNs() const noexcept {
 }
 
 void ThreadPool::push(Task task) {
-  const bool fromWorker = currentWorkerPool == this;
-  for (;;) {
-    const bool stopping = stopFlag_.load();
-    // While older tasks wait in the overflow list a new one queues behind them.
-    if ((stopping || overflowSize_.load() == 0) && tryEnqueue(task)) {
-      notePush();
-      return;
-    }
-    if (stopping) {
-      return;  // ring full while stopping: the task is dropped
-    }
-    if (fromWorker) {
-      // Waiting here could wait for ever (every worker may be pushing), and running the
-      // task here would run foreign code under whatever lock the publisher holds.
-      appendOverflow(std::move(task));
-      return;
-    }
-    drainOverflow();
-    std::this_thread::yield();
+  const bool stopping = stopFlag_.load();
+  // While older tasks wait in the overflow list a new one queues behind them.
+  if ((stopping || overflowSize_.load() == 0) && tryEnqueue(task)) {
+    notePush();
+    return;
   }
+  if (stopping) {
+    return;  // ring full while stopping: the task is dropped
+  }
+  // Publishers push from inside their locked steps and pooled callbacks take those
+  // same locks: waiting here for a worker to make room could wait for ever, and
+  // running the task here would run foreign code under the publisher's lock.
+  appendOverflow(std::move(task));
 }
 
 bool ThreadPool::tryEnqueue(Task& task) {
@@ -215,7 +203,6 @@ void ThreadPool::workerLoop() {
 }
 
 void ThreadPool::workerBody(RuntimeContext& context) {
-  currentWorkerPool = this;
   try {
     workerLoop();
   } catch (const std::exception& e) {

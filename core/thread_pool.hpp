@@ -25,11 +25,11 @@ namespace aerovant::concurrency {
 // ring of sequence-numbered cells. A task that throws stops the whole pool and
 // is handed to the runtime context.
 //
-// A worker never waits for room: when it finds the ring full (every worker may be
-// publishing into it at once) its task goes to an overflow list, the ring's tail,
-// which workers move into the ring as cells free up. The task never runs on the
-// pushing thread, which may hold a node lock. Tasks are taken in push order across
-// ring and overflow alike.
+// A push never waits for room: publishers push from inside their locked steps, and
+// the pooled callbacks that would make room take those same locks. A task that
+// finds the ring full goes to an overflow list, the ring's tail, which is moved into
+// the ring as cells free up; it never runs on the pushing thread. Tasks are taken in
+// push order across ring and overflow alike.
 class alignas(64) ThreadPool {
  public:
   using Task = concurrency::Task;
@@ -45,10 +45,9 @@ class alignas(64) ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  // From a worker: never waits; a full ring sends the task to the overflow list.
-  // From any other thread: waits (yielding) while the ring is full or the overflow
-  // list still holds tasks. Once the pool is stopping a task that finds the ring
-  // full is dropped.
+  // Never waits: a full ring, or older tasks still in the overflow list, send the task
+  // to the overflow list. Once the pool is stopping a task that finds the ring full is
+  // dropped.
   void push(Task task);
   // Sets the stop flag, wakes sleepers and joins every worker. Safe to call again.
   void stop();

@@ -80,25 +80,63 @@ TEST(ConcurrencyThreadPool, RunsEveryTaskFromManyProducers) {
   EXPECT_FALSE(context.shutdownRequested.load());
 }
 
-TEST(ConcurrencyThreadPool, OneCellRingHoldsOneTaskAtATime) {
-  RuntimeContext context(testing::unusedRoot());
-  ThreadPool pool(context, 1, 1, "p");
-  Gate gate;
-  pool.push(gate.blocker());
-  ASSERT_TRUE(eventually([&] { return gate.entered.load(); }));
-  std::atomic<bool> secondRan{false};
-  pool.push([&] { secondRan = true; });  // fills the only cell
-  std::atomic<bool> thirdReturned{false};
-  std::thread producer([&] {
-    pool.push([] {});
-    thirdReturned = true;
-  });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(thirdReturned.load());  // waits while the worker is busy and the ring full
-  gate.open.set_value();
-  producer.join();
-  EXPECT_TRUE(thirdReturned.load());
-  EXPECT_TRUE(eventually([&] { return secondRan.load(); }));
+// A node publishes from inside its locked step and its pooled callbacks take the same
+// lock. Pushing into a full ring while a worker waits for that lock must come back at
+// once, from the test thread and from a worker alike; a push that waited for room would
+// hold the lock for ever (the callback gives up after a long bound, so a faulty pool
+// fails here instead of hanging).
+TEST(ConcurrencyThreadPool, PushIntoAFullRingWhileHoldingTheLockItsTasksNeedNeverWaits) {
+  for (const bool fromWorker : {false, true}) {
+    SCOPED_TRACE(fromWorker ? "pushed by a worker" : "pushed by the test thread");
+    RuntimeContext context(testing::unusedRoot());
+    constexpr int kTasks = 6;
+    std::timed_mutex nodeLock;
+    std::mutex runsMutex;
+    std::vector<int> order;
+    std::atomic<int> done{0};
+    std::atomic<int> lockTimeouts{0};
+    std::atomic<bool> firstEntered{false};
+    std::atomic<bool> pushesReturned{false};
+    auto callback = [&](int i) {
+      return [&, i] {
+        if (i == 0) firstEntered = true;
+        if (!nodeLock.try_lock_for(10s)) {
+          lockTimeouts.fetch_add(1);
+        } else {
+          std::lock_guard lock(runsMutex);
+          order.push_back(i);
+          nodeLock.unlock();
+        }
+        done.fetch_add(1);
+      };
+    };
+    // A pusher on the pool takes a worker of its own, and keeps it until the end, so one
+    // worker runs the callbacks and their order is the order they were taken in.
+    ThreadPool pool(context, fromWorker ? 2 : 1, 1, "p");
+    auto publisher = [&] {
+      {
+        std::unique_lock lock(nodeLock);
+        pool.push(callback(0));  // a worker takes it and waits for the lock
+        eventually([&] { return firstEntered.load(); });
+        for (int i = 1; i < kTasks; ++i) pool.push(callback(i));  // the first fills the only cell
+        pushesReturned = true;
+      }
+      eventually([&] { return done.load() == kTasks; }, 30s);
+    };
+    std::thread pusherThread;
+    if (fromWorker) {
+      pool.push(publisher);
+    } else {
+      pusherThread = std::thread(publisher);
+    }
+    const bool finished = eventually([&] { return done.load() == kTasks; }, 40s);
+    if (pusherThread.joinable()) pusherThread.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(pushesReturned.load());
+    EXPECT_EQ(lockTimeouts.load(), 0);
+    std::lock_guard lock(runsMutex);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  }
 }
 
 TEST(ConcurrencyThreadPool, StoppingPoolDropsPushIntoFullRingAndRunsNothingQueued) {
