@@ -19,9 +19,37 @@ std::string rowText(const Eigen::Matrix<double, 15, 1>& v) {
   return out.str();
 }
 
+// G of the prediction (15 × 12): noise columns gyroscope, accelerometer, gyroscope random walk,
+// accelerometer random walk; R the body-to-world rotation.
+Eigen::Matrix<double, 15, 12> noiseJacobian(const Eigen::Matrix3d& r) {
+  Eigen::Matrix<double, 15, 12> g = Eigen::Matrix<double, 15, 12>::Zero();
+  g.block<3, 3>(3, 3) = -r;
+  g.block<3, 3>(6, 0) = -Eigen::Matrix3d::Identity();
+  g.block<3, 3>(9, 6).setIdentity();
+  g.block<3, 3>(12, 9).setIdentity();
+  return g;
+}
+
+// True when R·Q_a·Rᵀ = Q_a for every rotation R: the accelerometer block is σ²I and the
+// accelerometer noise is uncorrelated with the other three.
+bool accelerometerNoiseIsotropic(const EkfFilter::Matrix12& q) {
+  const Eigen::Matrix3d qa = q.block<3, 3>(3, 3);
+  const bool isotropic = qa == qa(0, 0) * Eigen::Matrix3d::Identity();
+  const bool uncorrelated = q.block<3, 3>(3, 0).isZero(0.0) && q.block<3, 6>(3, 6).isZero(0.0) &&
+                            q.block<3, 3>(0, 3).isZero(0.0) && q.block<6, 3>(6, 3).isZero(0.0);
+  return isotropic && uncorrelated;
+}
+
 }  // namespace
 
-EkfFilter::EkfFilter(Settings settings, std::string name) : settings_(std::move(settings)), name_(std::move(name)) {}
+EkfFilter::EkfFilter(Settings settings, std::string name) : settings_(std::move(settings)), name_(std::move(name)) {
+  if (accelerometerNoiseIsotropic(settings_.processNoise)) {
+    const Eigen::Matrix<double, 15, 12> g = noiseJacobian(Eigen::Matrix3d::Identity());
+    noiseRate_.noalias() = g * settings_.processNoise * g.transpose();
+    const Matrix15 offDiagonal = noiseRate_ - Matrix15(noiseRate_.diagonal().asDiagonal());
+    noiseForm_ = offDiagonal.isZero(0.0) ? NoiseForm::FixedDiagonal : NoiseForm::Fixed;
+  }
+}
 
 Eigen::Matrix3d EkfFilter::skew(const Eigen::Vector3d& v) {
   Eigen::Matrix3d m;
@@ -91,40 +119,62 @@ EkfFilter::Outcome EkfFilter::propagate(msg::StateEstimate& x, const msg::ImuDat
 void EkfFilter::propagateCovariance(msg::StateEstimate& x, double dt, const Eigen::Vector3d& omega,
                                     const Eigen::Vector3d& accel) const {
   const Eigen::Matrix3d r = x.orientation.toRotationMatrix();
-  const Eigen::Matrix3d identity = Eigen::Matrix3d::Identity();
 
-  Matrix15 f = Matrix15::Identity();
-  f.block<3, 3>(0, 3) = identity * dt;
-  f.block<3, 3>(3, 6) = -r * skew(accel) * dt;
-  f.block<3, 3>(3, 12) = -r * dt;
-  f.block<3, 3>(6, 6) = identity - skew(omega) * dt;
-  f.block<3, 3>(6, 9) = -identity * dt;
+  // The blocks of F besides its identity diagonal: position ← velocity I·dt, velocity ←
+  // attitude, velocity ← accelerometer bias, attitude ← attitude, attitude ← gyroscope bias −I·dt.
+  const Eigen::Matrix3d velocityAttitude = -r * skew(accel) * dt;
+  const Eigen::Matrix3d velocityAccelBias = -r * dt;
+  const Eigen::Matrix3d attitudeAttitude = Eigen::Matrix3d::Identity() - skew(omega) * dt;
 
-  Eigen::Matrix<double, 15, 12> g = Eigen::Matrix<double, 15, 12>::Zero();
-  g.block<3, 3>(3, 3) = -r;
-  g.block<3, 3>(6, 0) = -identity;
-  g.block<3, 3>(9, 6) = identity;
-  g.block<3, 3>(12, 9) = identity;
+  Matrix15& p = x.covariance;
+  // F·P in place, block row by block row; each row block reads only rows not yet replaced,
+  // and the two bias rows of F are those of the identity.
+  p.middleRows<3>(0) += dt * p.middleRows<3>(3);
+  p.middleRows<3>(3).noalias() += velocityAttitude.lazyProduct(p.middleRows<3>(6));
+  p.middleRows<3>(3).noalias() += velocityAccelBias.lazyProduct(p.middleRows<3>(12));
+  const Eigen::Matrix<double, 3, 15> attitudeRows = attitudeAttitude.lazyProduct(p.middleRows<3>(6));
+  p.middleRows<3>(6) = attitudeRows - dt * p.middleRows<3>(9);
 
-  const Matrix15 qd = g * settings_.processNoise * g.transpose() * dt;
-  x.covariance = f * x.covariance * f.transpose() + qd;
+  // (F·P)·Fᵀ in place, block column by block column, in the same order.
+  p.middleCols<3>(0) += dt * p.middleCols<3>(3);
+  p.middleCols<3>(3).noalias() += p.middleCols<3>(6).lazyProduct(velocityAttitude.transpose());
+  p.middleCols<3>(3).noalias() += p.middleCols<3>(12).lazyProduct(velocityAccelBias.transpose());
+  const Eigen::Matrix<double, 15, 3> attitudeCols = p.middleCols<3>(6).lazyProduct(attitudeAttitude.transpose());
+  p.middleCols<3>(6) = attitudeCols - dt * p.middleCols<3>(9);
+
+  switch (noiseForm_) {
+    case NoiseForm::FixedDiagonal:
+      p.diagonal() += noiseRate_.diagonal() * dt;
+      break;
+    case NoiseForm::Fixed:
+      p += noiseRate_ * dt;
+      break;
+    case NoiseForm::PerOrientation: {
+      const Eigen::Matrix<double, 15, 12> g = noiseJacobian(r);
+      p.noalias() += g * settings_.processNoise * g.transpose() * dt;
+      break;
+    }
+  }
 }
 
-template <int M>
+template <int M, int W, int Offset>
 EkfFilter::Outcome EkfFilter::correct(msg::StateEstimate& x, const Eigen::Matrix<double, M, 1>& innovation,
-                                      const Eigen::Matrix<double, M, 15>& h,
+                                      const Eigen::Matrix<double, M, W>& band,
                                       const Eigen::Matrix<double, M, M>& noise, double gate, Applies applies,
                                       const char* label, int& rejectedCount) {
   using MatrixM = Eigen::Matrix<double, M, M>;
-  const Matrix15 p = x.covariance;
-  const MatrixM s = h * p * h.transpose() + noise;
+  const Matrix15& p = x.covariance;  // read only before the Joseph step rewrites it
+  // With H zero outside its band: P·Hᵀ reads W columns of P, H·P W rows.
+  const Eigen::Matrix<double, 15, M> pht = p.template middleCols<W>(Offset).lazyProduct(band.transpose());
+  const Eigen::Matrix<double, M, 15> hp = band.lazyProduct(p.template middleRows<W>(Offset));
+  const MatrixM s = band.lazyProduct(pht.template middleRows<W>(Offset)) + noise;
   MatrixM sInverse;
   if constexpr (M == 1) {
     sInverse(0, 0) = 1.0 / s(0, 0);
   } else {
     sInverse = s.partialPivLu().inverse();
   }
-  Eigen::Matrix<double, 15, M> k = p * h.transpose() * sInverse;
+  Eigen::Matrix<double, 15, M> k = pht.lazyProduct(sInverse);
 
   const double distance = innovation.dot(sInverse * innovation);
   lastDistance_ = distance;
@@ -156,8 +206,14 @@ EkfFilter::Outcome EkfFilter::correct(msg::StateEstimate& x, const Eigen::Matrix
   x.gyroBias += dx.segment<3>(9);
   x.accelBias += dx.segment<3>(12);
 
-  const Matrix15 ikh = Matrix15::Identity() - k * h;
-  x.covariance = ikh * p * ikh.transpose() + k * noise * k.transpose();
+  // Joseph form (I − K·H)·P·(I − K·H)ᵀ + K·R·Kᵀ in place, without forming I − K·H:
+  // A·P = P − K·(H·P), then (A·P)·Aᵀ = A·P − ((A·P)·Hᵀ)·Kᵀ.
+  Matrix15& joseph = x.covariance;
+  joseph.noalias() -= k.lazyProduct(hp);
+  const Eigen::Matrix<double, 15, M> apht = joseph.template middleCols<W>(Offset).lazyProduct(band.transpose());
+  const Eigen::Matrix<double, 15, M> kr = k.lazyProduct(noise);
+  joseph.noalias() -= apht.lazyProduct(k.transpose());
+  joseph.noalias() += kr.lazyProduct(k.transpose());
   return Outcome::Applied;
 }
 
@@ -167,17 +223,15 @@ EkfFilter::Outcome EkfFilter::updateGps(msg::StateEstimate& x, const msg::GpsDat
   if (gps.hasVelocity && gps.velocity) {
     Eigen::Matrix<double, 6, 1> y;
     y << gps.position - x.position, *gps.velocity - x.velocity;
-    Eigen::Matrix<double, 6, 15> h = Eigen::Matrix<double, 6, 15>::Zero();
-    h.leftCols<6>().setIdentity();
+    const Eigen::Matrix<double, 6, 6> h = Eigen::Matrix<double, 6, 6>::Identity();
     Eigen::Matrix<double, 6, 6> r = Eigen::Matrix<double, 6, 6>::Zero();
     r.topLeftCorner<3, 3>() = settings_.gpsPositionNoise;
     r.bottomRightCorner<3, 3>() = settings_.gpsVelocityNoise;
-    outcome = correct<6>(x, y, h, r, kGpsGate, Applies::All, "GPS", rejections_.gps);
+    outcome = correct<6, 6, 0>(x, y, h, r, kGpsGate, Applies::All, "GPS", rejections_.gps);
   } else {
     const Eigen::Vector3d y = gps.position - x.position;
-    Eigen::Matrix<double, 3, 15> h = Eigen::Matrix<double, 3, 15>::Zero();
-    h.leftCols<3>().setIdentity();
-    outcome = correct<3>(x, y, h, settings_.gpsPositionNoise, kGpsGate, Applies::All, "GPS", rejections_.gps);
+    const Eigen::Matrix3d h = Eigen::Matrix3d::Identity();
+    outcome = correct<3, 3, 0>(x, y, h, settings_.gpsPositionNoise, kGpsGate, Applies::All, "GPS", rejections_.gps);
   }
   if (outcome == Outcome::Applied) {
     x.stamp = gps.stamp;
@@ -190,11 +244,11 @@ EkfFilter::Outcome EkfFilter::updateBarometer(msg::StateEstimate& x, const msg::
   const double z = x.position.z();
   Eigen::Matrix<double, 1, 1> y;
   y(0) = baro.pressure - pressureAt(settings_.seaLevelPressure, z);
-  Eigen::Matrix<double, 1, 15> h = Eigen::Matrix<double, 1, 15>::Zero();
-  h(0, 2) = pressureSlope(settings_.seaLevelPressure, z);
+  Eigen::Matrix<double, 1, 1> h;  // d(pressure)/dz, column 2
+  h(0, 0) = pressureSlope(settings_.seaLevelPressure, z);
   Eigen::Matrix<double, 1, 1> r;
   r(0, 0) = settings_.barometerNoise;
-  const Outcome outcome = correct<1>(x, y, h, r, kBarometerGate, Applies::AttitudeAndBiases, "Barometer",
+  const Outcome outcome = correct<1, 1, 2>(x, y, h, r, kBarometerGate, Applies::AttitudeAndBiases, "Barometer",
                                      rejections_.barometer);
   if (outcome == Outcome::Applied) {
     x.stamp = baro.stamp;
@@ -206,10 +260,9 @@ EkfFilter::Outcome EkfFilter::updateMagnetometer(msg::StateEstimate& x, const ms
   spdlog::trace("[{}] updating with Magnetometer measurement", name_);
   const Eigen::Vector3d predicted = x.orientation.toRotationMatrix().transpose() * settings_.earthField;
   const Eigen::Vector3d y = mag.field - predicted;
-  Eigen::Matrix<double, 3, 15> h = Eigen::Matrix<double, 3, 15>::Zero();
-  h.block<3, 3>(0, 6) = skew(predicted);
+  const Eigen::Matrix3d h = skew(predicted);  // columns 6-8, the attitude error
   const Outcome outcome =
-      correct<3>(x, y, h, settings_.magnetometerNoise, kMagnetometerGate, Applies::AttitudeAndBiases, "Magnetometer",
+      correct<3, 3, 6>(x, y, h, settings_.magnetometerNoise, kMagnetometerGate, Applies::AttitudeAndBiases, "Magnetometer",
                  rejections_.magnetometer);
   if (outcome == Outcome::Applied) {
     x.stamp = mag.stamp;

@@ -72,6 +72,7 @@ class EkfFilter {
   Outcome updateMagnetometer(msg::StateEstimate& x, const msg::MagnetometerData& mag);
 
   // Covariance step of the prediction: P := F·P·Fᵀ + G·Q·Gᵀ·dt with the pre-step orientation.
+  // F is the identity but for five 3 × 3 blocks, so the product is taken block by block.
   void propagateCovariance(msg::StateEstimate& x, double dt, const Eigen::Vector3d& omega,
                            const Eigen::Vector3d& accel) const;
 
@@ -86,12 +87,19 @@ class EkfFilter {
  private:
   enum class Applies : std::uint8_t { All, AttitudeAndBiases };
 
-  template <int M>
+  // A measurement Jacobian that is zero outside the W columns starting at Offset; `band`
+  // holds those columns (M × W). Every measurement of the filter has this form.
+  template <int M, int W, int Offset>
   Outcome correct(msg::StateEstimate& x, const Eigen::Matrix<double, M, 1>& innovation,
-                  const Eigen::Matrix<double, M, 15>& h, const Eigen::Matrix<double, M, M>& noise, double gate,
+                  const Eigen::Matrix<double, M, W>& band, const Eigen::Matrix<double, M, M>& noise, double gate,
                   Applies applies, const char* label, int& rejectedCount);
 
   Settings settings_;
+  // G·Q·Gᵀ per second, valid for every orientation when the accelerometer noise is isotropic
+  // and uncorrelated with the other noises (R·σ²I·Rᵀ = σ²I); otherwise it is rebuilt per step.
+  enum class NoiseForm : std::uint8_t { PerOrientation, Fixed, FixedDiagonal };
+  Matrix15 noiseRate_ = Matrix15::Zero();
+  NoiseForm noiseForm_ = NoiseForm::PerOrientation;
   std::string name_;
   std::int64_t lastImuStampUs_ = kInitialImuStampUs;
   double lastDistance_ = 0.0;
