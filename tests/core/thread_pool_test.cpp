@@ -90,7 +90,7 @@ TEST(ConcurrencyThreadPool, PushIntoAFullRingWhileHoldingTheLockItsTasksNeedNeve
     SCOPED_TRACE(fromWorker ? "pushed by a worker" : "pushed by the test thread");
     RuntimeContext context(testing::unusedRoot());
     constexpr int kTasks = 6;
-    std::timed_mutex nodeLock;
+    std::mutex nodeLock;  // polled with try_lock: the thread sanitizer does not see timed locking
     std::mutex runsMutex;
     std::vector<int> order;
     std::atomic<int> done{0};
@@ -100,7 +100,7 @@ TEST(ConcurrencyThreadPool, PushIntoAFullRingWhileHoldingTheLockItsTasksNeedNeve
     auto callback = [&](int i) {
       return [&, i] {
         if (i == 0) firstEntered = true;
-        if (!nodeLock.try_lock_for(10s)) {
+        if (!eventually([&] { return nodeLock.try_lock(); })) {
           lockTimeouts.fetch_add(1);
         } else {
           std::lock_guard lock(runsMutex);
