@@ -9,6 +9,10 @@
 #include "core/runtime_context.hpp"
 
 namespace aerovant::concurrency {
+namespace {
+// The pool whose worker runs on this thread, if any.
+thread_local const ThreadPool* currentWorkerPool = nullptr;
+}  // namespace
 std::uint64_t ThreadPool::roundCapacity(std::uint64_t requested) noexcept {
   std::uint64_t capacity = 1;
   while (capacity < requested) {
@@ -18,13 +22,14 @@ std::uint64_t ThreadPool::roundCapacity(std::uint64_t requested) noexcept {
 }
 
 ThreadPool::ThreadPool(RuntimeContext& context, std::uint64_t threads, std::uint64_t capacity, std::string_view name,
-                       std::chrono::nanoseconds idleBeforeSleep)
+                       std::chrono::nanoseconds idleBeforeSleep, std::chrono::nanoseconds stallBeforeOverflow)
     : capacity_(roundCapacity(capacity)),
       mask_(capacity_ - 1),
       cells_(std::make_unique<Cell[]>(capacity_)),
       name_(name),
       lastPushTimeNs_(0),
-      idleBeforeSleep_(idleBeforeSleep) {
+      idleBeforeSleep_(idleBeforeSleep),
+      stallBeforeOverflow_(stallBeforeOverflow) {
   for (std::uint64_t i = 0; i < capacity_; ++i) {
     cells_[i].sequence.store(freeMark(i), std::memory_order_relaxed);
   }
@@ -68,10 +73,44 @@ void ThreadPool::push(Task task) {
   if (stopping) {
     return;  // ring full while stopping: the task is dropped
   }
-  // Publishers push from inside their locked steps and pooled callbacks take those
-  // same locks: waiting here for a worker to make room could wait for ever, and
-  // running the task here would run foreign code under the publisher's lock.
+  // A worker never waits: every worker may be pushing at once, and none would make room.
+  // Running the task here instead would run foreign code under the publisher's lock.
+  if (currentWorkerPool != this && waitForRoom(task)) {
+    return;
+  }
   appendOverflow(std::move(task));
+}
+
+bool ThreadPool::waitForRoom(Task& task) {
+  std::uint64_t seen = dequeuePos_.load(std::memory_order_relaxed);
+  auto since = std::chrono::steady_clock::now();
+  for (;;) {
+    if (stalledAt_.load() == seen) {
+      return false;
+    }
+    std::this_thread::yield();
+    const bool stopping = stopFlag_.load();
+    if (!stopping) {
+      drainOverflow();
+    }
+    if ((stopping || overflowSize_.load() == 0) && tryEnqueue(task)) {
+      notePush();
+      return true;
+    }
+    if (stopping) {
+      return true;  // dropped
+    }
+    const std::uint64_t taken = dequeuePos_.load(std::memory_order_relaxed);
+    const auto now = std::chrono::steady_clock::now();
+    if (taken != seen) {
+      seen = taken;
+      since = now;
+    } else if (now - since >= stallBeforeOverflow_) {
+      // No worker took anything for a while: they may be waiting for a lock this thread holds.
+      stalledAt_.store(taken);
+      return false;
+    }
+  }
 }
 
 bool ThreadPool::tryEnqueue(Task& task) {
@@ -203,6 +242,7 @@ void ThreadPool::workerLoop() {
 }
 
 void ThreadPool::workerBody(RuntimeContext& context) {
+  currentWorkerPool = this;
   try {
     workerLoop();
   } catch (const std::exception& e) {

@@ -25,29 +25,35 @@ namespace aerovant::concurrency {
 // ring of sequence-numbered cells. A task that throws stops the whole pool and
 // is handed to the runtime context.
 //
-// A push never waits for room: publishers push from inside their locked steps, and
-// the pooled callbacks that would make room take those same locks. A task that
+// Publishers push from inside their locked steps, and pooled callbacks take those
+// same locks, so a push must not wait for room that may never come. A task that
 // finds the ring full goes to an overflow list, the ring's tail, which is moved into
-// the ring as cells free up; it never runs on the pushing thread. Tasks are taken in
-// push order across ring and overflow alike.
+// the ring as cells free up; it never runs on the pushing thread. A worker sends it
+// there at once. Any other thread first waits for room as long as the workers keep
+// taking tasks, which holds a fast publisher back to the pool's pace; only when no
+// worker has taken a task for stallBeforeOverflow (they may be waiting for a lock the
+// pusher holds) does its task go to the list too. Tasks are taken in push order
+// across ring and overflow alike.
 class alignas(64) ThreadPool {
  public:
   using Task = concurrency::Task;
 
   static constexpr std::chrono::nanoseconds kIdleBeforeSleep = std::chrono::seconds(10);
+  static constexpr std::chrono::nanoseconds kStallBeforeOverflow = std::chrono::milliseconds(5);
 
   // threads 0 means the hardware concurrency; capacity is rounded up to a power of two.
   // idleBeforeSleep is how long idle workers poll after the last push before they sleep.
   ThreadPool(RuntimeContext& context, std::uint64_t threads, std::uint64_t capacity, std::string_view name,
-             std::chrono::nanoseconds idleBeforeSleep = kIdleBeforeSleep);
+             std::chrono::nanoseconds idleBeforeSleep = kIdleBeforeSleep,
+             std::chrono::nanoseconds stallBeforeOverflow = kStallBeforeOverflow);
   ~ThreadPool();
 
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  // Never waits: a full ring, or older tasks still in the overflow list, send the task
-  // to the overflow list. Once the pool is stopping a task that finds the ring full is
-  // dropped.
+  // A full ring, or older tasks still in the overflow list, send the task to the overflow
+  // list: at once from a worker, from another thread once the workers have stalled. Once
+  // the pool is stopping a task that finds the ring full is dropped.
   void push(Task task);
   // Sets the stop flag, wakes sleepers and joins every worker. Safe to call again.
   void stop();
@@ -77,6 +83,9 @@ class alignas(64) ThreadPool {
   // Claims a free cell and moves the task in; false, with the task untouched, when the ring is full.
   bool tryEnqueue(Task& task);
   void notePush();
+  // Waits for room while the workers keep taking tasks. True once the task is queued, or
+  // dropped by a stopping pool; false, with the task untouched, once they stalled.
+  bool waitForRoom(Task& task);
   void appendOverflow(Task task);
   // Moves overflow tasks, oldest first, into the ring while it has room.
   void drainOverflow();
@@ -98,7 +107,11 @@ class alignas(64) ThreadPool {
   std::mutex wakeMutex_;
   std::atomic<bool> sleeping_{false};
   std::chrono::nanoseconds idleBeforeSleep_;
+  std::chrono::nanoseconds stallBeforeOverflow_;
   std::size_t threadCount_{0};
+  // Take position at which a waiting pusher last gave up; while it has not moved the
+  // workers are still stuck, and later pushers do not wait again.
+  std::atomic<std::uint64_t> stalledAt_{~std::uint64_t{0}};
   // The rare path: a leaf lock, held only to move tasks between the list and the ring.
   std::mutex overflowMutex_;
   std::deque<Task> overflow_;

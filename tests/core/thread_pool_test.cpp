@@ -81,11 +81,11 @@ TEST(ConcurrencyThreadPool, RunsEveryTaskFromManyProducers) {
 }
 
 // A node publishes from inside its locked step and its pooled callbacks take the same
-// lock. Pushing into a full ring while a worker waits for that lock must come back at
-// once, from the test thread and from a worker alike; a push that waited for room would
-// hold the lock for ever (the callback gives up after a long bound, so a faulty pool
-// fails here instead of hanging).
-TEST(ConcurrencyThreadPool, PushIntoAFullRingWhileHoldingTheLockItsTasksNeedNeverWaits) {
+// lock. Pushing into a full ring while a worker waits for that lock must come back, from
+// a worker at once, from the test thread once the workers have stalled; a push that
+// waited for room would hold the lock for ever (the callback gives up after a long
+// bound, so a faulty pool fails here instead of hanging).
+TEST(ConcurrencyThreadPool, PushIntoAFullRingWhileHoldingTheLockItsTasksNeedComesBack) {
   for (const bool fromWorker : {false, true}) {
     SCOPED_TRACE(fromWorker ? "pushed by a worker" : "pushed by the test thread");
     RuntimeContext context(testing::unusedRoot());
@@ -137,6 +137,83 @@ TEST(ConcurrencyThreadPool, PushIntoAFullRingWhileHoldingTheLockItsTasksNeedNeve
     std::lock_guard lock(runsMutex);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
   }
+}
+
+// A thread that is not a worker is held back to the pool's pace: it waits for room while
+// the workers keep taking tasks, and goes to the overflow list only once they stall. After
+// one such stall, later pushes do not wait again while the workers are still stuck.
+TEST(ConcurrencyThreadPool, OtherThreadsWaitForRoomWhileWorkersProgressAndNotOnceTheyStall) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kStall = 300ms;
+  RuntimeContext context(testing::unusedRoot());
+  std::mutex runsMutex;
+  std::vector<int> order;
+  auto record = [&](int i) {
+    return [&, i] {
+      std::lock_guard lock(runsMutex);
+      order.push_back(i);
+    };
+  };
+  Gate gate;
+  ThreadPool pool(context, 1, 1, "p", ThreadPool::kIdleBeforeSleep, kStall);
+
+  // Progress: every task takes far less than the stall bound, so each push waits for a cell.
+  for (int i = 0; i < 8; ++i) {
+    pool.push([] { std::this_thread::sleep_for(10ms); });
+    EXPECT_EQ(pool.overflowSize(), 0u) << i;
+  }
+
+  // Progress behind the overflow list: a worker queues a long series at once, and the next
+  // push from this thread waits behind it for far longer than the stall bound, as long as
+  // the worker keeps taking tasks.
+  constexpr int kSeries = 30;
+  std::atomic<int> started{0};
+  std::atomic<bool> seriesQueued{false};
+  pool.push([&] {
+    for (int i = 0; i < kSeries; ++i) {
+      pool.push([&] {
+        started.fetch_add(1);
+        std::this_thread::sleep_for(20ms);
+      });
+    }
+    seriesQueued = true;
+  });
+  ASSERT_TRUE(eventually([&] { return seriesQueued.load(); }));
+  pool.push([] {});
+  EXPECT_GE(started.load(), kSeries - 2);  // all but what the one cell and the worker hold
+  EXPECT_EQ(pool.overflowSize(), 0u);
+
+  // Stall: the worker is held; the ring's only cell is taken.
+  pool.push(gate.blocker());
+  ASSERT_TRUE(eventually([&] { return gate.entered.load(); }));
+  pool.push(record(0));
+  std::atomic<bool> pushesReturned{false};
+  Clock::duration firstPush{};
+  Clock::duration laterPushes{};
+  std::thread pusher([&] {
+    const auto start = Clock::now();
+    pool.push(record(1));
+    const auto afterFirst = Clock::now();
+    pool.push(record(2));
+    pool.push(record(3));
+    firstPush = afterFirst - start;
+    laterPushes = Clock::now() - afterFirst;
+    pushesReturned = true;
+  });
+  const bool returned = eventually([&] { return pushesReturned.load(); });
+  const std::size_t overflowWhileHeld = pool.overflowSize();
+  gate.open.set_value();  // also frees a push that waits for ever, so a faulty pool fails instead of hanging
+  pusher.join();
+  ASSERT_TRUE(returned);
+  EXPECT_EQ(overflowWhileHeld, 3u);
+  EXPECT_GE(firstPush, kStall);  // it gave the workers their chance first
+  EXPECT_LT(laterPushes, kStall);
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(runsMutex);
+    return order.size() == 4;
+  }));
+  std::lock_guard lock(runsMutex);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST(ConcurrencyThreadPool, StoppingPoolDropsPushIntoFullRingAndRunsNothingQueued) {
