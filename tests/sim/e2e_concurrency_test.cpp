@@ -1,7 +1,5 @@
 // The built program flying on a pool of two workers; a sanitizer report anywhere in the run
-// shows in its output. Not yet in the ThreadSanitizer stage: there the pool falls behind, a
-// publisher runs queued work while it holds a node lock, and FlightManager and RtlBehaviour
-// take their locks in both orders (a known inversion, still to be mended).
+// shows in its output. Runs in the ThreadSanitizer stage as well.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +14,7 @@
 namespace aerovant::e2e {
 namespace {
 
-TEST(E2ePooledHeadlessRun, PooledRunEndsWithEveryRecordingAndNoSanitizerReport) {
+TEST(ConcurrencyPooledHeadlessRun, PooledRunEndsWithEveryRecordingAndNoSanitizerReport) {
   nlohmann::json config = oneWaypointConfig();
   config["general"]["central_thread_number"] = 2;
   WorkingRoot root(config);
