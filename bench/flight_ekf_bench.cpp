@@ -17,20 +17,9 @@
 #include "msg/params/drone_parameters.hpp"
 #include "msg/params/estimator_params.hpp"
 
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
+#include "bench/allocation_counter.hpp"
 
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using aerovant::bench::allocations;
 
 namespace {
 

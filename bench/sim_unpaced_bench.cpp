@@ -26,22 +26,9 @@
 #include "bench/scratch_root.hpp"
 #include "sim/time_step.hpp"
 
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
+#include "bench/allocation_counter.hpp"
 
-// Every allocation of the program passes here, so the clock loop's can be counted. GCC takes
-// the replaced pair for a mismatch once it inlines them into library code.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using aerovant::bench::allocations;
 
 namespace {
 
