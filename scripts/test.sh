@@ -14,6 +14,9 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
   RUN=(xvfb-run -a -s "-screen 0 1280x800x24")
 fi
 
+echo "== include order of the areas"
+bash scripts/check-include-order.sh
+
 echo "== full build and test suite"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$JOBS"
