@@ -1,0 +1,59 @@
+#pragma once
+
+// A Dear ImGui context without any window or OpenGL: the font atlas is built on the CPU and
+// frames are run by hand, so panels can be drawn and their windows inspected by name.
+
+#include <functional>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace aerovant::testing {
+
+class ImGuiTestFrame {
+ public:
+  explicit ImGuiTestFrame(ImVec2 displaySize = ImVec2(1600.0f, 900.0f), float deltaTimeS = 1.0f / 60.0f) {
+    previous_ = ImGui::GetCurrentContext();
+    context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = displaySize;
+    io.DeltaTime = deltaTimeS;
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  }
+
+  ~ImGuiTestFrame() {
+    ImGui::DestroyContext(context_);
+    ImGui::SetCurrentContext(previous_ == context_ ? nullptr : previous_);
+  }
+
+  ImGuiTestFrame(const ImGuiTestFrame&) = delete;
+  ImGuiTestFrame& operator=(const ImGuiTestFrame&) = delete;
+
+  // One whole frame: NewFrame, the caller's drawing, Render.
+  void frame(const std::function<void()>& draw) {
+    ImGui::NewFrame();
+    draw();
+    ImGui::Render();
+  }
+
+  // Several frames of the same drawing (ImGui places new windows only after a frame or two).
+  void frames(int count, const std::function<void()>& draw) {
+    for (int i = 0; i < count; ++i) frame(draw);
+  }
+
+  static ImGuiWindow* window(const char* name) { return ImGui::FindWindowByName(name); }
+
+  ImGuiContext* context() const { return context_; }
+
+ private:
+  ImGuiContext* previous_ = nullptr;
+  ImGuiContext* context_ = nullptr;
+};
+
+}  // namespace aerovant::testing
