@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "gfx/mesh.hpp"
+
+namespace aerovant {
+
+class Shader;
+
+// The line data of one drawn trajectory: its points with one index each (the mesh draws them as
+// line pairs), the last point given and the point count. Appending and trimming belong to the trail
+// logic built on top of this record.
+struct TrajectoryTrail {
+  gfx::MeshData<gfx::PositionVertex> line;
+  glm::vec3 lastPoint{0.0F};
+  std::uint64_t pointCount = 0;
+};
+
+// One trajectory of the scene: its trail, the line mesh made from it, and during replay how much of it
+// has been flown (`drawCount` while `partial`).
+class TrajectoryRecord {
+ public:
+  TrajectoryRecord();
+
+  // Frees the trail's storage, zeroes its bookkeeping and replaces the mesh by an empty one;
+  // `partial` is cleared, `drawCount` kept.
+  void reset();
+  // The program must be current. Whole trail in `colour`; when partial, the flown part in `colour`
+  // and the rest at alpha 0.2.
+  void draw(Shader& program, const glm::vec4& colour) const;
+
+  std::uint64_t drawCount = 0;
+  bool partial = false;
+  TrajectoryTrail trail;
+  std::unique_ptr<gfx::GpuMesh<gfx::PositionVertex>> mesh;
+};
+
+}  // namespace aerovant
