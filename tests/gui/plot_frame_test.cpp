@@ -1,0 +1,457 @@
+// The plot layer drawn in ImGui frames without a window system: limits, runs, items and their
+// colours, the second axis, forced limits, sizes, and where things land on the draw list.
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gui/imgui_test_frame.hpp"
+#include "gui/plot/plot.hpp"
+#include "gui/plot/plot_internal.hpp"
+
+namespace aerovant::gui::plot {
+namespace {
+
+const ImVec2 kWindowSize(800.0f, 600.0f);
+
+bool sameColour(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+class PlotFrame : public ::testing::Test {
+ protected:
+  PlotFrame() {
+    // The OpenGL backend of the program takes meshes beyond 64K vertices; so does this frame.
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    context_ = createContext();
+    setCurrentContext(context_);
+  }
+  ~PlotFrame() override { destroyContext(context_); }
+
+  // One frame of a fixed, undecorated window at the origin holding what draw draws.
+  void frame(const std::function<void()>& draw) {
+    imgui_.frame([&] {
+      ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+      ImGui::SetNextWindowSize(kWindowSize);
+      ImGui::Begin("Plots", nullptr,
+                   ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                       ImGuiWindowFlags_NoSavedSettings);
+      draw();
+      ImGui::End();
+    });
+  }
+  void frames(int count, const std::function<void()>& draw) {
+    for (int i = 0; i < count; ++i) frame(draw);
+  }
+
+  // Bounds of the vertices a call adds to the window's draw list (only those of one colour, if
+  // a colour is given).
+  static ImRect drawnBounds(const std::function<void()>& draw, const ImVec4* colour = nullptr) {
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    const int first = drawList->VtxBuffer.Size;
+    draw();
+    ImRect bounds(ImVec2(1e9f, 1e9f), ImVec2(-1e9f, -1e9f));
+    for (int i = first; i < drawList->VtxBuffer.Size; ++i) {
+      if (colour == nullptr || drawList->VtxBuffer[i].col == ImGui::ColorConvertFloat4ToU32(*colour)) {
+        bounds.Add(drawList->VtxBuffer[i].pos);
+      }
+    }
+    return bounds;
+  }
+
+  aerovant::testing::ImGuiTestFrame imgui_;
+  Context* context_ = nullptr;
+};
+
+TEST_F(PlotFrame, AxesFitTheDataOfTheFrameBeforeAndAMarkerAtNineAndAHalfOfTenSitsNearTheTop) {
+  const std::vector<float> xs{0.0f, 10.0f, 20.0f, 30.0f, 50.0f};
+  const std::vector<float> ys{3.0f, -2.0f, 10.0f, 4.0f, 0.0f};
+  std::vector<PlotLimits> seen;
+  ImRect marker;
+  auto draw = [&] {
+    ASSERT_TRUE(beginPlot("Altitude"));
+    setupAxes("Elapsed Time [s]", "Z [m]");
+    const PlotLimits limits = getPlotLimits();
+    seen.push_back(limits);
+    const float mx = 25.0f;
+    const float my = static_cast<float>(0.95 * limits.y.max);
+    marker = drawnBounds([&] { plotScatter("##marker", &mx, &my, 1); });
+    plotLine("True", xs.data(), ys.data(), static_cast<int>(xs.size()));
+    endPlot();
+  };
+  frames(3, draw);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].x, (Range{0.0, 1.0}));
+  EXPECT_EQ(seen[0].y, (Range{0.0, 1.0}));
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(seen[static_cast<size_t>(i)].x, (Range{0.0, 50.0}));
+    EXPECT_EQ(seen[static_cast<size_t>(i)].y, (Range{-2.0, 10.0}));
+  }
+  // 9.5 in -2..10 is a twenty-fourth of the area's height below its top, mid-way across.
+  const PlotState* plot = findPlot("Altitude");
+  ASSERT_NE(plot, nullptr);
+  EXPECT_NEAR(marker.GetCenter().y, plot->area.Min.y + plot->area.GetHeight() / 24.0f, 1.0f);
+  EXPECT_NEAR(marker.GetCenter().x, plot->area.GetCenter().x, 1.0f);
+  // The marker does not widen the fit: it lies inside the data's own span.
+  EXPECT_EQ(plot->axis(Axis::Y1).fitted, (Range{-2.0, 10.0}));
+}
+
+TEST_F(PlotFrame, ARingsTwoRunsAreOneItemWithOneColourAndOneLegendEntry) {
+  // A ring of capacity 5 with its oldest sample in slot 2: times 0..4 live in slots 2,3,4,0,1.
+  const float times[5] = {3.0f, 4.0f, 0.0f, 1.0f, 2.0f};
+  const float values[5] = {30.0f, 40.0f, 0.0f, 10.0f, 20.0f};
+  const RingRuns runs = ringRuns(5, 5, 2);
+  ImVec4 afterFirstRun;
+  ImVec4 afterSecondRun;
+  frames(2, [&] {
+    ASSERT_TRUE(beginPlot("Ring"));
+    setupAxes("t", "v");
+    plotLine("True", times + runs.first.offset, values + runs.first.offset, runs.first.count);
+    afterFirstRun = getLastItemColour();
+    plotLine("Est", times + runs.first.offset, values + runs.first.offset, runs.first.count);
+    plotLine("True", times + runs.second.offset, values + runs.second.offset, runs.second.count);
+    afterSecondRun = getLastItemColour();
+    endPlot();
+  });
+  const PlotState* plot = findPlot("Ring");
+  ASSERT_NE(plot, nullptr);
+  ASSERT_EQ(plot->items.Size, 2);
+  const Item* item = plot->findItem("True");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->calls, 2);
+  EXPECT_EQ(item->samples, 5);      // 3 + 2, read in place
+  EXPECT_EQ(item->pointsDrawn, 5);
+  EXPECT_EQ(plot->shownLabel(*item), "True");
+  EXPECT_TRUE(sameColour(item->colour, cycleColour(0)));
+  EXPECT_TRUE(sameColour(afterFirstRun, cycleColour(0)));
+  EXPECT_TRUE(sameColour(afterSecondRun, cycleColour(0)));
+  EXPECT_TRUE(sameColour(plot->findItem("Est")->colour, cycleColour(1)));
+  EXPECT_EQ(plot->axis(Axis::X1).fitted, (Range{0.0, 4.0}));
+  EXPECT_EQ(plot->axis(Axis::Y1).fitted, (Range{0.0, 40.0}));
+}
+
+TEST_F(PlotFrame, ItemColoursFollowLabelsAndTheColoursAskedFor) {
+  const ImVec4 yellow(1.0f, 1.0f, 0.0f, 1.0f);
+  const ImVec4 red(1.0f, 0.0f, 0.0f, 1.0f);
+  const ImVec4 green(0.0f, 1.0f, 0.0f, 1.0f);
+  const ImVec4 purple(0.54f, 0.17f, 0.89f, 1.0f);
+  const float xs[2] = {0.0f, 1.0f};
+  const float ys[2] = {0.0f, 1.0f};
+  struct Call {
+    const char* label;
+    ImVec4 last;  // the colour the call drew with
+  };
+  std::vector<Call> calls;
+  frame([&] {
+    ASSERT_TRUE(beginPlot("Colours"));
+    setupAxes("x", "y");
+    auto line = [&](const char* label) {
+      plotLine(label, xs, ys, 2);
+      calls.push_back({label, getLastItemColour()});
+    };
+    pushStyleColour(Colour::Line, yellow);
+    plotInfLines("##vline", xs, 1);
+    calls.push_back({"##vline", getLastItemColour()});
+    popStyleColour();
+    line("A");
+    line("B");
+    line("A");
+    for (const ImVec4& c : {red, green}) {
+      pushStyleColour(Colour::MarkerFill, c);
+      setNextMarkerStyle(Marker::Circle, 6.0f);
+      plotScatter("##marker", xs, ys, 1);
+      calls.push_back({"##marker", getLastItemColour()});
+      popStyleColour();
+    }
+    pushStyleColour(Colour::Line, purple);
+    line("C");
+    popStyleColour();
+    pushStyleColour(Colour::LegendText, green);
+    line("D");
+    popStyleColour();
+    line("A##2");
+    setNextMarkerStyle(Marker::Up, 8.0f, green, -1.0f, green);
+    plotScatter("True", xs, ys, 1);
+    calls.push_back({"True", getLastItemColour()});
+    endPlot();
+  });
+  const ImVec4 expected[] = {yellow,         cycleColour(0), cycleColour(1), cycleColour(0), red, green,
+                             purple,         cycleColour(2), cycleColour(3), green};
+  ASSERT_EQ(calls.size(), std::size(expected));
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_TRUE(sameColour(calls[i].last, expected[i])) << i << " " << calls[i].label;
+  }
+  const PlotState* plot = findPlot("Colours");
+  ASSERT_NE(plot, nullptr);
+  // Items in order of first use; the legend shows the part before "##" of those that have one.
+  const char* labels[] = {"##vline", "A", "B", "##marker", "C", "D", "A##2", "True"};
+  const char* shown[] = {"", "A", "B", "", "C", "D", "A", "True"};
+  ASSERT_EQ(plot->items.Size, static_cast<int>(std::size(labels)));
+  for (int i = 0; i < plot->items.Size; ++i) {
+    EXPECT_STREQ(plot->textAt(plot->items[i].labelOffset), labels[i]);
+    EXPECT_EQ(plot->shownLabel(plot->items[i]), shown[i]);
+  }
+  // The shared marker item keeps the colour it was created with for its legend swatch.
+  EXPECT_TRUE(sameColour(plot->findItem("##marker")->colour, red));
+  EXPECT_EQ(plot->findItem("##marker")->calls, 2);
+  EXPECT_TRUE(sameColour(plot->findItem("D")->legendText, green));
+  EXPECT_TRUE(sameColour(plot->findItem("A")->legendText, ImGui::GetStyleColorVec4(ImGuiCol_Text)));
+  EXPECT_EQ(plot->findItem("True")->marker, Marker::Up);
+  EXPECT_EQ(plot->findItem("True")->markerSize, 8.0f);
+  // Every push was popped: the next frame starts from automatic colours again.
+  EXPECT_TRUE(isAutoColour(getStyle()[Colour::Line]));
+  EXPECT_TRUE(isAutoColour(getStyle()[Colour::MarkerFill]));
+}
+
+TEST_F(PlotFrame, TheSecondAxisFitsItsOwnSeries) {
+  const float xs[3] = {0.0f, 1.0f, 2.0f};
+  const float big[3] = {0.0f, 1000.0f, 500.0f};
+  const float small[3] = {-0.1f, 0.1f, 0.0f};
+  PlotLimits first;
+  PlotLimits second;
+  PlotLimits withoutSecondAxis;
+  frames(2, [&] {
+    ASSERT_TRUE(beginPlot("Two axes"));
+    setupAxes("t", "X [m]");
+    setupAxis(Axis::Y2, "Error [m]");
+    setAxis(Axis::Y1);
+    plotLine("True", xs, big, 3);
+    first = getPlotLimits();
+    setAxis(Axis::Y2);
+    plotLine("Error", xs, small, 3);
+    second = getPlotLimits();
+    endPlot();
+
+    // Without the second axis set up, items asked onto it land on the first.
+    ASSERT_TRUE(beginPlot("One axis"));
+    setupAxes("t", "X [m]");
+    setAxis(Axis::Y2);
+    plotLine("Error", xs, small, 3);
+    withoutSecondAxis = getPlotLimits();
+    endPlot();
+  });
+  EXPECT_EQ(first.y, (Range{0.0, 1000.0}));
+  EXPECT_EQ(second.y.min, static_cast<double>(-0.1f));
+  EXPECT_EQ(second.y.max, static_cast<double>(0.1f));
+  EXPECT_EQ(second.x, (Range{0.0, 2.0}));
+  EXPECT_EQ(withoutSecondAxis.y.max, static_cast<double>(0.1f));
+  const PlotState* plot = findPlot("Two axes");
+  ASSERT_NE(plot, nullptr);
+  // The right-hand axis takes room on the right: the data area ends well before the frame does.
+  EXPECT_LT(plot->area.Max.x, plot->frame.Max.x - 30.0f);
+  EXPECT_GT(plot->axis(Axis::Y2).ticks.count, 1);
+  const PlotState* single = findPlot("One axis");
+  EXPECT_GT(single->area.Max.x, plot->area.Max.x);
+}
+
+TEST_F(PlotFrame, ForcedLimitsHoldTheMinimapOnTheDrone) {
+  const float east = 5.0f;
+  const float north = -3.0f;
+  // A track far away from the drone, that an automatic fit would follow.
+  const float trackX[3] = {100.0f, 150.0f, 200.0f};
+  const float trackY[3] = {100.0f, 120.0f, 80.0f};
+  std::vector<PlotLimits> seen;
+  ImRect drone;
+  frames(2, [&] {
+    ASSERT_TRUE(beginPlot("Minimap XY [m]", ImVec2(-1.0f, -1.0f)));
+    setupAxisLimits(Axis::X1, east - 21.0, east + 21.0);
+    setupAxisLimits(Axis::Y1, north - 21.0, north + 21.0);
+    seen.push_back(getPlotLimits());  // settles the layout, so only the marker is measured below
+    pushStyleColour(Colour::LegendText, ImVec4(0.0f, 1.0f, 0.0f, 1.0f));
+    setNextMarkerStyle(Marker::Up, 8.0f, ImVec4(0.0f, 1.0f, 0.0f, 1.0f), -1.0f, ImVec4(0.0f, 1.0f, 0.0f, 1.0f));
+    drone = drawnBounds([&] { plotScatter("True", &east, &north, 1); });
+    popStyleColour();
+    plotLine("True Traj.", trackX, trackY, 3);
+    seen.push_back(getPlotLimits());
+    endPlot();
+  });
+  for (const PlotLimits& limits : seen) {
+    EXPECT_EQ(limits.x, (Range{-16.0, 26.0}));
+    EXPECT_EQ(limits.y, (Range{-24.0, 18.0}));
+  }
+  const PlotState* plot = findPlot("Minimap XY [m]");
+  ASSERT_NE(plot, nullptr);
+  // The drone is drawn at the centre of the view.
+  EXPECT_NEAR(drone.GetCenter().x, plot->area.GetCenter().x, 2.0f);
+  EXPECT_NEAR(drone.GetCenter().y, plot->area.GetCenter().y, 3.0f);
+  // Filling the window: the frame takes the whole content region.
+  const ImGuiWindow* window = aerovant::testing::ImGuiTestFrame::window("Plots");
+  EXPECT_FLOAT_EQ(plot->frame.GetWidth(), window->ContentRegionRect.GetWidth());
+  EXPECT_FLOAT_EQ(plot->frame.Max.y, window->ContentRegionRect.Max.y);
+}
+
+TEST_F(PlotFrame, PlotsTakeTheFullWidthAtTheDefaultHeightAndThoseOutOfViewAreSkipped) {
+  bool opened[3] = {};
+  frames(2, [&] {
+    const char* titles[] = {"First", "Second", "Third"};
+    for (int i = 0; i < 3; ++i) {
+      opened[i] = beginPlot(titles[i]);
+      if (opened[i]) endPlot();
+    }
+  });
+  EXPECT_TRUE(opened[0]);
+  EXPECT_TRUE(opened[1]);
+  EXPECT_FALSE(opened[2]);  // starts below the 600-pixel window
+  const PlotState* first = findPlot("First");
+  const PlotState* second = findPlot("Second");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const ImGuiWindow* window = aerovant::testing::ImGuiTestFrame::window("Plots");
+  EXPECT_FLOAT_EQ(first->frame.GetWidth(), window->ContentRegionRect.GetWidth());
+  EXPECT_FLOAT_EQ(first->frame.GetHeight(), kDefaultPlotHeight);
+  EXPECT_GT(second->frame.Min.y, first->frame.Max.y);
+}
+
+TEST_F(PlotFrame, AnEmptyPlotShowsItsAxesAndTicksWithoutItems) {
+  ImRect drawn;
+  frame([&] {
+    drawn = drawnBounds([] {
+      ASSERT_TRUE(beginPlot("Empty"));
+      setupAxes("Elapsed Time [s]", "Z [m]");
+      endPlot();
+    });
+  });
+  const PlotState* plot = findPlot("Empty");
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(plot->items.Size, 0);
+  EXPECT_TRUE(plot->areaValid);
+  EXPECT_GT(plot->axis(Axis::X1).ticks.count, 2);
+  EXPECT_GT(plot->axis(Axis::Y1).ticks.count, 2);
+  // The frame is painted edge to edge and the data area sits inside it.
+  EXPECT_NEAR(drawn.Min.x, plot->frame.Min.x, 1.0f);
+  EXPECT_NEAR(drawn.Max.y, plot->frame.Max.y, 1.0f);
+  EXPECT_TRUE(plot->frame.Contains(plot->area));
+  EXPECT_GT(plot->area.GetWidth(), 600.0f);
+  EXPECT_GT(plot->area.GetHeight(), 200.0f);
+}
+
+TEST_F(PlotFrame, AHundredThousandSampleLineIsDrawnWithAFewPointsPerPixelAndItsSpike) {
+  constexpr int n = 100000;
+  std::vector<float> xs(n);
+  std::vector<float> ys(n);
+  for (int i = 0; i < n; ++i) {
+    xs[static_cast<size_t>(i)] = static_cast<float>(i) * 0.01f;
+    ys[static_cast<size_t>(i)] = std::sin(static_cast<float>(i) * 0.0005f);
+  }
+  ys[54321] = 5.0f;
+  ImRect line;
+  frames(2, [&] {
+    ASSERT_TRUE(beginPlot("Long"));
+    setupAxes("t", "v");
+    getPlotLimits();  // settles the layout, so only the line is measured below
+    line = drawnBounds([&] { plotLine("v", xs.data(), ys.data(), n); });
+    endPlot();
+  });
+  const PlotState* plot = findPlot("Long");
+  ASSERT_NE(plot, nullptr);
+  const Item* item = plot->findItem("v");
+  EXPECT_EQ(item->samples, n);
+  EXPECT_LE(item->pointsDrawn, 4 * static_cast<int>(std::ceil(plot->area.GetWidth())));
+  EXPECT_EQ(plot->axis(Axis::Y1).limits.max, 5.0);
+  // The spike reaches the top of the area (within the line's own width).
+  EXPECT_NEAR(line.Min.y, plot->area.Min.y, 2.0f);
+  EXPECT_NEAR(line.Max.y, plot->area.Max.y, 2.0f);
+}
+
+TEST_F(PlotFrame, TextAnnotationsAndInfiniteLinesLandWhereTheyBelong) {
+  const float xs[2] = {0.0f, 50.0f};
+  const float ys[2] = {0.0f, 10.0f};
+  const ImVec4 red(1.0f, 0.0f, 0.0f, 1.0f);
+  ImRect annotationBox;
+  ImRect text;
+  ImRect vertical;
+  ImRect horizontal;
+  frames(2, [&] {
+    ASSERT_TRUE(beginPlot("Marks"));
+    setupAxes("t", "v");
+    plotLine("v", xs, ys, 2);
+    // Past the right end and above the top: pulled back inside, drawn by endPlot over the items.
+    annotation(60.0, 12.0, red, ImVec2(1, 5), "%s", "Takeoff");
+    text = drawnBounds([] { plotText("3", 25.0, 5.0, ImVec2(5.0f, -5.0f)); });
+    const float at = 25.0f;
+    vertical = drawnBounds([&] { plotInfLines("##vline", &at, 1); });
+    const float level = 5.0f;
+    horizontal = drawnBounds([&] { plotInfLines("Failsafe##hline", &level, 1, Orientation::Horizontal); });
+    annotationBox = drawnBounds([] { endPlot(); }, &red);
+  });
+  const PlotState* plot = findPlot("Marks");
+  ASSERT_NE(plot, nullptr);
+  const ImRect& area = plot->area;
+  EXPECT_TRUE(area.Contains(annotationBox)) << annotationBox.Min.x << "," << annotationBox.Min.y;
+  EXPECT_NEAR(annotationBox.Max.x, area.Max.x, 1.0f);
+  EXPECT_NEAR(annotationBox.Min.y, area.Min.y, 1.0f);
+  // Text centred five pixels right of and above the point (25, 5), the centre of the area.
+  EXPECT_NEAR(text.GetCenter().x, area.GetCenter().x + 5.0f, 1.5f);
+  EXPECT_NEAR(text.GetCenter().y, area.GetCenter().y - 5.0f, 1.5f);
+  EXPECT_NEAR(vertical.GetCenter().x, area.GetCenter().x, 1.0f);
+  EXPECT_NEAR(vertical.Min.y, area.Min.y, 1.0f);
+  EXPECT_NEAR(vertical.Max.y, area.Max.y, 1.0f);
+  EXPECT_NEAR(horizontal.GetCenter().y, area.GetCenter().y, 1.0f);
+  EXPECT_NEAR(horizontal.Min.x, area.Min.x, 1.0f);
+  EXPECT_NEAR(horizontal.Max.x, area.Max.x, 1.0f);
+  EXPECT_EQ(plot->shownLabel(*plot->findItem("Failsafe##hline")), "Failsafe");
+}
+
+int gAllocations = 0;
+void* countingAlloc(size_t size, void*) {
+  ++gAllocations;
+  return std::malloc(size);
+}
+void countingFree(void* p, void*) { std::free(p); }
+
+TEST_F(PlotFrame, AWarmedUpFrameAllocatesNothing) {
+  // A wrapped ring of 20 000 samples per channel and the kinds of items the panels draw.
+  constexpr int capacity = 20000;
+  std::vector<float> time(capacity);
+  std::vector<float> value(capacity);
+  const int tail = 7000;
+  for (int i = 0; i < capacity; ++i) {
+    const size_t slot = static_cast<size_t>((tail + i) % capacity);
+    time[slot] = static_cast<float>(i) * 0.01f;
+    value[slot] = std::cos(static_cast<float>(i) * 0.01f);
+  }
+  const RingRuns runs = ringRuns(capacity, capacity, tail);
+  auto draw = [&] {
+    for (const char* title : {"One", "Two"}) {
+      if (!beginPlot(title)) continue;
+      setupAxes("Elapsed Time [s]", "v");
+      setupAxis(Axis::Y2, "Error");
+      const float now = 100.0f;
+      pushStyleColour(Colour::Line, ImVec4(1, 1, 0, 1));
+      plotInfLines("##vline", &now, 1);
+      popStyleColour();
+      for (const char* label : {"True", "Est"}) {
+        plotLine(label, time.data() + runs.first.offset, value.data() + runs.first.offset, runs.first.count);
+        plotLine(label, time.data() + runs.second.offset, value.data() + runs.second.offset, runs.second.count);
+      }
+      setAxis(Axis::Y2);
+      plotLine("Error", time.data() + runs.first.offset, value.data() + runs.first.offset, runs.first.count);
+      const float y = static_cast<float>(0.95 * getPlotLimits().y.max);
+      pushStyleColour(Colour::MarkerFill, ImVec4(1, 0, 0, 1));
+      setNextMarkerStyle(Marker::Circle, 6.0f);
+      plotScatter("##marker", &now, &y, 1);
+      popStyleColour();
+      annotation(now, y, getLastItemColour(), ImVec2(1, 5), "%s", "Waypoint 1");
+      plotText("0", 50.0, 0.0, ImVec2(5, -5));
+      endPlot();
+    }
+  };
+  frames(3, draw);
+  ImGuiMemAllocFunc previousAlloc = nullptr;
+  ImGuiMemFreeFunc previousFree = nullptr;
+  void* previousData = nullptr;
+  ImGui::GetAllocatorFunctions(&previousAlloc, &previousFree, &previousData);
+  ImGui::SetAllocatorFunctions(countingAlloc, countingFree, nullptr);
+  gAllocations = 0;
+  frames(3, draw);
+  const int allocations = gAllocations;
+  ImGui::SetAllocatorFunctions(previousAlloc, previousFree, previousData);
+  EXPECT_EQ(allocations, 0);
+  ASSERT_NE(findPlot("Two"), nullptr);
+  EXPECT_EQ(findPlot("Two")->findItem("True")->samples, capacity);
+}
+
+}  // namespace
+}  // namespace aerovant::gui::plot
