@@ -32,7 +32,10 @@ struct Rgb {
 class Screen {
  public:
   Screen() {
-    if (std::getenv("DISPLAY") == nullptr || glfwInit() == GLFW_FALSE) return;
+    if (std::getenv("DISPLAY") == nullptr) return;
+    // Mesa's software rasteriser takes every core otherwise; the machines running tests are shared.
+    setenv("LP_NUM_THREADS", "2", 0);
+    if (glfwInit() == GLFW_FALSE) return;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
