@@ -28,6 +28,7 @@
 #include <Eigen/Core>
 #include <nlohmann/json.hpp>
 
+#include "core/units.hpp"
 #include "msg/enums.hpp"
 
 namespace aerovant {
@@ -106,9 +107,6 @@ E readEnum(const nlohmann::json& obj, std::string_view key, E def) {
 // Seconds in the file to microseconds in memory, to the nearest microsecond.
 std::int64_t secondsToMicros(double seconds);
 double microsToSeconds(std::int64_t micros);
-
-inline constexpr double kDegToRad = 0.017453292519943295;
-inline constexpr double kRadToDeg = 57.29577951308232;
 
 // ---- writing helpers ----
 

@@ -5,10 +5,6 @@
 
 namespace aerovant::sim {
 
-double yawOf(const Eigen::Quaterniond& q) {
-  return std::atan2(2.0 * (q.z() * q.w() + q.x() * q.y()), 1.0 - 2.0 * (q.y() * q.y() + q.z() * q.z()));
-}
-
 ThrustDirection thrustDirectionFor(const Eigen::Vector3d& force, double maxTiltRad) {
   ThrustDirection out;
   out.thrustN = force.norm();

@@ -5,12 +5,6 @@
 
 namespace aerovant::sim {
 
-// Gravity in the north-east-down world frame.
-inline const Eigen::Vector3d kGravityNed{0.0, 0.0, 9.81};
-
-// Heading of a body-to-world orientation, radians in [-pi, pi].
-double yawOf(const Eigen::Quaterniond& orientation);
-
 // Thrust direction chosen for a required world force.
 struct ThrustDirection {
   Eigen::Vector3d zBody = Eigen::Vector3d::Zero();      // desired body z axis, world frame

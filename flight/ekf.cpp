@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "msg/frames.hpp"
+
 namespace aerovant::sim {
 
 EkfFilter::Settings Ekf::settingsFrom(const EstimatorParams& params, const msg::DroneParameters& drone) {
@@ -25,7 +27,7 @@ EkfFilter::Settings Ekf::settingsFrom(const EstimatorParams& params, const msg::
   s.seaLevelPressure = params.barometer.sea_level_pressure;
   s.earthField = params.magnetometer.earth_magnetic_field;
   s.bodyHeight = drone.body_dimensions.z();
-  s.gravity = Eigen::Vector3d(0.0, 0.0, 9.81);
+  s.gravity = GRAVITY_NED;
   return s;
 }
 

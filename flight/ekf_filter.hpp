@@ -7,6 +7,7 @@
 #include <Eigen/Geometry>
 
 #include "msg/barometer_data.hpp"
+#include "msg/frames.hpp"
 #include "msg/gps_data.hpp"
 #include "msg/imu_data.hpp"
 #include "msg/magnetometer_data.hpp"
@@ -39,7 +40,7 @@ class EkfFilter {
     double seaLevelPressure = 101325.0;                // Pa
     Eigen::Vector3d earthField = Eigen::Vector3d(21.0, 0.0, 45.0);  // µT, world
     double bodyHeight = 0.1;                           // m
-    Eigen::Vector3d gravity = Eigen::Vector3d(0.0, 0.0, 9.81);
+    Eigen::Vector3d gravity = GRAVITY_NED;
     PartialCorrection partialCorrection = PartialCorrection::ZeroedGain;
   };
 

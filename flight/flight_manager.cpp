@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "core/sim_report.hpp"
+#include "core/units.hpp"
 
 namespace aerovant::sim {
 
@@ -17,7 +18,7 @@ msg::MonitorStatus unknownMonitorStatus() {
   msg::MonitorStatus status;
   for (auto& item : status.items) {
     item.health = msg::Health::Unknown;
-    item.lastUpdate = -1000000;
+    item.lastUpdate = kNeverUs;
   }
   status.batterySoc = 100.0;
   status.stamp = 0;

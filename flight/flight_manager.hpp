@@ -10,6 +10,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/units.hpp"
 #include "flight/flight_manager_mission.hpp"
 #include "flight/flight_manager_rules.hpp"
 #include "flight/mission_step_gate.hpp"
@@ -74,7 +75,7 @@ class FlightManager : public Node {
   Publisher<NodeRequest> nodeRequestPublisher_;
 
   StepGate gate_;
-  std::int64_t nowUs_ = -1000000;
+  std::int64_t nowUs_ = kNeverUs;
   FlightManagerParams params_;
   msg::FlightStatus flightStatus_;
   msg::MonitorStatus latestMonitorStatus_;

@@ -3,7 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "config/context.hpp"
-#include "flight/attitude_control.hpp"
+#include "msg/frames.hpp"
 
 namespace aerovant::sim {
 
@@ -16,7 +16,7 @@ LoiterBehaviour::LoiterBehaviour(RuntimeContext& context, const Settings& settin
       flightStatusSubscriber_(context, this, TopicKey::FlightStatus),
       state_(context, this, settings.useRealState),
       setpointPublisher_(context, this, TopicKey::SetPoint),
-      periodUs_(static_cast<std::int32_t>((1.0 / static_cast<double>(settings.rateHz)) * 1e6)) {
+      periodUs_(ratePeriodUs(settings.rateHz)) {
   flightStatusSubscriber_.subscribe([this](const Message<msg::FlightStatus>& m) { onFlightStatus(m); }, {}, false);
   state_.subscribe([this](const Eigen::Vector3d& position, const Eigen::Vector3d&,
                            const Eigen::Quaterniond& orientation) { holdState(position, orientation); },
@@ -52,7 +52,7 @@ void LoiterBehaviour::generateLoiterTarget() {
   setpoint_.yaw = yawOf(heldOrientation_);
   spdlog::info("[{}] Generating new loiter target: Pos ({}, {}, {}) [m], yaw {} [deg]", name(),
                setpoint_.position.x(), setpoint_.position.y(), setpoint_.position.z(),
-               setpoint_.yaw * 57.29577951308232);
+               setpoint_.yaw * kRadToDeg);
 }
 
 void LoiterBehaviour::step(long long simTimeUs) {

@@ -10,6 +10,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/units.hpp"
 #include "flight/state_source.hpp"
 #include "msg/flight_status.hpp"
 #include "msg/setpoint.hpp"
@@ -51,8 +52,8 @@ class LoiterBehaviour : public Node {
   msg::Setpoint setpoint_;
   bool regenerate_ = true;
   const std::int32_t periodUs_;
-  std::int64_t currentStepUs_{-1000000};
-  std::atomic<std::int64_t> lastStepUs_{-1000000};
+  std::int64_t currentStepUs_{kNeverUs};
+  std::atomic<std::int64_t> lastStepUs_{kNeverUs};
   std::mutex mutex_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <Eigen/Geometry>
 
+#include "msg/frames.hpp"
+
 namespace aerovant::sim {
 
 // Brings an angle into [-pi, pi] by whole turns. Non-finite input is returned
@@ -30,13 +32,6 @@ inline double wrapAngle(double angleRad) {
   }
   return angleRad;
 }
-
-// Heading of an orientation stored (x, y, z, w), body to world, z down.
-inline double yawOf(double x, double y, double z, double w) {
-  return std::atan2(2.0 * (z * w + x * y), 1.0 - 2.0 * (y * y + z * z));
-}
-
-inline double yawOf(const Eigen::Quaterniond& q) { return yawOf(q.x(), q.y(), q.z(), q.w()); }
 
 // Heading error from `fromRad` to `toRad`, the short way round.
 inline double headingError(double toRad, double fromRad) { return wrapAngle(toRad - fromRad); }

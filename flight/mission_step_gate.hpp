@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/units.hpp"
+
 namespace aerovant::sim {
 
 // Rate filter of a clock-driven node. The filter runs on the publishing
@@ -12,8 +14,7 @@ namespace aerovant::sim {
 class StepGate {
  public:
   explicit StepGate(std::uint64_t rateHz)
-      : periodS_(1.0 / static_cast<double>(std::max<std::uint64_t>(rateHz, 1))),
-        periodUs_(static_cast<std::int32_t>(periodS_ * 1e6)) {}
+      : periodS_(ratePeriodS(rateHz)), periodUs_(ratePeriodUs(rateHz)) {}
 
   bool tryClaim(std::int64_t simTimeUs) {
     std::int64_t last = lastStepUs_.load(std::memory_order_acquire);
@@ -32,7 +33,7 @@ class StepGate {
  private:
   double periodS_;
   std::int32_t periodUs_;
-  std::atomic<std::int64_t> lastStepUs_{-1000000};
+  std::atomic<std::int64_t> lastStepUs_{kNeverUs};
 };
 
 }  // namespace aerovant::sim

@@ -9,14 +9,11 @@
 #include "config/context.hpp"
 #include "flight/attitude_control.hpp"
 #include "flight/pid_law.hpp"
+#include "msg/frames.hpp"
 
 namespace aerovant::sim {
 
 namespace {
-
-std::int32_t periodUsFor(std::uint64_t rateHz) {
-  return static_cast<std::int32_t>((1.0 / static_cast<double>(rateHz)) * 1e6);
-}
 
 PIDController::Settings settingsFrom(const Context& context) {
   PIDController::Settings settings;
@@ -48,10 +45,10 @@ PIDController::PIDController(RuntimeContext& context, const Settings& settings)
       rateGains_(settings.controller.ang_vel),
       drone_(settings.drone),
       useRealState_(settings.useRealState),
-      positionPeriodUs_(periodUsFor(settings.positionRateHz)),
-      positionDtS_(1.0 / static_cast<double>(settings.positionRateHz)),
-      attitudePeriodUs_(periodUsFor(settings.attitudeRateHz)),
-      attitudeDtS_(1.0 / static_cast<double>(settings.attitudeRateHz)) {
+      positionPeriodUs_(ratePeriodUs(settings.positionRateHz)),
+      positionDtS_(ratePeriodS(settings.positionRateHz)),
+      attitudePeriodUs_(ratePeriodUs(settings.attitudeRateHz)),
+      attitudeDtS_(ratePeriodS(settings.attitudeRateHz)) {
   if (useRealState_) {
     spdlog::warn("[{}] Using drone's true state instead of estimated state.", name());
     droneStateSubscriber_.subscribe([this](const Message<msg::DroneState>& m) { onDroneState(m); }, {}, false);
@@ -191,7 +188,7 @@ void PIDController::runVelocityLoop() {
 void PIDController::runAttitudeLoop() {
   if (!accelerationCommandValid_) return;
   spdlog::trace("[{}] On Command update.", name());
-  const Eigen::Vector3d force = drone_.mass * (accelerationCommand_ - kGravityNed);
+  const Eigen::Vector3d force = drone_.mass * (accelerationCommand_ - GRAVITY_NED);
   const ThrustDirection direction = thrustDirectionFor(force, drone_.max_tilt_angle);
   if (direction.capped) {
     spdlog::trace("[{}] Requested Zbody direction [{} {} {}] exceeds maximum tilt angle ({})", name(),

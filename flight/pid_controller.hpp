@@ -9,6 +9,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/units.hpp"
 #include "msg/control_commands.hpp"
 #include "msg/drone_state.hpp"
 #include "msg/params/controller_params.hpp"
@@ -90,10 +91,10 @@ class PIDController : public Node {
   const double positionDtS_;
   const std::int32_t attitudePeriodUs_;
   const double attitudeDtS_;
-  std::atomic<std::int64_t> lastPositionTickUs_{-1000000};
-  std::atomic<std::int64_t> lastAttitudeTickUs_{-1000000};
-  std::int64_t positionTickStampUs_{-1000000};
-  std::int64_t attitudeTickStampUs_{-1000000};
+  std::atomic<std::int64_t> lastPositionTickUs_{kNeverUs};
+  std::atomic<std::int64_t> lastAttitudeTickUs_{kNeverUs};
+  std::int64_t positionTickStampUs_{kNeverUs};
+  std::int64_t attitudeTickStampUs_{kNeverUs};
   std::mutex mutex_;
 };
 

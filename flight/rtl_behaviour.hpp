@@ -9,6 +9,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/units.hpp"
 #include "flight/mission_step_gate.hpp"
 #include "flight/rtl_tracking.hpp"
 #include "flight/state_source.hpp"
@@ -56,7 +57,7 @@ class RtlBehaviour : public Node {
   Eigen::Quaterniond orientation_ = Eigen::Quaterniond::Identity();
   StepGate gate_;
   RtlTracking tracking_;
-  std::int64_t currentStepUs_ = -1000000;
+  std::int64_t currentStepUs_ = kNeverUs;
   std::mutex mutex_;
 };
 

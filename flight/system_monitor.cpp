@@ -8,11 +8,11 @@
 #include <spdlog/spdlog.h>
 
 #include "core/sim_report.hpp"
+#include "core/units.hpp"
 
 namespace aerovant::sim {
 
 namespace {
-constexpr std::int64_t kNeverUs = -1000000;
 
 msg::MonitorStatus initialStatus() {
   msg::MonitorStatus status;

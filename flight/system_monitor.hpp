@@ -7,6 +7,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/units.hpp"
 #include "flight/mission_step_gate.hpp"
 #include "flight/system_monitor_health.hpp"
 #include "msg/actuator_feedback.hpp"
@@ -73,7 +74,7 @@ class SystemMonitor : public Node {
   msg::MonitorStatus monitorStatus_;
   std::array<ZoneStats, kZoneCount> zoneStats_{};
   StepGate gate_;
-  std::int64_t nowUs_ = -1000000;
+  std::int64_t nowUs_ = kNeverUs;
   mutable std::mutex mutex_;
 };
 

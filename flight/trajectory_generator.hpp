@@ -9,6 +9,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/units.hpp"
 #include "flight/mission_step_gate.hpp"
 #include "flight/quintic_trajectory.hpp"
 #include "flight/state_source.hpp"
@@ -67,7 +68,7 @@ class TrajectoryGenerator : public Node {
   std::int64_t elapsedUs_ = 0;
   double durationS_ = 0.0;
   StepGate gate_;
-  std::int64_t currentStepUs_ = -1000000;
+  std::int64_t currentStepUs_ = kNeverUs;
   std::mutex mutex_;
 };
 

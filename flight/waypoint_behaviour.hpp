@@ -10,6 +10,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/units.hpp"
 #include "flight/mission_step_gate.hpp"
 #include "flight/state_source.hpp"
 #include "flight/waypoint_tracking.hpp"
@@ -65,7 +66,7 @@ class WaypointBehaviour : public Node {
   msg::FlightStatus flightStatus_;
   StepGate gate_;
   WaypointTracking tracking_;
-  std::int64_t currentStepUs_ = -1000000;
+  std::int64_t currentStepUs_ = kNeverUs;
   mutable std::mutex mutex_;
 };
 

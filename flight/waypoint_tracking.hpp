@@ -6,6 +6,7 @@
 
 #include <Eigen/Core>
 
+#include "core/units.hpp"
 #include "flight/waypoint_approach.hpp"
 #include "msg/enums.hpp"
 #include "msg/mission_progress.hpp"
@@ -49,7 +50,7 @@ class WaypointTracking {
 
   std::string name_;
   double periodS_;
-  std::int64_t currentStepUs_ = -1000000;
+  std::int64_t currentStepUs_ = kNeverUs;
   msg::MissionProgress mission_;
   bool active_ = false;
   std::uint64_t activeIndex_ = 0;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/units.hpp"
 #include "msg/enums.hpp"
 #include "msg/mission_progress.hpp"
 #include "msg/simulation_command.hpp"
@@ -20,7 +21,7 @@ using Quat4f = std::array<float, 4>;
 
 struct MonitorEntry {
   msg::Health health = msg::Health::Unknown;
-  std::int64_t lastUpdate = -1000000;  // µs; the monitor's "never"
+  std::int64_t lastUpdate = kNeverUs;  // µs; the monitor's "never"
 };
 // Indexed by msg::Subsystem.
 using MonitorSample = std::array<MonitorEntry, msg::kSubsystemCount>;

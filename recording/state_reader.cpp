@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "msg/enums.hpp"
+#include "msg/frames.hpp"
 #include "recording/field_conversion.hpp"
 #include "recording/mission_parsers.hpp"
 #include "recording/telemetry_parsers.hpp"
@@ -332,23 +333,7 @@ Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& i
 }
 
 std::array<float, 3> StateReader::quaternionToEuler(const session::Quat4f& q) noexcept {
-  const float x = q[0], y = q[1], z = q[2], w = q[3];
-  const float n = x * x + y * y + z * z + w * w;
-  // A zero or broken quaternion has no attitude; keep NaN out of the angles.
-  if (!(n > 0.0f) || !std::isfinite(n)) return {0.0f, 0.0f, 0.0f};
-  const float wi = w / n, xi = -x / n, yi = -y / n, zi = -z / n;
-  const float s = 2.0f * (xi * zi + wi * yi);
-  const float pitch = std::asin(std::clamp(-s, -1.0f, 1.0f));
-  float yaw = 0.0f;
-  float roll = 0.0f;
-  if (std::fabs(s) < 0.99999f) {
-    yaw = std::atan2(2.0f * (xi * yi - wi * zi), 1.0f - 2.0f * (yi * yi + zi * zi));
-    roll = std::atan2(2.0f * (yi * zi - wi * xi), 1.0f - 2.0f * (xi * xi + yi * yi));
-  } else {
-    yaw = std::atan2(-2.0f * (xi * yi + wi * zi), 1.0f - 2.0f * (xi * xi + zi * zi));
-  }
-  if (!std::isfinite(yaw) || !std::isfinite(pitch) || !std::isfinite(roll)) return {0.0f, 0.0f, 0.0f};
-  return {yaw, pitch, roll};
+  return aerovant::quaternionToEuler(q[0], q[1], q[2], q[3]);
 }
 
 }  // namespace aerovant::sim

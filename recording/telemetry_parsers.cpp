@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "core/exceptions.hpp"
+#include "core/units.hpp"
 #include "msg/enums.hpp"
 #include "recording/field_conversion.hpp"
 #include "recording/state_reader.hpp"
@@ -40,7 +41,7 @@ void bodyVec(FieldCursor& fields, Vec3Rings& xyz, std::uint64_t slot) {
 
 void bodyRateDeg(FieldCursor& fields, Vec3Rings& xyz, std::uint64_t slot) {
   for (auto& ring : xyz) {
-    const auto degrees = static_cast<float>(static_cast<double>(fields.nextFloat()) * kRateDegPerRad);
+    const auto degrees = static_cast<float>(static_cast<double>(fields.nextFloat()) * kRadToDeg);
     if (!std::isfinite(degrees)) throw std::out_of_range("stof");  // finite in rad/s, not in deg/s
     put(ring, slot, degrees);
   }
@@ -56,7 +57,7 @@ void attitude(FieldCursor& fields, session::TelemetryRing<session::Quat4f>& quat
   const session::Quat4f q{x, y, z, w};
   quat.slot(slot) = q;
   const auto angles = StateReader::quaternionToEuler(q);
-  for (int i = 0; i < 3; ++i) put(euler[i], slot, angles[i] * kAngleDegPerRad);
+  for (int i = 0; i < 3; ++i) put(euler[i], slot, angles[i] * kEulerRadToDeg);
 }
 
 }  // namespace

@@ -29,9 +29,4 @@ LineResult parseFlightStatusLine(std::string_view, session::ReplayData&, std::in
 // stores anything, which the reader relies on to tell which channels a line writes.
 inline constexpr std::size_t kPidLineCommas = 16;
 
-// Degrees per radian for body rates: the replay keeps them in deg/s, as a live run does.
-inline constexpr double kRateDegPerRad = 57.29577951308232;
-// Degrees per radian for attitude angles (single precision).
-inline constexpr float kAngleDegPerRad = 57.29578f;
-
 }  // namespace aerovant::sim

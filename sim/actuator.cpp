@@ -26,7 +26,7 @@ Actuator::Actuator(RuntimeContext& context, const Settings& settings)
       feedbackPublisher_(context, this, TopicKey::ActuatorFeedback),
       drone_(settings.drone),
       constants_(motorModelConstants(settings.drone, static_cast<double>(settings.rateHz))),
-      periodUs_(static_cast<std::int32_t>((1.0 / static_cast<double>(settings.rateHz)) * 1e6)),
+      periodUs_(ratePeriodUs(settings.rateHz)),
       engine_(nondeterministicSeed()) {
   command_.mode = msg::ActuatorMode::MotorThrust;
   battery_.voltage = 12.0;

@@ -8,6 +8,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/units.hpp"
 #include "msg/actuator_commands.hpp"
 #include "msg/actuator_feedback.hpp"
 #include "msg/battery_data.hpp"
@@ -50,7 +51,7 @@ class Actuator : public Node {
   msg::BatteryData battery_;
   msg::ActuatorFeedback motors_;
   const std::int32_t periodUs_;
-  std::atomic<std::int64_t> lastStepUs_{-1000000};
+  std::atomic<std::int64_t> lastStepUs_{kNeverUs};
   std::mt19937 engine_;
   std::mutex mutex_;
 };

@@ -18,7 +18,7 @@ BatterySystem::BatterySystem(RuntimeContext& context, const Settings& settings)
       feedbackSubscriber_(context, this, TopicKey::ActuatorFeedback),
       batteryPublisher_(context, this, TopicKey::BatteryStatus),
       model_(settings.battery.capacity, settings.battery.nominal_voltage, settings.battery.internal_resistance),
-      periodUs_(static_cast<std::int32_t>((1.0 / static_cast<double>(settings.rateHz)) * 1e6)) {
+      periodUs_(ratePeriodUs(settings.rateHz)) {
   feedbackSubscriber_.subscribe([this](const Message<msg::ActuatorFeedback>& m) { onFeedback(m); }, {}, false);
   simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
                                [this](const Message<long long>& m) {

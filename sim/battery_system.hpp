@@ -7,6 +7,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/units.hpp"
 #include "msg/actuator_feedback.hpp"
 #include "msg/battery_data.hpp"
 #include "msg/params/battery_params.hpp"
@@ -43,7 +44,7 @@ class BatterySystem : public Node {
   BatteryModel model_;
   msg::ActuatorFeedback feedback_;
   const std::int32_t periodUs_;
-  std::atomic<std::int64_t> lastStepUs_{-1000000};
+  std::atomic<std::int64_t> lastStepUs_{kNeverUs};
   mutable std::mutex mutex_;
 };
 

@@ -45,8 +45,8 @@ DynamicSimulator::DynamicSimulator(RuntimeContext& context, const WindField* win
       statePublisher_(context, this, TopicKey::DroneState),
       state_(settings.initialState),
       model_(makeRigidBodyModel(settings.drone)),
-      dtS_(1.0 / static_cast<double>(settings.rateHz)),
-      periodUs_(static_cast<std::int32_t>((1.0 / static_cast<double>(settings.rateHz)) * 1e6)) {
+      dtS_(ratePeriodS(settings.rateHz)),
+      periodUs_(ratePeriodUs(settings.rateHz)) {
   if (windField_ == nullptr) {
     spdlog::warn("[{}] No Wind field provided", name());
   }

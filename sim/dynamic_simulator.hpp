@@ -7,6 +7,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/units.hpp"
 #include "msg/actuator_feedback.hpp"
 #include "msg/drone_state.hpp"
 #include "msg/params/drone_parameters.hpp"
@@ -50,8 +51,8 @@ class DynamicSimulator : public Node {
   const RigidBodyModel model_;
   const double dtS_;
   const std::int32_t periodUs_;
-  std::int64_t currentStepUs_{-1000000};
-  std::atomic<std::int64_t> lastStepUs_{-1000000};
+  std::int64_t currentStepUs_{kNeverUs};
+  std::atomic<std::int64_t> lastStepUs_{kNeverUs};
   std::mutex mutex_;
 };
 

@@ -2,13 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include "msg/frames.hpp"
+
 namespace aerovant {
 
 namespace sim {
-
-namespace {
-const Eigen::Vector3d kGravityNed(0.0, 0.0, 9.81);
-}  // namespace
 
 ImuModel::ImuModel(std::int64_t sensorSeed, const ImuNoiseParams& noise)
     : noise_(noise),
@@ -30,7 +28,7 @@ const msg::ImuData& ImuModel::measure(const msg::DroneState& state, std::int64_t
   record_.gyroBias = gyroBias_;
   record_.accelBias = accelBias_;
   record_.gyro = state.angularVelocity + gyroBias_ + noise_.gyro_noise_stddev * gyroWhite / interval_.sqrtDt;
-  record_.accel = r.transpose() * (state.acceleration - kGravityNed) + accelBias_ +
+  record_.accel = r.transpose() * (state.acceleration - GRAVITY_NED) + accelBias_ +
                   noise_.accel_noise_stddev * accelWhite / interval_.sqrtDt;
 
   const Eigen::Vector3d gyroStep = gyroWalkNoise_.sample3();

@@ -7,12 +7,11 @@
 #include <fmt/format.h>
 
 #include "core/exceptions.hpp"
+#include "msg/frames.hpp"
 
 namespace aerovant::sim {
 
 namespace {
-
-const Eigen::Vector3d kGravity{0.0, 0.0, 9.81};
 
 struct Derivative {
   Eigen::Vector3d position;
@@ -103,7 +102,7 @@ Eigen::Vector3d dragForce(const RigidBodyModel& model, const Eigen::Vector3d& ve
 Eigen::Vector3d totalForce(const RigidBodyModel& model, const RigidBodyState& s, const RotorWrench& wrench,
                            const Eigen::Vector3d& wind) {
   const Eigen::Vector3d thrust = s.orientation * Eigen::Vector3d(0.0, 0.0, -wrench.thrustN);
-  return model.massKg * kGravity + thrust + dragForce(model, s.velocity, wind);
+  return model.massKg * GRAVITY_NED + thrust + dragForce(model, s.velocity, wind);
 }
 
 RigidBodyStepResult stepRigidBody(const RigidBodyModel& model, const RigidBodyState& s,

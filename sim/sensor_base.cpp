@@ -4,12 +4,7 @@
 
 namespace aerovant {
 
-std::int32_t sensorPeriodUs(std::uint64_t rateHz) {
-  if (rateHz == 0) {
-    return 0;
-  }
-  return static_cast<std::int32_t>((1.0 / static_cast<double>(rateHz)) * 1e6);
-}
+std::int32_t sensorPeriodUs(std::uint64_t rateHz) { return ratePeriodUs(rateHz); }
 
 SampleInterval sampleInterval(std::int64_t nowUs, std::int64_t previousStampUs) {
   SampleInterval interval;

@@ -13,6 +13,7 @@
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
 #include "core/topic_key.hpp"
+#include "core/units.hpp"
 #include "msg/drone_state.hpp"
 #include "msg/enums.hpp"
 #include "msg/simulation_command.hpp"
@@ -36,7 +37,7 @@ SampleInterval sampleInterval(std::int64_t nowUs, std::int64_t previousStampUs);
 // records the tick on whatever thread runs it, so the last step time is atomic.
 class RateGate {
  public:
-  static constexpr std::int64_t kInitialUs = -1000000;
+  static constexpr std::int64_t kInitialUs = kNeverUs;
 
   explicit RateGate(std::int32_t periodUs) : periodUs_(periodUs) {}
 

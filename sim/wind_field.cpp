@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "msg/frames.hpp"
+
 namespace aerovant::sim {
 
 namespace {
@@ -72,10 +74,7 @@ Eigen::Vector3d WindField::getWind(const Eigen::Vector3d& p, double t) const {
 }
 
 Eigen::Vector3f WindField::getWindEnu(const Eigen::Vector3f& enu, double t) const {
-  const float down = -enu.z();
-  const Eigen::Vector3d ned(static_cast<double>(enu.y()), static_cast<double>(enu.x()), static_cast<double>(down));
-  const Eigen::Vector3d w = getWind(ned, t);
-  return {static_cast<float>(w.y()), static_cast<float>(w.x()), static_cast<float>(-w.z())};
+  return nedToEnuFloat(getWind(enuFloatToNed(enu), t));
 }
 
 }  // namespace aerovant::sim

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "flight/attitude_control.hpp"
+#include "msg/frames.hpp"
 
 namespace aerovant::sim {
 namespace {
@@ -12,7 +13,7 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kMass = 1.5;
 
 TEST(ControlAttitude, HoverForceGivesALevelThrustAxisAndTheWeight) {
-  const ThrustDirection d = thrustDirectionFor(kMass * (Eigen::Vector3d::Zero() - kGravityNed), kPi / 4);
+  const ThrustDirection d = thrustDirectionFor(kMass * (Eigen::Vector3d::Zero() - GRAVITY_NED), kPi / 4);
   EXPECT_FALSE(d.capped);
   EXPECT_TRUE(d.zBody.isApprox(Eigen::Vector3d::UnitZ()));
   EXPECT_NEAR(d.thrustN, 9.81 * kMass, 1e-12);

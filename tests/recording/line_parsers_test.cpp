@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/log_capture.hpp"
+#include "core/units.hpp"
 #include "recording/field_conversion.hpp"
 #include "recording/mission_parsers.hpp"
 #include "recording/state_reader.hpp"
@@ -167,9 +168,9 @@ TEST(TelemetryParsers, QuaternionAngles) {
     const session::Quat4f q{static_cast<float>(sr * cp * cy - cr * sp * sy), static_cast<float>(cr * sp * cy + sr * cp * sy),
                             static_cast<float>(cr * cp * sy - sr * sp * cy), static_cast<float>(cr * cp * cy + sr * sp * sy)};
     const auto a = StateReader::quaternionToEuler(q);
-    EXPECT_NEAR(a[0] * kAngleDegPerRad, c.yawDeg, 0.05) << c.yawDeg;
-    EXPECT_NEAR(a[1] * kAngleDegPerRad, c.pitchDeg, 0.05) << c.yawDeg;
-    EXPECT_NEAR(a[2] * kAngleDegPerRad, c.rollDeg, 0.05) << c.yawDeg;
+    EXPECT_NEAR(a[0] * kEulerRadToDeg, c.yawDeg, 0.05) << c.yawDeg;
+    EXPECT_NEAR(a[1] * kEulerRadToDeg, c.pitchDeg, 0.05) << c.yawDeg;
+    EXPECT_NEAR(a[2] * kEulerRadToDeg, c.rollDeg, 0.05) << c.yawDeg;
   }
   const auto zero = StateReader::quaternionToEuler({0, 0, 0, 0});
   for (float v : zero) EXPECT_EQ(v, 0.0f);

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/units.hpp"
 #include "recording/recording_format.hpp"
 #include "recording/state_reader.hpp"
 #include "recording/telemetry_parsers.hpp"
@@ -59,7 +60,7 @@ TEST(RoundTrip, DroneStateAndEstimate) {
   expectEnu(h.truePosition, s.position);
   expectEnu(h.trueVelocity, s.velocity);
   expectEnu(h.trueAcceleration, s.acceleration);
-  expectXyz(h.trueAngularVelocity, s.angularVelocity, kRateDegPerRad);
+  expectXyz(h.trueAngularVelocity, s.angularVelocity, kRadToDeg);
   EXPECT_NEAR(h.trueOrientation.slot(1)[2], s.orientation.z(), 1e-5);
   EXPECT_NEAR(h.trueOrientation.slot(1)[3], s.orientation.w(), 1e-5);
   EXPECT_NEAR(slot(h.trueEuler[0]), 0.5 * 180 / M_PI, 1e-3);
@@ -75,7 +76,7 @@ TEST(RoundTrip, DroneStateAndEstimate) {
   auto he = readBack(TopicKey::StateEstimate, recording(TopicKey::StateEstimate, msg::StateEstimate{}, e)).history;
   expectEnu(he.estimatePosition, e.position);
   expectEnu(he.estimateVelocity, e.velocity);
-  expectXyz(he.estimateAngularVelocity, e.angularVelocity, kRateDegPerRad);
+  expectXyz(he.estimateAngularVelocity, e.angularVelocity, kRadToDeg);
   expectXyz(he.estimateGyroBias, e.gyroBias);
   expectXyz(he.estimateAccelBias, e.accelBias);
   EXPECT_NEAR(slot(he.estimateEuler[1]), 0.2 * 180 / M_PI, 1e-3);
@@ -148,7 +149,7 @@ TEST(RoundTrip, Sensors) {
   imu.gyroBias = {1e-3, 2e-3, 3e-3};
   imu.accelBias = {0.04, 0.05, 0.06};
   auto hi = readBack(TopicKey::ImuData, recording(TopicKey::ImuData, msg::ImuData{}, imu)).history;
-  expectXyz(hi.imuAngularRate, imu.gyro, kRateDegPerRad);
+  expectXyz(hi.imuAngularRate, imu.gyro, kRadToDeg);
   expectXyz(hi.imuSpecificForce, imu.accel);
   expectXyz(hi.trueGyroBias, imu.gyroBias);
   expectXyz(hi.trueAccelBias, imu.accelBias);

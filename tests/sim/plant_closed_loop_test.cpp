@@ -8,6 +8,7 @@
 #include "flight/loiter_behaviour.hpp"
 #include "flight/mixer.hpp"
 #include "flight/pid_controller.hpp"
+#include "msg/frames.hpp"
 #include "sim/actuator.hpp"
 #include "sim/battery_system.hpp"
 #include "sim/dynamic_simulator.hpp"
@@ -133,11 +134,7 @@ TEST_P(PlantClosedLoopSettle, ReachesASetPointAFewMetresAwayAndStaysThere) {
   EXPECT_LT((last.position - c.target).norm(), 0.05);
   EXPECT_LT(last.velocity.norm(), 0.05);
   EXPECT_LT(tiltOf(last.orientation), 0.02);
-  const double yawError = std::remainder(
-      std::atan2(2.0 * (last.orientation.z() * last.orientation.w() + last.orientation.x() * last.orientation.y()),
-                 1.0 - 2.0 * (last.orientation.y() * last.orientation.y() + last.orientation.z() * last.orientation.z())) -
-          c.yawRad,
-      2.0 * M_PI);
+  const double yawError = std::remainder(yawOf(last.orientation) - c.yawRad, 2.0 * M_PI);
   EXPECT_LT(std::abs(yawError), 0.02);
   EXPECT_LE(worst, distance + c.excursionM);
   // The tilt cap bounds the desired attitude; the vehicle overshoots it a little but never nears flipping.

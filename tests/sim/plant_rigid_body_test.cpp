@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/exceptions.hpp"
+#include "msg/frames.hpp"
 #include "sim/rigid_body.hpp"
 
 namespace aerovant::sim {
@@ -13,10 +14,6 @@ constexpr double kG = 9.81;
 RigidBodyModel defaultModel() { return makeRigidBodyModel(msg::DroneParameters{}); }
 
 double hoverSpeed(const RigidBodyModel& m) { return std::sqrt(m.massKg * kG / (4.0 * m.thrustCoefficient)); }
-
-double yawOfState(const Eigen::Quaterniond& q) {
-  return std::atan2(2.0 * (q.z() * q.w() + q.x() * q.y()), 1.0 - 2.0 * (q.y() * q.y() + q.z() * q.z()));
-}
 
 class ConstantWind : public WindSampler {
  public:
@@ -174,7 +171,7 @@ TEST(PlantRigidBody, PureYawTorqueTurnsTheHeadingEastward) {
   s.position.z() = -50.0;
   // Motors 1 and 3 faster: positive yaw torque about body z (down), heading turns north to east.
   const RigidBodyState end = run(model, s, Eigen::Vector4d(w + 20, w - 20, w + 20, w - 20), 250);
-  EXPECT_GT(yawOfState(end.orientation), 0.01);
+  EXPECT_GT(yawOf(end.orientation), 0.01);
   EXPECT_NEAR(end.angularVelocity.x(), 0.0, 1e-9);
   EXPECT_NEAR(end.angularVelocity.y(), 0.0, 1e-9);
   EXPECT_NEAR(end.orientation.norm(), 1.0, 1e-12);
