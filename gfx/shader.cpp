@@ -63,6 +63,7 @@ bool Shader::link(const std::string& vertexText, const std::string& fragmentText
   glDeleteShader(vertex);
   glDeleteShader(fragment);
   if (linked == GL_TRUE) {
+    linked_ = true;
     spdlog::debug("[Shader] Created shader program ID: {}", id);
     return true;
   }
@@ -72,14 +73,15 @@ bool Shader::link(const std::string& vertexText, const std::string& fragmentText
   return false;
 }
 
-void Shader::use() const { glUseProgram(id); }
+void Shader::use() const { glUseProgram(linked_ ? id : 0); }
 
 std::int32_t Shader::getUniformLocation(std::string_view name) {
   if (const auto hit = uniformCache.find(name); hit != uniformCache.end()) {
     return hit->second;
   }
   std::string key(name);
-  const GLint location = id == 0 ? -1 : glGetUniformLocation(id, key.c_str());
+  // A program that did not build has no uniforms; asking OpenGL would raise an error.
+  const GLint location = linked_ ? glGetUniformLocation(id, key.c_str()) : -1;
   if (location == -1) {
     spdlog::warn("[Shader::getUniformLocation] uniform {} doesn't exist or is not used.", key);
   }
@@ -87,34 +89,56 @@ std::int32_t Shader::getUniformLocation(std::string_view name) {
   return location;
 }
 
-void Shader::setInt(std::string_view name, int value) { glUniform1i(getUniformLocation(name), value); }
+// Location -1 is skipped here rather than left to OpenGL, which ignores it only while a program is
+// current: after a failed program's `use` none is.
+void Shader::setInt(std::string_view name, int value) {
+  if (const GLint location = getUniformLocation(name); location != -1) {
+    glUniform1i(location, value);
+  }
+}
 
-void Shader::setFloat(std::string_view name, float value) { glUniform1f(getUniformLocation(name), value); }
+void Shader::setFloat(std::string_view name, float value) {
+  if (const GLint location = getUniformLocation(name); location != -1) {
+    glUniform1f(location, value);
+  }
+}
 
 void Shader::setVec2(std::string_view name, const glm::vec2& value) {
-  glUniform2fv(getUniformLocation(name), 1, glm::value_ptr(value));
+  if (const GLint location = getUniformLocation(name); location != -1) {
+    glUniform2fv(location, 1, glm::value_ptr(value));
+  }
 }
 
 void Shader::setVec3(std::string_view name, const glm::vec3& value) {
-  glUniform3fv(getUniformLocation(name), 1, glm::value_ptr(value));
+  if (const GLint location = getUniformLocation(name); location != -1) {
+    glUniform3fv(location, 1, glm::value_ptr(value));
+  }
 }
 
 void Shader::setVec4(std::string_view name, const glm::vec4& value) {
-  glUniform4fv(getUniformLocation(name), 1, glm::value_ptr(value));
+  if (const GLint location = getUniformLocation(name); location != -1) {
+    glUniform4fv(location, 1, glm::value_ptr(value));
+  }
 }
 
 void Shader::setMat3(std::string_view name, const glm::mat3& value) {
-  glUniformMatrix3fv(getUniformLocation(name), 1, GL_FALSE, glm::value_ptr(value));
+  if (const GLint location = getUniformLocation(name); location != -1) {
+    glUniformMatrix3fv(location, 1, GL_FALSE, glm::value_ptr(value));
+  }
 }
 
 void Shader::setMat4(std::string_view name, const glm::mat4& value) {
-  glUniformMatrix4fv(getUniformLocation(name), 1, GL_FALSE, glm::value_ptr(value));
+  if (const GLint location = getUniformLocation(name); location != -1) {
+    glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(value));
+  }
 }
 
 void Shader::setTexture(std::string_view name, std::uint32_t texture, int unit) {
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
   glBindTexture(GL_TEXTURE_2D, texture);
-  glUniform1i(getUniformLocation(name), unit);
+  if (const GLint location = getUniformLocation(name); location != -1) {
+    glUniform1i(location, unit);
+  }
 }
 
 std::int32_t Shader::memberLocation(std::string_view name, std::string_view member) {
@@ -125,9 +149,15 @@ std::int32_t Shader::memberLocation(std::string_view name, std::string_view memb
 }
 
 void Shader::setMaterial(std::string_view name, const gfx::Material& material) {
-  glUniform3fv(memberLocation(name, "ambient"), 1, glm::value_ptr(material.ambient));
-  glUniform3fv(memberLocation(name, "specular"), 1, glm::value_ptr(material.specular));
-  glUniform1f(memberLocation(name, "shininess"), material.shininess);
+  if (const GLint location = memberLocation(name, "ambient"); location != -1) {
+    glUniform3fv(location, 1, glm::value_ptr(material.ambient));
+  }
+  if (const GLint location = memberLocation(name, "specular"); location != -1) {
+    glUniform3fv(location, 1, glm::value_ptr(material.specular));
+  }
+  if (const GLint location = memberLocation(name, "shininess"); location != -1) {
+    glUniform1f(location, material.shininess);
+  }
 }
 
 }  // namespace aerovant

@@ -43,7 +43,8 @@ struct Material {
 }  // namespace gfx
 
 // One OpenGL program built from a vertex and a fragment text. A program that fails to build is
-// logged and stays usable: it draws nothing. Setters write to the current program (call `use` first).
+// logged and stays usable: it draws nothing, and its setters touch no OpenGL state, so they leave no
+// error behind. Setters write to the current program (call `use` first).
 class Shader {
  public:
   explicit Shader(const gfx::ShaderSource& source);
@@ -51,6 +52,7 @@ class Shader {
   Shader(const Shader&) = delete;
   Shader& operator=(const Shader&) = delete;
 
+  // Makes the program current; a program that did not build makes none current.
   void use() const;
   std::uint32_t getId() const { return id; }
 
@@ -79,6 +81,7 @@ class Shader {
   std::int32_t memberLocation(std::string_view name, std::string_view member);
 
   std::uint32_t id = 0;
+  bool linked_ = false;
   std::unordered_map<std::string, std::int32_t, NameHash, std::equal_to<>> uniformCache;
   std::string memberName_;  // reused for "<struct>.<member>" names, so setting them does not allocate
 };

@@ -118,11 +118,12 @@ Picture floorColor() {
   const Rgb dry{0.50F, 0.52F, 0.38F};
   const Rgb dark{0.24F, 0.33F, 0.22F};
   picture.fill([&](float u, float v) {
-    const float patches = tilingNoise(u, v, 2, 3, 3);
+    // Small, soft patches: a tile is only 5 m, so large shapes would show the repetition.
+    const float patches = tilingNoise(u, v, 4, 3, 3);
     const float blades = tilingNoise(u, v, 32, 3, 7);
-    Rgb c = mix(grass, dry, smoothstep(-0.15F, 0.35F, patches));
-    c = mix(c, dark, clamp01(0.5F - 1.6F * blades) * 0.5F);
-    return scale(c, 1.0F + 0.25F * meadowHeight(u, v));
+    Rgb c = mix(grass, dry, 0.45F * smoothstep(-0.2F, 0.4F, patches));
+    c = mix(c, dark, clamp01(0.5F - 1.6F * blades) * 0.4F);
+    return scale(c, 1.0F + 0.15F * meadowHeight(u, v));
   });
   return picture;
 }
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
       writeJpg(folder / "floorNormalMap.jpg", normalMap(512, 3.0F, meadowHeight)) &&
       writeJpg(folder / "launchPad.jpg", launchPad()) &&
       writeJpg(folder / "launchPadNormalMap.jpg",
-               normalMap(256, 1.0F, [](float u, float v) { return tilingNoise(u, v, 32, 2, 9); })) &&
+               normalMap(256, 0.35F, [](float u, float v) { return tilingNoise(u, v, 32, 2, 9); })) &&
       writeJpg(folder / "droneIcon.jpg", droneIcon());
   return written ? 0 : 1;
 }

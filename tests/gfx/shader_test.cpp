@@ -135,27 +135,41 @@ TEST_F(GlTest, StageThatDoesNotCompileIsNamedAndLeavesNoProgram) {
     EXPECT_EQ(lines[0].rfind(std::string("error|") + c.stage + " shader compilation failed: ", 0), 0U);
     EXPECT_GT(lines[0].size(), std::string(c.stage).size() + 40) << "the driver's log is part of the line";
     EXPECT_EQ(lines[1], "error|Failed to load Shader");
-    // Setting a uniform on the program that does not exist asks nothing of OpenGL.
+    // The program that does not exist draws nothing and its setters leave no OpenGL error.
+    shader.use();
+    shader.setMat4("model", glm::mat4(1.0F));
+    shader.setTexture("tex", 0, 1);
     EXPECT_EQ(shader.getUniformLocation("model"), -1);
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
+    glActiveTexture(GL_TEXTURE0);
   }
 }
 
 TEST_F(GlTest, ProgramThatDoesNotLinkIsReportedAndKeptUntilDestruction) {
   // Both stages compile, but the vertex stage has no main function.
   const gfx::ShaderSource unlinkable{"#version 330 core\nvoid helper() {}\n", kColourProgram.fragment};
-  LogCapture log;
   GLuint program = 0;
   {
+    LogCapture log;
     Shader shader(unlinkable);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2U) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("error|[Shader] ERROR::SHADER::PROGRAM::LINKING_FAILED. Log: ", 0), 0U);
+    EXPECT_EQ(lines[1], "error|Failed to load Shader");
+
     program = shader.getId();
     EXPECT_NE(program, 0U);
     EXPECT_EQ(glIsProgram(program), GL_TRUE);
+    // It draws nothing and its setters leave no OpenGL error.
+    shader.use();
+    shader.setVec4("unColor", glm::vec4(1.0F));
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
   }
   EXPECT_EQ(glIsProgram(program), GL_FALSE);
-  const auto lines = log.lines();
-  ASSERT_EQ(lines.size(), 2U) << ::testing::PrintToString(lines);
-  EXPECT_EQ(lines[0].rfind("error|[Shader] ERROR::SHADER::PROGRAM::LINKING_FAILED. Log: ", 0), 0U);
-  EXPECT_EQ(lines[1], "error|Failed to load Shader");
 }
 
 // Every setter lands in the uniform of its name with the value given, matrices column by column.

@@ -17,4 +17,7 @@ void main() {
     worldPos = world.xyz;
     texCoord = aTexCoord * uvTiling + uvOffset;
     gl_Position = projection * view * world;
+    // A hair further away than it is, so that lines drawn on the ground (the grid) are not cut up
+    // by the ground itself.
+    gl_Position.z += 2.0e-5 * gl_Position.w;
 }
