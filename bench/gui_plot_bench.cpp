@@ -6,10 +6,15 @@
 //   runs, with the time cursor and five event markers per plot. "all_visible" shows the ten
 //   plots in a window tall enough for all of them; "window" is the window at 60 % of a
 //   1920 x 1080 screen, where only the plots in view are drawn.
+// - BM_Minimap: the minimap window drawn with every frame of the plots panel: three tracks of
+//   80 000 samples (true, estimate, setpoint; east against north, not ordered in x), the drone's
+//   two markers and ten waypoints with their numbers, limits forced to 42 m around the drone.
 // - BM_OneSeries: one plot with one series of n samples, the layer's cost per series.
 // Counters: us_per_series (CPU time per drawn series), allocs_per_frame (operator new and ImGui's
 // allocator together, after the first frames).
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -168,6 +173,67 @@ void BM_PlotTab(benchmark::State& state) {
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlotTab)->ArgName("all_visible")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_Minimap(benchmark::State& state) {
+  // A wandering track: east and north follow slow sines with a little noise, so consecutive
+  // samples are a fraction of a pixel apart, as a 100 Hz history of a flying drone is.
+  constexpr int capacity = kSamples;
+  std::vector<std::vector<float>> tracks(6, std::vector<float>(capacity));
+  for (int i = 0; i < capacity; ++i) {
+    const size_t slot = static_cast<size_t>((kTail + i) % capacity);
+    const float t = static_cast<float>(i) * 0.01f;
+    for (size_t k = 0; k < 3; ++k) {
+      const float offset = 0.3f * static_cast<float>(k);
+      tracks[2 * k][slot] = 15.0f * std::sin(t * 0.011f + offset) + 0.05f * std::sin(t * 9.0f);
+      tracks[2 * k + 1][slot] = 12.0f * std::sin(t * 0.017f + offset) + 0.05f * std::cos(t * 7.0f);
+    }
+  }
+  const RingRuns runs = ringRuns(capacity, capacity, kTail);
+  float waypointE[10];
+  float waypointN[10];
+  for (int w = 0; w < 10; ++w) {
+    waypointE[w] = 15.0f * std::sin(static_cast<float>(w));
+    waypointN[w] = 12.0f * std::cos(static_cast<float>(w));
+  }
+  Frame frame(ImVec2(1920.0f, 1080.0f));
+  const ImVec2 size(1920.0f * 0.17f, 1080.0f * 0.215f);
+  auto draw = [&] {
+    ImGui::SetNextWindowPos(ImVec2(1920.0f * 0.83f, 20.0f));
+    ImGui::SetNextWindowSize(size);
+    ImGui::Begin("Minimap", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize);
+    if (beginPlot("Minimap XY [m]", ImVec2(-1.0f, -1.0f))) {
+      const float e = tracks[0][static_cast<size_t>((kTail + capacity - 1) % capacity)];
+      const float n = tracks[1][static_cast<size_t>((kTail + capacity - 1) % capacity)];
+      setupAxisLimits(Axis::X1, e - 21.0, e + 21.0);
+      setupAxisLimits(Axis::Y1, n - 21.0, n + 21.0);
+      setNextMarkerStyle(Marker::Circle, 4.0f, ImVec4(0.7f, 0.7f, 0.7f, 1), -1.0f, ImVec4(0.7f, 0.7f, 0.7f, 1));
+      plotScatter("Past Wp.", waypointE, waypointN, 3);
+      setNextMarkerStyle(Marker::Circle, 8.0f, ImVec4(1, 0, 0, 1), -1.0f, ImVec4(1, 0, 0, 1));
+      plotScatter("Cur.Wp.", waypointE + 3, waypointN + 3, 1);
+      setNextMarkerStyle(Marker::Circle, 6.0f, ImVec4(0.54f, 0.17f, 0.89f, 1), -1.0f, ImVec4(0.54f, 0.17f, 0.89f, 1));
+      plotScatter("Planned Wp.", waypointE + 4, waypointN + 4, 6);
+      char label[8];
+      for (int w = 0; w < 10; ++w) {
+        std::snprintf(label, sizeof label, "%d", w);
+        plotText(label, waypointE[w], waypointN[w], ImVec2(5, -5));
+      }
+      setNextMarkerStyle(Marker::Up, 8.0f, ImVec4(0, 1, 0, 1), -1.0f, ImVec4(0, 1, 0, 1));
+      plotScatter("True", &e, &n, 1);
+      const char* labels[3] = {"True Traj.", "Est.Traj.", "Setpt.Traj."};
+      for (size_t k = 0; k < 3; ++k) {
+        const float* x = tracks[2 * k].data();
+        const float* y = tracks[2 * k + 1].data();
+        plotLine(labels[k], x + runs.first.offset, y + runs.first.offset, runs.first.count);
+        plotLine(labels[k], x + runs.second.offset, y + runs.second.offset, runs.second.count);
+      }
+      endPlot();
+    }
+    ImGui::End();
+  };
+  for (int i = 0; i < 5; ++i) frame.run(draw);
+  for (auto _ : state) frame.run(draw);
+}
+BENCHMARK(BM_Minimap)->Unit(benchmark::kMicrosecond);
 
 void BM_OneSeries(benchmark::State& state) {
   const int samples = static_cast<int>(state.range(0));

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "gui/plot/plot_decimation.hpp"
 #include "gui/plot/plot_internal.hpp"
 
@@ -48,6 +52,16 @@ ImVec4 styleColour(const Style& style, Colour slot) {
 ImVec4 withAlpha(ImVec4 colour, float alpha) {
   colour.w *= alpha;
   return colour;
+}
+
+// 1/sqrt(x) to about twelve bits, plenty for the direction of a line segment; the exact square
+// root and division cost more than the rest of a segment together.
+float inverseSqrt(float x) {
+#if defined(__SSE__)
+  return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+#else
+  return 1.0f / std::sqrt(x);
+#endif
 }
 
 // ImGui draws lines through the centre of the pixel a whole coordinate names.
@@ -327,7 +341,7 @@ void drawPolyline(ImDrawList* drawList, const ImVector<ImVec2>& points, ImU32 co
       float dy = b.y - a.y;
       const float length2 = dx * dx + dy * dy;
       if (length2 > 0.0f) {
-        const float scale = halfWidth / std::sqrt(length2);
+        const float scale = halfWidth * inverseSqrt(length2);
         dx *= scale;
         dy *= scale;
       } else {
@@ -583,7 +597,7 @@ void plotLine(const char* label, const float* xs, const float* ys, int count, in
   if (memo.nonDecreasing) {
     buildSortedLinePixels(xv, yv, spansFor(memo, xv, x.map, columns), x.map, y.map, context->points, extents);
   } else {
-    buildUnorderedLinePixels(xv, yv, x.map, y.map, context->points, extents);
+    buildUnorderedLinePixels(xv, yv, x.map, y.map, context->points, x.forced && y.forced ? nullptr : &extents);
   }
   x.extent.merge(extents.x);
   y.extent.merge(extents.y);

@@ -4,21 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "gui/plot/plot_simd.hpp"
+
 namespace aerovant::gui::plot {
-
-namespace {
-
-// Four floats processed together; GCC and Clang map these onto SSE or NEON registers.
-typedef float Float4 __attribute__((vector_size(16)));
-typedef int Int4 __attribute__((vector_size(16)));
-
-Float4 load4(const float* p) {
-  Float4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-}  // namespace
 
 RingRuns ringRuns(std::uint64_t capacity, std::uint64_t size, std::uint64_t tail) {
   RingRuns runs;
@@ -82,10 +70,12 @@ bool isNonDecreasing(const StridedFloats& values) {
   int i = 0;
   if (values.contiguous()) {
     const float* p = values.data;
-    Int4 ok = {-1, -1, -1, -1};
-    for (; i + 5 <= values.count; i += 4) ok &= load4(p + i) <= load4(p + i + 1);
-    for (int k = 0; k < 4; ++k) {
-      if (ok[k] == 0) return false;
+    // Checked a block at a time so that an unordered run (a track) is given up on early.
+    constexpr int kBlock = 64;
+    while (i + kBlock + 1 <= values.count) {
+      Int4 ok = {-1, -1, -1, -1};
+      for (const int stop = i + kBlock; i < stop; i += 4) ok &= load4(p + i) <= load4(p + i + 1);
+      if (!all4(ok)) return false;
     }
   }
   for (; i + 1 < values.count; ++i) {

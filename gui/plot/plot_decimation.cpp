@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/plot/plot_simd.hpp"
+
 namespace aerovant::gui::plot {
 
 namespace {
@@ -102,23 +104,44 @@ void buildSorted(const StridedFloats& xs, const StridedFloats& ys, const ColumnS
 }
 
 void buildScattered(const StridedFloats& xs, const StridedFloats& ys, const AxisMap& xMap, const AxisMap& yMap,
-                    ImVector<ImVec2>& out, LineExtents& extents) {
-  extents.x.merge(extentOf(xs));
-  extents.y.merge(extentOf(ys));
+                    ImVector<ImVec2>& out, LineExtents* extents) {
+  if (extents != nullptr) {
+    extents->x.merge(extentOf(xs));
+    extents->y.merge(extentOf(ys));
+  }
   const int n = xs.count;
   const int start = out.Size;
-  ImVec2 last;
-  for (int i = 0; i < n; ++i) {
+  // A sample less than a pixel (in data units: these half-widths) from the last one kept
+  // changes nothing on screen; only the last sample is always kept.
+  const float nearX = static_cast<float>(1.0 / std::fabs(xMap.pixelsPerUnit));
+  const float nearY = static_cast<float>(1.0 / std::fabs(yMap.pixelsPerUnit));
+  const bool blocks = xs.contiguous() && ys.contiguous();
+  float lastX = 0.0f;
+  float lastY = 0.0f;
+  int i = 0;
+  while (i < n) {
+    // Four samples at once while all of them stay near the last kept one: most of a slow track.
+    if (blocks && out.Size > start && i + 8 < n) {
+      const Float4 lx = splat4(lastX);
+      const Float4 ly = splat4(lastY);
+      const Float4 hx = splat4(nearX);
+      const Float4 hy = splat4(nearY);
+      const Int4 near = (abs4(load4(xs.data + i) - lx) < hx) & (abs4(load4(ys.data + i) - ly) < hy) &
+                        (abs4(load4(xs.data + i + 4) - lx) < hx) & (abs4(load4(ys.data + i + 4) - ly) < hy);
+      if (all4(near)) {
+        i += 8;
+        continue;
+      }
+    }
     const float x = xs[i];
     const float y = ys[i];
+    const bool last = i == n - 1;
+    ++i;
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    const ImVec2 p(xMap.toPixel(x), yMap.toPixel(y));
-    // A sample within a pixel of the last one kept changes nothing on screen, except the last.
-    if (out.Size > start && std::fabs(p.x - last.x) < 1.0f && std::fabs(p.y - last.y) < 1.0f && i != n - 1) {
-      continue;
-    }
-    out.push_back(p);
-    last = p;
+    if (out.Size > start && !last && std::fabs(x - lastX) < nearX && std::fabs(y - lastY) < nearY) continue;
+    out.push_back(ImVec2(xMap.toPixel(x), yMap.toPixel(y)));
+    lastX = x;
+    lastY = y;
   }
 }
 
@@ -158,7 +181,7 @@ void buildLinePixels(const StridedFloats& xs, const StridedFloats& ys, const Axi
     findColumnSpans(x, xMap, columns, spans);
     buildSortedLinePixels(x, y, spans, xMap, yMap, out, extents);
   } else {
-    buildUnorderedLinePixels(x, y, xMap, yMap, out, extents);
+    buildUnorderedLinePixels(x, y, xMap, yMap, out, &extents);
   }
 }
 
@@ -170,7 +193,7 @@ void buildSortedLinePixels(const StridedFloats& xs, const StridedFloats& ys, con
 }
 
 void buildUnorderedLinePixels(const StridedFloats& xs, const StridedFloats& ys, const AxisMap& xMap,
-                              const AxisMap& yMap, ImVector<ImVec2>& out, LineExtents& extents) {
+                              const AxisMap& yMap, ImVector<ImVec2>& out, LineExtents* extents) {
   const int n = std::min(xs.count, ys.count);
   if (n <= 0) return;
   buildScattered({xs.data, n, xs.strideBytes}, {ys.data, n, ys.strideBytes}, xMap, yMap, out, extents);

@@ -47,7 +47,8 @@ void buildLinePixels(const StridedFloats& xs, const StridedFloats& ys, const Axi
 // (found over xs cut to the length of ys).
 void buildSortedLinePixels(const StridedFloats& xs, const StridedFloats& ys, const ColumnSpans& spans,
                            const AxisMap& xMap, const AxisMap& yMap, ImVector<ImVec2>& out, LineExtents& extents);
+// extents may be null when no axis fits the data (the minimap's forced limits): two scans fewer.
 void buildUnorderedLinePixels(const StridedFloats& xs, const StridedFloats& ys, const AxisMap& xMap,
-                              const AxisMap& yMap, ImVector<ImVec2>& out, LineExtents& extents);
+                              const AxisMap& yMap, ImVector<ImVec2>& out, LineExtents* extents);
 
 }  // namespace aerovant::gui::plot

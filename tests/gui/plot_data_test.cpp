@@ -77,6 +77,18 @@ TEST(PlotData, NonDecreasingRunsAreRecognised) {
   for (const Case& c : cases) {
     EXPECT_EQ(isNonDecreasing(all(c.values)), c.expected) << c.values.size();
   }
+  // Long runs are scanned in blocks: a drop in any block, or in the tail after them, is found.
+  for (int length : {64, 65, 200, 1000}) {
+    std::vector<float> ramp(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i) ramp[static_cast<size_t>(i)] = static_cast<float>(i / 3);
+    EXPECT_TRUE(isNonDecreasing(all(ramp))) << length;
+    for (int at : {1, 63, 64, length / 2, length - 1}) {
+      if (at >= length) continue;
+      std::vector<float> dropped = ramp;
+      dropped[static_cast<size_t>(at)] = -1.0f;
+      EXPECT_FALSE(isNonDecreasing(all(dropped))) << length << " drop at " << at;
+    }
+  }
   // Strided: every second value of a run that falls between its samples.
   const std::vector<float> zigzag{0.0f, 9.0f, 1.0f, 8.0f, 2.0f, 7.0f};
   EXPECT_TRUE(isNonDecreasing({zigzag.data(), 3, 2 * static_cast<int>(sizeof(float))}));

@@ -1,6 +1,7 @@
 // The plot layer drawn in ImGui frames without a window system: limits, runs, items and their
 // colours, the second axis, forced limits, sizes, and where things land on the draw list.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -392,6 +393,51 @@ TEST_F(PlotFrame, TextAnnotationsAndInfiniteLinesLandWhereTheyBelong) {
   EXPECT_NEAR(horizontal.Min.x, area.Min.x, 1.0f);
   EXPECT_NEAR(horizontal.Max.x, area.Max.x, 1.0f);
   EXPECT_EQ(plot->shownLabel(*plot->findItem("Failsafe##hline")), "Failsafe");
+}
+
+TEST_F(PlotFrame, WhatIsLearntAboutAnXRunHoldsForOneFrameAndOnePlotArea) {
+  // The time run shared by several series is scanned once a frame; new data in the same storage
+  // the next frame, or the same run in a plot of another width, must not reuse what was found.
+  std::vector<float> xs(1000);
+  std::vector<float> ys(1000, 1.0f);
+  for (size_t i = 0; i < xs.size(); ++i) xs[i] = static_cast<float>(i);
+  auto draw = [&] {
+    ASSERT_TRUE(beginPlot("Wide"));
+    plotLine("v", xs.data(), ys.data(), 1000);
+    endPlot();
+  };
+  frames(2, draw);
+  EXPECT_EQ(findPlot("Wide")->findItem("v")->pointsDrawn, 1000);  // ordered, under two per column: all
+  std::reverse(xs.begin(), xs.end());
+  frame(draw);
+  // Unordered now: samples less than a pixel apart are dropped (about 0.75 pixel here).
+  const int unordered = findPlot("Wide")->findItem("v")->pointsDrawn;
+  EXPECT_LT(unordered, 1000);
+  EXPECT_GT(unordered, 400);
+
+  std::vector<float> many(100000);
+  std::vector<float> values(100000);
+  for (size_t i = 0; i < many.size(); ++i) {
+    many[i] = static_cast<float>(i);
+    values[i] = static_cast<float>(i % 7);
+  }
+  frames(2, [&] {
+    ASSERT_TRUE(beginPlot("Full"));
+    plotLine("v", many.data(), values.data(), 100000);
+    endPlot();
+    ASSERT_TRUE(beginPlot("Narrow", ImVec2(200.0f, 150.0f)));
+    plotLine("v", many.data(), values.data(), 100000);
+    endPlot();
+  });
+  const PlotState* full = findPlot("Full");
+  const PlotState* narrow = findPlot("Narrow");
+  const int fullColumns = static_cast<int>(std::ceil(full->area.GetWidth()));
+  const int narrowColumns = static_cast<int>(std::ceil(narrow->area.GetWidth()));
+  // Every column holds values 0 to 6: its first, lowest, highest and last sample are drawn.
+  EXPECT_GT(full->findItem("v")->pointsDrawn, 3 * fullColumns);
+  EXPECT_LE(full->findItem("v")->pointsDrawn, 4 * fullColumns);
+  EXPECT_GT(narrow->findItem("v")->pointsDrawn, 3 * narrowColumns);
+  EXPECT_LE(narrow->findItem("v")->pointsDrawn, 4 * narrowColumns);
 }
 
 int gAllocations = 0;
