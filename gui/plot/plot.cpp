@@ -28,6 +28,7 @@ constexpr float kDefaultMarkerRadius = 4.0f;
 constexpr float kLegendPadding = 5.0f;
 constexpr float kLegendRowGap = 2.0f;
 constexpr float kGridAlpha = 0.15f;
+constexpr unsigned int kLineVertexLimit = 0xF000;  // see drawPolyline
 constexpr int kSegmentChunk = 8192;          // segments per reservation, well inside 16-bit indices
 constexpr float kAnnotationPaddingX = 4.0f;
 constexpr float kAnnotationPaddingY = 2.0f;
@@ -328,8 +329,17 @@ void drawPolyline(ImDrawList* drawList, const ImVector<ImVec2>& points, ImU32 co
   const ImVec2 uvLeft(uvs.x, uvs.y);
   const ImVec2 uvRight(uvs.z, uvs.w);
   const float halfWidth = textured ? 1.5f : 0.5f;
+  // Without a renderer that takes vertex offsets, 16-bit indices reach only 64K vertices per
+  // draw list: lines stop short of that (leaving room for the axes, legend and text still to
+  // come) rather than wrapping their indices onto other geometry.
+  const bool largeMeshes = sizeof(ImDrawIdx) > 2 || (drawList->Flags & ImDrawListFlags_AllowVtxOffset) != 0;
   for (int start = 0; start + 1 < points.Size; start += kSegmentChunk) {
-    const int segments = std::min(kSegmentChunk, points.Size - 1 - start);
+    int segments = std::min(kSegmentChunk, points.Size - 1 - start);
+    if (!largeMeshes) {
+      if (drawList->_VtxCurrentIdx >= kLineVertexLimit) return;
+      segments = std::min(segments, static_cast<int>((kLineVertexLimit - drawList->_VtxCurrentIdx) / 4u));
+      if (segments <= 0) return;
+    }
     drawList->PrimReserve(segments * 6, segments * 4);
     ImDrawVert* vertex = drawList->_VtxWritePtr;
     ImDrawIdx* index = drawList->_IdxWritePtr;

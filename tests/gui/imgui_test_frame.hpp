@@ -21,6 +21,8 @@ class ImGuiTestFrame {
     io.DeltaTime = deltaTimeS;
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
+    // As the program's OpenGL 3 backend: draw lists may grow past 64K vertices (long plot lines).
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -24,8 +25,6 @@ bool sameColour(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == 
 class PlotFrame : public ::testing::Test {
  protected:
   PlotFrame() {
-    // The OpenGL backend of the program takes meshes beyond 64K vertices; so does this frame.
-    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     context_ = createContext();
     setCurrentContext(context_);
   }
@@ -438,6 +437,35 @@ TEST_F(PlotFrame, WhatIsLearntAboutAnXRunHoldsForOneFrameAndOnePlotArea) {
   EXPECT_LE(full->findItem("v")->pointsDrawn, 4 * fullColumns);
   EXPECT_GT(narrow->findItem("v")->pointsDrawn, 3 * narrowColumns);
   EXPECT_LE(narrow->findItem("v")->pointsDrawn, 4 * narrowColumns);
+}
+
+TEST_F(PlotFrame, WithoutLargeMeshSupportLinesStopShortOfWrappingTheIndices) {
+  ImGui::GetIO().BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
+  // Forty noisy series of 20 000 samples: about 4 points, so 16 vertices, per column each.
+  std::vector<float> xs(20000);
+  std::vector<float> ys(20000);
+  for (size_t i = 0; i < xs.size(); ++i) {
+    xs[i] = static_cast<float>(i);
+    ys[i] = static_cast<float>(i % 5);
+  }
+  ImDrawList* drawList = nullptr;
+  frames(2, [&] {
+    ASSERT_TRUE(beginPlot("Crowded"));
+    char label[8];
+    for (int s = 0; s < 40; ++s) {
+      std::snprintf(label, sizeof label, "s%d", s);
+      plotLine(label, xs.data(), ys.data(), 20000);
+    }
+    endPlot();
+    drawList = ImGui::GetWindowDrawList();
+  });
+  // ImGui's own check at Render (an abort) did not fire; the lines filled the list up to the
+  // layer's limit and no further.
+  ASSERT_NE(drawList, nullptr);
+  EXPECT_GT(drawList->VtxBuffer.Size, 0xE000);
+  EXPECT_LT(drawList->VtxBuffer.Size, 0x10000);
+  for (const ImDrawCmd& cmd : drawList->CmdBuffer) EXPECT_EQ(cmd.VtxOffset, 0u);
+  EXPECT_EQ(findPlot("Crowded")->items.Size, 40);
 }
 
 int gAllocations = 0;
