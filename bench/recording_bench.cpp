@@ -21,7 +21,7 @@
 #include "core/runtime_context.hpp"
 #include "recording/number_text.hpp"
 #include "recording/recording_format.hpp"
-#include "recording/replay_data.hpp"
+#include "telemetry/replay_data.hpp"
 #include "recording/state_logger.hpp"
 #include "recording/state_reader.hpp"
 

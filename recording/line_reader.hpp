@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "recording/expected.hpp"
-#include "recording/replay_data.hpp"
+#include "telemetry/replay_data.hpp"
 
 namespace aerovant::sim {
 

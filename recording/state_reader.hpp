@@ -14,7 +14,7 @@
 #include "core/topic_key.hpp"
 #include "recording/expected.hpp"
 #include "recording/line_reader.hpp"
-#include "recording/replay_data.hpp"
+#include "telemetry/replay_data.hpp"
 
 namespace aerovant::sim {
 

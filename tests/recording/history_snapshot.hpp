@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "recording/replay_data.hpp"
+#include "telemetry/replay_data.hpp"
 
 namespace aerovant::session {
 

@@ -16,7 +16,7 @@
 #include "msg/drone_state.hpp"
 #include "msg/mission_progress.hpp"
 #include "recording/recording_format.hpp"
-#include "recording/replay_data.hpp"
+#include "telemetry/replay_data.hpp"
 #include "recording/state_logger.hpp"
 #include "recording/state_reader.hpp"
 #include "sim/environment.hpp"

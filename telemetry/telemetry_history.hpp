@@ -1,18 +1,13 @@
 #pragma once
 
-// What a replay holds of a recorded run: the telemetry history, one ring per displayed
-// quantity, and the mission's waypoint records and the commands of the run. The reader
-// fills them; the sessions area plays them back.
+// The recent past of a run, one ring per displayed quantity, all of one capacity.
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
-#include <vector>
 
 #include "core/units.hpp"
 #include "msg/enums.hpp"
-#include "msg/mission_progress.hpp"
-#include "msg/simulation_command.hpp"
+#include "telemetry/telemetry_ring.hpp"
 
 namespace aerovant::session {
 
@@ -25,41 +20,6 @@ struct MonitorEntry {
 };
 // Indexed by msg::Subsystem.
 using MonitorSample = std::array<MonitorEntry, msg::kSubsystemCount>;
-
-// One channel: a fixed ring allocated once.
-template <typename T>
-struct TelemetryRing {
-  std::vector<T> values;
-  std::uint64_t capacity = 0;
-  std::uint64_t size = 0;
-  std::uint64_t head = 0;  // where the next push writes
-  std::uint64_t tail = 0;  // the oldest element
-
-  TelemetryRing() = default;
-  TelemetryRing(std::uint64_t cap, bool prefill, const T& initial = T{})
-      : values(cap, initial), capacity(cap), size(prefill ? cap : 0) {}
-
-  void push(const T& value) {
-    values[head] = value;
-    head = (head + 1) % capacity;
-    if (size < capacity) {
-      ++size;
-    } else {
-      tail = (tail + 1) % capacity;
-    }
-  }
-
-  // Element of a slot of a prefilled ring; a ring without storage has no slot.
-  T& slot(std::uint64_t index) {
-    if (capacity == 0) throw std::out_of_range("history channel has no storage");
-    // Divisions only for slots that wrap: this runs for every stored field.
-    if (index >= capacity) index %= capacity;
-    index += tail;
-    if (index >= capacity) index %= capacity;
-    return values[index];
-  }
-  const T& slot(std::uint64_t index) const { return const_cast<TelemetryRing*>(this)->slot(index); }
-};
 
 using FloatRing = TelemetryRing<float>;
 using Vec3Rings = std::array<FloatRing, 3>;  // east, north, up or x, y, z
@@ -115,17 +75,6 @@ class TelemetryHistory {
   TelemetryRing<std::uint8_t> systemStatus;  // msg::SystemStatus
   TelemetryRing<Quat4f> trueOrientation;
   TelemetryRing<Quat4f> estimateOrientation;
-};
-
-struct ReplayData {
-  // Duration in µs of simulated time; the history gets `capacity` slots.
-  ReplayData(std::int64_t durationUs, std::uint64_t capacity, bool prefill, float rateHz);
-
-  float rate = 0.0f;  // Hz
-  TelemetryHistory history;
-  msg::MissionProgress missionProgress;
-  std::vector<msg::SimulationCommand> commands;  // in file order
-  float duration = 0.0f;                         // s
 };
 
 }  // namespace aerovant::session

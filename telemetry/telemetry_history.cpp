@@ -1,4 +1,4 @@
-#include "recording/replay_data.hpp"
+#include "telemetry/telemetry_history.hpp"
 
 namespace aerovant::session {
 namespace {
@@ -57,10 +57,5 @@ TelemetryHistory::TelemetryHistory(std::uint64_t cap, bool pre)
       systemStatus(cap, pre),
       trueOrientation(cap, pre),
       estimateOrientation(cap, pre) {}
-
-ReplayData::ReplayData(std::int64_t durationUs, std::uint64_t capacity, bool prefill, float rateHz)
-    : rate(rateHz),
-      history(capacity, prefill),
-      duration(static_cast<float>(static_cast<double>(durationUs) * 1e-6)) {}
 
 }  // namespace aerovant::session
