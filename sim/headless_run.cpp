@@ -11,7 +11,7 @@
 #include "core/exceptions.hpp"
 #include "core/time_utils.hpp"
 #include "sim/drone_simulator.hpp"
-#include "sim/run_summary.hpp"
+#include "telemetry/run_summary.hpp"
 
 namespace aerovant::sim {
 

@@ -7,9 +7,9 @@
 
 #include "config/json_file.hpp"
 #include "core/log_capture.hpp"
-#include "sim/run_summary.hpp"
+#include "telemetry/run_summary.hpp"
 
-namespace aerovant::sim {
+namespace aerovant {
 namespace {
 
 nlohmann::json fullReport() {
@@ -18,7 +18,7 @@ nlohmann::json fullReport() {
           {"MonitorSystem", {{"module", "MonitorSystem"}}}};
 }
 
-TEST(SimulatorRunSummary, UserStopWithAllReports) {
+TEST(RunSummaryContent, UserStopWithAllReports) {
   const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::UserTerminated, 12500000, std::nullopt,
                                        "2025-01-31_14-05-09", true);
   const nlohmann::json& md = s.document["metadata"];
@@ -37,7 +37,7 @@ TEST(SimulatorRunSummary, UserStopWithAllReports) {
   EXPECT_EQ(s.end_status, SimulationEndStatus::UserTerminated);
 }
 
-TEST(SimulatorRunSummary, RuleEndedRunNamesItsMilestone) {
+TEST(RunSummaryContent, RuleEndedRunNamesItsMilestone) {
   const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::InternalTerminated, 40000000,
                                        msg::FlightMilestone::LandReached, "2025-01-31_14-05-09", true);
   EXPECT_EQ(s.document["metadata"]["end_status"], "internal_terminated");
@@ -46,7 +46,7 @@ TEST(SimulatorRunSummary, RuleEndedRunNamesItsMilestone) {
   EXPECT_EQ(*s.milestone_trigger, msg::FlightMilestone::LandReached);
 }
 
-TEST(SimulatorRunSummary, MissingReportGivesIncompleteSummaryWithMetadataOnly) {
+TEST(RunSummaryContent, MissingReportGivesIncompleteSummaryWithMetadataOnly) {
   const RunSummary s =
       buildRunSummary(nlohmann::json(), SimulationEndStatus::Unknown, 0, std::nullopt, "2025-01-31_14-05-09", true);
   ASSERT_TRUE(s.document.is_object());
@@ -57,7 +57,7 @@ TEST(SimulatorRunSummary, MissingReportGivesIncompleteSummaryWithMetadataOnly) {
   EXPECT_FALSE(s.complete);
 }
 
-TEST(SimulatorRunSummary, ReportWithoutFlightManagerIsIncomplete) {
+TEST(RunSummaryContent, ReportWithoutFlightManagerIsIncomplete) {
   nlohmann::json report = fullReport();
   report.erase("FlightManager");
   const RunSummary s = buildRunSummary(report, SimulationEndStatus::AbortedExternally, 5, std::nullopt, "t", true);
@@ -68,7 +68,7 @@ TEST(SimulatorRunSummary, ReportWithoutFlightManagerIsIncomplete) {
 
 // A replay reads the recorded files: a run whose files were cut short cannot be replayed,
 // while the node reports that make its results are all there.
-TEST(SimulatorRunSummary, IncompleteRecordingsMakeTheRunUnavailableForReplay) {
+TEST(RunSummaryContent, IncompleteRecordingsMakeTheRunUnavailableForReplay) {
   struct Case {
     const char* name;
     bool reportComplete;
@@ -105,14 +105,14 @@ TEST(SimulatorRunSummary, IncompleteRecordingsMakeTheRunUnavailableForReplay) {
   }
 }
 
-TEST(SimulatorRunSummary, OutOfRangeValuesUseTheirFallbackTexts) {
+TEST(RunSummaryContent, OutOfRangeValuesUseTheirFallbackTexts) {
   const RunSummary s = buildRunSummary(fullReport(), static_cast<SimulationEndStatus>(9), 1,
                                        static_cast<msg::FlightMilestone>(7), "t", true);
   EXPECT_EQ(s.document["metadata"]["end_status"], "aborted_externally");
   EXPECT_EQ(s.document["metadata"]["milestone_trigger"], "");
 }
 
-TEST(SimulatorRunSummary, FileTextListsMetadataKeysInOrderAfterTheNodes) {
+TEST(RunSummaryContent, FileTextListsMetadataKeysInOrderAfterTheNodes) {
   const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::UserTerminated, 1, std::nullopt, "t", true);
   const std::string text = dumpJsonText(s.document);
   const auto at = [&](const char* key) { return text.find(std::string("\"") + key + "\""); };
@@ -125,4 +125,4 @@ TEST(SimulatorRunSummary, FileTextListsMetadataKeysInOrderAfterTheNodes) {
 }
 
 }  // namespace
-}  // namespace aerovant::sim
+}  // namespace aerovant

@@ -1,8 +1,8 @@
-#include "sim/run_summary.hpp"
+#include "telemetry/run_summary.hpp"
 
 #include <spdlog/spdlog.h>
 
-namespace aerovant::sim {
+namespace aerovant {
 
 namespace {
 
@@ -58,4 +58,4 @@ RunSummary buildRunSummary(const nlohmann::json& report, SimulationEndStatus end
   return summary;
 }
 
-}  // namespace aerovant::sim
+}  // namespace aerovant

@@ -9,7 +9,7 @@
 #include "config/metadata.hpp"
 #include "msg/enums.hpp"
 
-namespace aerovant::sim {
+namespace aerovant {
 
 // Joins the simulator's node reports with the "metadata" object of a finished run
 // (runtime, timestamp, availability flags, end status, ending milestone), in the
@@ -20,4 +20,4 @@ RunSummary buildRunSummary(const nlohmann::json& report, SimulationEndStatus end
                            std::optional<msg::FlightMilestone> milestoneTrigger, const std::string& timestamp,
                            bool recordingsComplete);
 
-}  // namespace aerovant::sim
+}  // namespace aerovant
