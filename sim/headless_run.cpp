@@ -7,10 +7,10 @@
 #include <spdlog/spdlog.h>
 
 #include "config/context.hpp"
-#include "config/json_file.hpp"
 #include "core/exceptions.hpp"
 #include "core/time_utils.hpp"
 #include "sim/drone_simulator.hpp"
+#include "sim/run_end.hpp"
 #include "telemetry/run_summary.hpp"
 
 namespace aerovant::sim {
@@ -79,12 +79,11 @@ bool HeadlessRun::writeSummary(const DroneSimulator& simulator) {
     const std::lock_guard lock(triggerMutex_);
     trigger = milestoneTrigger_;
   }
-  RunSummary summary = buildRunSummary(simulator.getReport(), simulator.getEndStatus(), simulator.getFinalSimTime(),
-                                       trigger, currentDateTimeString(), !simulator.recordingFailed());
-  const std::filesystem::path file = run_.path / "summary.json";
-  const auto written = writeJsonFile(file, summary.document);
+  RunSummary summary = makeRunSummary(runEndOf(simulator, trigger));
+  const auto written = writeRunSummary(run_.path, summary);
   if (!written) {
-    spdlog::error("[{}] Failed to write run summary to {}: {}", name(), file.string(), written.error());
+    spdlog::error("[{}] Failed to write run summary to {}: {}", name(), (run_.path / kRunSummaryFileName).string(),
+                  written.error());
     return false;
   }
   run_.summary = std::move(summary);

@@ -2,6 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "config/json_file.hpp"
+#include "core/time_utils.hpp"
+
 namespace aerovant {
 
 namespace {
@@ -15,16 +18,14 @@ std::string_view endStatusText(SimulationEndStatus status) {
 
 }  // namespace
 
-RunSummary buildRunSummary(const nlohmann::json& report, SimulationEndStatus endStatus, std::int64_t finalSimTimeUs,
-                           std::optional<msg::FlightMilestone> milestoneTrigger, const std::string& timestamp,
-                           bool recordingsComplete) {
+RunSummary makeRunSummary(const RunEnd& end, const std::string& timestamp) {
   RunSummary summary;
-  summary.end_status = endStatus;
-  summary.milestone_trigger = milestoneTrigger;
-  summary.document = report;
+  summary.end_status = end.endStatus;
+  summary.milestone_trigger = end.milestoneTrigger;
+  summary.document = end.report;
 
   const bool complete = summary.document.is_object() && summary.document.contains("FlightManager");
-  const bool replayable = complete && recordingsComplete;
+  const bool replayable = complete && end.recordingsComplete;
   if (!summary.document.is_object()) {
     summary.document = nlohmann::json::object();
   }
@@ -33,14 +34,14 @@ RunSummary buildRunSummary(const nlohmann::json& report, SimulationEndStatus end
   }
   nlohmann::json& metadata = summary.document["metadata"];
   if (!metadata.contains("runtime_us")) {
-    metadata["runtime_us"] = finalSimTimeUs;
+    metadata["runtime_us"] = end.finalSimTimeUs;
   }
   metadata["timestamp"] = timestamp;
   metadata["replay_available"] = replayable;
   metadata["results_available"] = complete;
-  metadata["end_status"] = std::string(endStatusText(endStatus));
-  if (milestoneTrigger) {
-    metadata["milestone_trigger"] = std::string(msg::toString(*milestoneTrigger));
+  metadata["end_status"] = std::string(endStatusText(end.endStatus));
+  if (end.milestoneTrigger) {
+    metadata["milestone_trigger"] = std::string(msg::toString(*end.milestoneTrigger));
   } else {
     metadata["milestone_trigger"] = nullptr;
   }
@@ -48,14 +49,20 @@ RunSummary buildRunSummary(const nlohmann::json& report, SimulationEndStatus end
   summary.complete = complete;
   summary.replay_available = replayable;
   summary.results_available = complete;
-  summary.runtime_us = finalSimTimeUs;
+  summary.runtime_us = end.finalSimTimeUs;
   if (!complete) {
     spdlog::warn("[Summary] Required data missing — summary will still be saved, but marked as incomplete.");
   }
-  if (!recordingsComplete) {
+  if (!end.recordingsComplete) {
     spdlog::warn("[Summary] Recording files incomplete — the run is marked as not available for replay.");
   }
   return summary;
+}
+
+RunSummary makeRunSummary(const RunEnd& end) { return makeRunSummary(end, currentDateTimeString()); }
+
+Result<void> writeRunSummary(const std::filesystem::path& runFolder, const RunSummary& summary) {
+  return writeJsonFile(runFolder / kRunSummaryFileName, summary.document);
 }
 
 }  // namespace aerovant

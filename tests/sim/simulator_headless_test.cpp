@@ -16,12 +16,14 @@
 #include "msg/drone_state.hpp"
 #include "msg/mission_progress.hpp"
 #include "recording/recording_format.hpp"
-#include "telemetry/replay_data.hpp"
 #include "recording/state_logger.hpp"
 #include "recording/state_reader.hpp"
 #include "sim/environment.hpp"
 #include "sim/headless_run.hpp"
+#include "sim/run_end.hpp"
 #include "simulator_test_support.hpp"
+#include "telemetry/replay_data.hpp"
+#include "telemetry/run_summary.hpp"
 
 namespace aerovant::sim {
 namespace {
@@ -172,6 +174,45 @@ TEST(SimulatorHeadlessRun, SummaryOfARuleEndedRunIsWrittenAndCatalogued) {
   EXPECT_EQ(parsed.value()->milestone_trigger, msg::FlightMilestone::LandReached);
   ASSERT_TRUE(context.getRuns().back().summary.has_value());
   EXPECT_EQ(context.getRuns().back().summary->runtime_us, 667 * 10);
+}
+
+// A live session summarizes its finished simulator through the same code the headless run uses:
+// the two files are one document, apart from the time each was made.
+TEST(SimulatorHeadlessRun, LiveSessionPathWritesTheSameSummary) {
+  TempRoot root;
+  Context context(root.path());
+  HeadlessRun record(context);
+  DroneSimulator simulator(context);
+  simulator.setSpeed(2.0F);
+  simulator.setNodeBuilder([](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+    nodes.push_back(std::make_unique<RuleFiringNode>(c));
+  });
+  simulator.run();
+  ASSERT_TRUE(record.writeSummary(simulator));
+
+  // The live session takes the milestone from the mission progress it received.
+  const RunSummary live = makeRunSummary(runEndOf(simulator, msg::FlightMilestone::LandReached));
+  const fs::path liveFolder = root.path() / "live";
+  fs::create_directories(liveFolder);
+  ASSERT_TRUE(writeRunSummary(liveFolder, live).ok());
+
+  const auto untimed = [](const fs::path& file) {
+    auto read = readJsonFile(file);
+    EXPECT_TRUE(read.ok()) << file;
+    if (!read.ok()) return std::string();
+    nlohmann::json document = std::move(read).value();
+    document["metadata"].erase("timestamp");
+    return dumpJsonText(document);
+  };
+  const std::string headlessText = untimed(record.metadata().path / "summary.json");
+  EXPECT_NE(headlessText.find("\"Land Reached\""), std::string::npos);
+  EXPECT_EQ(untimed(liveFolder / "summary.json"), headlessText);
+  ASSERT_TRUE(context.getRuns().back().summary.has_value());
+  const RunSummary& kept = *context.getRuns().back().summary;
+  EXPECT_EQ(kept.complete, live.complete);
+  EXPECT_EQ(kept.end_status, live.end_status);
+  EXPECT_EQ(kept.milestone_trigger, live.milestone_trigger);
+  EXPECT_EQ(kept.runtime_us, live.runtime_us);
 }
 
 // A recorder whose file cannot take its lines (here a full device in place of imu.csv) cuts

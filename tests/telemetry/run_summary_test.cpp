@@ -1,13 +1,18 @@
+#include "telemetry/run_summary.hpp"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "config/json_file.hpp"
+#include "config/workspace_catalogue.hpp"
 #include "core/log_capture.hpp"
-#include "telemetry/run_summary.hpp"
 
 namespace aerovant {
 namespace {
@@ -19,8 +24,8 @@ nlohmann::json fullReport() {
 }
 
 TEST(RunSummaryContent, UserStopWithAllReports) {
-  const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::UserTerminated, 12500000, std::nullopt,
-                                       "2025-01-31_14-05-09", true);
+  const RunSummary s = makeRunSummary(
+      RunEnd{fullReport(), SimulationEndStatus::UserTerminated, 12500000, std::nullopt, true}, "2025-01-31_14-05-09");
   const nlohmann::json& md = s.document["metadata"];
   EXPECT_EQ(md["runtime_us"], 12500000);
   EXPECT_EQ(md["timestamp"], "2025-01-31_14-05-09");
@@ -38,8 +43,9 @@ TEST(RunSummaryContent, UserStopWithAllReports) {
 }
 
 TEST(RunSummaryContent, RuleEndedRunNamesItsMilestone) {
-  const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::InternalTerminated, 40000000,
-                                       msg::FlightMilestone::LandReached, "2025-01-31_14-05-09", true);
+  const RunSummary s = makeRunSummary(
+      RunEnd{fullReport(), SimulationEndStatus::InternalTerminated, 40000000, msg::FlightMilestone::LandReached, true},
+      "2025-01-31_14-05-09");
   EXPECT_EQ(s.document["metadata"]["end_status"], "internal_terminated");
   EXPECT_EQ(s.document["metadata"]["milestone_trigger"], "Land Reached");
   ASSERT_TRUE(s.milestone_trigger.has_value());
@@ -47,8 +53,8 @@ TEST(RunSummaryContent, RuleEndedRunNamesItsMilestone) {
 }
 
 TEST(RunSummaryContent, MissingReportGivesIncompleteSummaryWithMetadataOnly) {
-  const RunSummary s =
-      buildRunSummary(nlohmann::json(), SimulationEndStatus::Unknown, 0, std::nullopt, "2025-01-31_14-05-09", true);
+  const RunSummary s = makeRunSummary(RunEnd{nlohmann::json(), SimulationEndStatus::Unknown, 0, std::nullopt, true},
+                                      "2025-01-31_14-05-09");
   ASSERT_TRUE(s.document.is_object());
   EXPECT_EQ(s.document.size(), 1U);
   EXPECT_EQ(s.document["metadata"]["replay_available"], false);
@@ -60,7 +66,8 @@ TEST(RunSummaryContent, MissingReportGivesIncompleteSummaryWithMetadataOnly) {
 TEST(RunSummaryContent, ReportWithoutFlightManagerIsIncomplete) {
   nlohmann::json report = fullReport();
   report.erase("FlightManager");
-  const RunSummary s = buildRunSummary(report, SimulationEndStatus::AbortedExternally, 5, std::nullopt, "t", true);
+  const RunSummary s =
+      makeRunSummary(RunEnd{report, SimulationEndStatus::AbortedExternally, 5, std::nullopt, true}, "t");
   EXPECT_FALSE(s.replay_available);
   EXPECT_TRUE(s.document.contains("BatteryManager"));
   EXPECT_EQ(s.document["metadata"]["end_status"], "aborted_externally");
@@ -88,8 +95,9 @@ TEST(RunSummaryContent, IncompleteRecordingsMakeTheRunUnavailableForReplay) {
     nlohmann::json report = fullReport();
     if (!c.reportComplete) report.erase("FlightManager");
     testing::LogCapture capture(spdlog::level::warn);
-    const RunSummary s = buildRunSummary(report, SimulationEndStatus::InternalTerminated, 7000000,
-                                         msg::FlightMilestone::HomeReached, "t", c.recordingsComplete);
+    const RunSummary s = makeRunSummary(RunEnd{report, SimulationEndStatus::InternalTerminated, 7000000,
+                                               msg::FlightMilestone::HomeReached, c.recordingsComplete},
+                                        "t");
     const nlohmann::json& md = s.document["metadata"];
     EXPECT_EQ(md["replay_available"], c.replay);
     EXPECT_EQ(md["results_available"], c.results);
@@ -106,14 +114,15 @@ TEST(RunSummaryContent, IncompleteRecordingsMakeTheRunUnavailableForReplay) {
 }
 
 TEST(RunSummaryContent, OutOfRangeValuesUseTheirFallbackTexts) {
-  const RunSummary s = buildRunSummary(fullReport(), static_cast<SimulationEndStatus>(9), 1,
-                                       static_cast<msg::FlightMilestone>(7), "t", true);
+  const RunSummary s = makeRunSummary(
+      RunEnd{fullReport(), static_cast<SimulationEndStatus>(9), 1, static_cast<msg::FlightMilestone>(7), true}, "t");
   EXPECT_EQ(s.document["metadata"]["end_status"], "aborted_externally");
   EXPECT_EQ(s.document["metadata"]["milestone_trigger"], "");
 }
 
 TEST(RunSummaryContent, FileTextListsMetadataKeysInOrderAfterTheNodes) {
-  const RunSummary s = buildRunSummary(fullReport(), SimulationEndStatus::UserTerminated, 1, std::nullopt, "t", true);
+  const RunSummary s =
+      makeRunSummary(RunEnd{fullReport(), SimulationEndStatus::UserTerminated, 1, std::nullopt, true}, "t");
   const std::string text = dumpJsonText(s.document);
   const auto at = [&](const char* key) { return text.find(std::string("\"") + key + "\""); };
   EXPECT_LT(at("MonitorSystem"), at("metadata"));
@@ -122,6 +131,91 @@ TEST(RunSummaryContent, FileTextListsMetadataKeysInOrderAfterTheNodes) {
   EXPECT_LT(at("replay_available"), at("results_available"));
   EXPECT_LT(at("results_available"), at("runtime_us"));
   EXPECT_LT(at("runtime_us"), at("timestamp"));
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+nlohmann::json nodeReports() {
+  return {{"BatteryManager", {{"module", "BatteryManager"}, {"final_soc", 87.5}}},
+          {"FlightManager", {{"module", "FlightManager"}, {"status", "completed"}, {"waypoints_reached", 3}}},
+          {"MonitorSystem", {{"module", "MonitorSystem"}, {"worst_health", "ok"}}}};
+}
+
+// The file as written, member for member and space for space, apart from the time it was made:
+// the timestamp is checked for its form and left out of the comparison.
+TEST(RunSummaryFile, MatchesTheRecordedFilesOfTheThreeWaysARunEnds) {
+  struct Case {
+    const char* golden;
+    RunEnd end;
+    std::size_t warnings;
+  };
+  const Case cases[] = {
+      {"summary_rule_ended.json",
+       {nodeReports(), SimulationEndStatus::InternalTerminated, 40000000, msg::FlightMilestone::LandReached, true},
+       0},
+      {"summary_user_stop.json", {nodeReports(), SimulationEndStatus::UserTerminated, 12500000, std::nullopt, true}, 0},
+      {"summary_no_report.json",
+       {nlohmann::json(), SimulationEndStatus::AbortedExternally, 3000000, std::nullopt, true},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    testing::LogCapture capture(spdlog::level::warn);
+    RunSummary summary = makeRunSummary(c.end);
+    EXPECT_EQ(capture.lines().size(), c.warnings);
+    if (c.warnings > 0) {
+      EXPECT_EQ(capture.count("warning|[Summary] Required data missing — summary will still be saved, but marked "
+                              "as incomplete."),
+                1U);
+    }
+
+    nlohmann::json& metadata = summary.document["metadata"];
+    ASSERT_TRUE(metadata["timestamp"].is_string());
+    EXPECT_TRUE(std::regex_match(metadata["timestamp"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})")))
+        << metadata["timestamp"];
+    metadata.erase("timestamp");
+    EXPECT_EQ(dumpJsonText(summary.document),
+              readText(std::string(AEROVANT_SOURCE_DIR) + "/tests/telemetry/data/" + c.golden));
+  }
+}
+
+// The record the catalogue reads back from the written file is the one the run kept.
+TEST(RunSummaryFile, ReadsBackAsTheSummaryThatWasWritten) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "run_summary_round_trip";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (const auto& end : {RunEnd{nodeReports(), SimulationEndStatus::InternalTerminated, 40000000,
+                                 msg::FlightMilestone::HomeTimeout, true},
+                          RunEnd{nlohmann::json(), SimulationEndStatus::Unknown, 0, std::nullopt, false}}) {
+    const RunSummary summary = makeRunSummary(end, "2025-01-31_14-05-09");
+    ASSERT_TRUE(writeRunSummary(folder, summary).ok());
+    const auto read = readRunSummaryFile(folder / "summary.json");
+    ASSERT_TRUE(read.ok()) << read.error();
+    ASSERT_TRUE(read.value().has_value());
+    const RunSummary& back = *read.value();
+    EXPECT_EQ(back.replay_available, summary.replay_available);
+    EXPECT_EQ(back.results_available, summary.results_available);
+    EXPECT_EQ(back.end_status, summary.end_status);
+    EXPECT_EQ(back.milestone_trigger, summary.milestone_trigger);
+    EXPECT_EQ(back.runtime_us, summary.runtime_us);
+    EXPECT_EQ(back.document, summary.document);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// Node reports that already carry a runtime keep it; the record takes the simulator's final time.
+TEST(RunSummaryContent, AnEarlierRuntimeInTheReportIsKept) {
+  nlohmann::json report = nodeReports();
+  report["metadata"] = {{"runtime_us", 5}};
+  const RunSummary s = makeRunSummary(RunEnd{report, SimulationEndStatus::UserTerminated, 12500000, std::nullopt, true},
+                                      "2025-01-31_14-05-09");
+  EXPECT_EQ(s.document["metadata"]["runtime_us"], 5);
+  EXPECT_EQ(s.runtime_us, 12500000);
+  EXPECT_EQ(s.document["metadata"].size(), 6U);
 }
 
 }  // namespace
