@@ -6,19 +6,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "telemetry/label_measurer.hpp"
+
 // FreeType's own handle types, so that users of the measurer need not include FreeType.
 typedef struct FT_LibraryRec_* FT_Library;
 typedef struct FT_FaceRec_* FT_Face;
 
 namespace aerovant::gfx {
-
-// A rendered text as an OpenGL texture (white, glyph coverage in alpha, row 0 at the top).
-struct TextTexture {
-  std::uint32_t texture = 0;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  float advance = 0.0F;  // summed glyph advances in pixels; the texture is 8 pixels wider
-};
 
 // The same text as RGBA8 pixels in memory, before upload.
 struct TextBitmap {
@@ -31,12 +25,12 @@ struct TextBitmap {
 // The cache key of a text at a pixel size: "Gain" at 24 px is "Gain_24".
 std::string textCacheKey(std::string_view text, unsigned pixelSize);
 
-// Renders short texts with FreeType into label textures, each distinct text and size once.
-// Texts are taken byte by byte and are expected to be ASCII.
-class TextMeasurer {
+// Renders short texts with FreeType into label textures (gfx::TextTexture), each distinct text and
+// size once. Texts are taken byte by byte and are expected to be ASCII.
+class TextMeasurer : public session::LabelMeasurer {
  public:
   TextMeasurer() = default;
-  ~TextMeasurer();
+  ~TextMeasurer() override;
   TextMeasurer(const TextMeasurer&) = delete;
   TextMeasurer& operator=(const TextMeasurer&) = delete;
 
@@ -44,7 +38,7 @@ class TextMeasurer {
   bool loadFont(const std::string& path, int pixelSize);
   // The cached texture of the text, rendered and uploaded on first use; all zeros (and not cached)
   // while no font is loaded.
-  TextTexture measureText(const std::string& text, unsigned pixelSize);
+  TextTexture measureText(const std::string& text, unsigned pixelSize) override;
   // Deletes every cached texture.
   void clearCache();
 
