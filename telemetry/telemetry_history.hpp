@@ -1,25 +1,20 @@
 #pragma once
 
-// The recent past of a run, one ring per displayed quantity, all of one capacity.
+// The recent past of a run for the plots, the trails and replay: one ring per displayed
+// quantity, all of one capacity, and one push that appends a sample to every channel.
 
 #include <array>
 #include <cstdint>
 
-#include "core/units.hpp"
 #include "msg/enums.hpp"
+#include "msg/monitor_status.hpp"
 #include "telemetry/telemetry_ring.hpp"
+#include "telemetry/telemetry_snapshot.hpp"
 
 namespace aerovant::session {
 
-// A quaternion as stored in the history: x, y, z, w.
-using Quat4f = std::array<float, 4>;
-
-struct MonitorEntry {
-  msg::Health health = msg::Health::Unknown;
-  std::int64_t lastUpdate = kNeverUs;  // µs; the monitor's "never"
-};
-// Indexed by msg::Subsystem.
-using MonitorSample = std::array<MonitorEntry, msg::kSubsystemCount>;
+// The monitor's nine items, indexed by msg::Subsystem.
+using MonitorSample = std::array<msg::MonitorItem, msg::kSubsystemCount>;
 
 using FloatRing = TelemetryRing<float>;
 using Vec3Rings = std::array<FloatRing, 3>;  // east, north, up or x, y, z
@@ -28,7 +23,20 @@ using PidRings = std::array<FloatRing, 15>;  // channel 5 × axis + term
 
 class TelemetryHistory {
  public:
+  // Every channel allocated at once, its elements zero (the monitor's unknown and never updated).
   TelemetryHistory(std::uint64_t capacity, bool prefill);
+
+  // Appends one sample to every channel: the snapshot's values, the setpoint and the
+  // differences between them.
+  void push(float time, const TelemetrySnapshot& snapshot, const SetpointSnapshot& setpoint);
+
+  // Writes the sample of time t (s) into the snapshot and the setpoint: slot t × rate, counted
+  // from the oldest stored sample once a live history has dropped samples, clamped to those
+  // stored. PID records, failure flags, the ellipsoid, stamps and flags are left as they were.
+  void sampleAt(TelemetrySnapshot& snapshot, SetpointSnapshot& setpoint, float t, float rateHz) const;
+
+  // True once a push has dropped the oldest sample of a history that started empty.
+  bool hasWrapped() const noexcept { return wrapped_; }
 
   std::uint64_t capacity = 0;
   bool prefill = false;
@@ -53,7 +61,7 @@ class TelemetryHistory {
   Vec4Rings motorTemperature;
   Vec4Rings motorVoltage;
   Vec4Rings motorThrustCommand;
-  std::array<PidRings, 4> pid;  // by msg::PIDLoop
+  std::array<PidRings, 4> pid;        // by msg::PIDLoop
   Vec3Rings trueAngularVelocity;      // deg/s
   Vec3Rings estimateAngularVelocity;  // deg/s
   Vec3Rings imuAngularRate;           // deg/s
@@ -75,6 +83,9 @@ class TelemetryHistory {
   TelemetryRing<std::uint8_t> systemStatus;  // msg::SystemStatus
   TelemetryRing<Quat4f> trueOrientation;
   TelemetryRing<Quat4f> estimateOrientation;
+
+ private:
+  bool wrapped_ = false;
 };
 
 }  // namespace aerovant::session
