@@ -2,9 +2,36 @@
 
 namespace aerovant::session {
 
+void seekMissionProgress(msg::MissionProgress& progress, float t) {
+  const auto& records = progress.waypoints;
+  std::uint64_t i = 0;
+  // A record with an elapsed time but no reached time counts as not reached.
+  while (i < records.size() && records[i].delta_time && records[i].time_reached &&
+         static_cast<float>(*records[i].time_reached) <= t) {
+    ++i;
+  }
+  progress.activeIndex = i;
+}
+
 ReplayData::ReplayData(std::int64_t durationUs, std::uint64_t capacity, bool prefill, float rateHz)
-    : rate(rateHz),
-      history(capacity, prefill),
-      duration(static_cast<float>(static_cast<double>(durationUs) * 1e-6)) {}
+    : rate(rateHz), history(capacity, prefill), duration(static_cast<float>(static_cast<double>(durationUs) * 1e-6)) {}
+
+void ReplayData::sampleAt(TelemetrySnapshot& snapshot, SetpointSnapshot& setpoint, float t) const {
+  history.sampleAt(snapshot, setpoint, t, rate);
+}
+
+void ReplayData::advanceMissionProgress(float t) {
+  const auto& records = missionProgress.waypoints;
+  std::uint64_t& k = missionProgress.activeIndex;
+  if (k >= records.size()) return;
+  const double now = t;
+  if (records[k].time_reached && now >= *records[k].time_reached) {
+    ++k;
+  } else if (k + 1 < records.size() && records[k + 1].time_assigned && now >= *records[k + 1].time_assigned) {
+    ++k;
+  }
+}
+
+void ReplayData::seekMissionProgress(float t) { session::seekMissionProgress(missionProgress, t); }
 
 }  // namespace aerovant::session
