@@ -89,7 +89,9 @@ std::string_view toString(WaypointStatus value) noexcept { return textOf(kWaypoi
 std::string_view toString(Health value) noexcept { return textOf(kHealth, value, "unknown"); }
 std::string_view toString(Subsystem value) noexcept { return textOf(kSubsystem, value, ""); }
 std::string_view toString(FlightMilestone value) noexcept { return textOf(kFlightMilestone, value, ""); }
-std::string_view toString(SimulationEndStatus value) noexcept { return textOf(kSimulationEndStatus, value, ""); }
+std::string_view toString(SimulationEndStatus value) noexcept {
+  return textOf(kSimulationEndStatus, value, "aborted_externally");
+}
 std::string_view toString(PIDMode value) noexcept { return textOf(kPIDMode, value, ""); }
 std::string_view toString(PIDLoop value) noexcept { return textOf(kPIDLoop, value, "rate"); }
 std::string_view toString(TrajectoryStrategy value) noexcept { return textOf(kTrajectoryStrategy, value, ""); }

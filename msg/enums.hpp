@@ -123,7 +123,7 @@ enum class MissionEventType : std::uint8_t { HomeReached = 0, HomeTimeout = 1, L
 // ---- conversions to text ----
 // Out-of-list values (never passed by callers): FlightMode -> "land", MissionStatus -> "failed",
 // WaypointStatus -> "skipped", Health -> "unknown", PIDLoop -> "rate", FlightMilestone -> "",
-// everything else -> "".
+// SimulationEndStatus -> "aborted_externally", everything else -> "".
 
 std::string_view toString(FlightMode value) noexcept;
 std::string_view toString(SystemStatus value) noexcept;

@@ -7,17 +7,6 @@
 
 namespace aerovant {
 
-namespace {
-
-std::string_view endStatusText(SimulationEndStatus status) {
-  if (static_cast<std::uint8_t>(status) > static_cast<std::uint8_t>(SimulationEndStatus::AbortedExternally)) {
-    return msg::toString(SimulationEndStatus::AbortedExternally);
-  }
-  return msg::toString(status);
-}
-
-}  // namespace
-
 RunSummary makeRunSummary(const RunEnd& end, const std::string& timestamp) {
   RunSummary summary;
   summary.end_status = end.endStatus;
@@ -39,7 +28,7 @@ RunSummary makeRunSummary(const RunEnd& end, const std::string& timestamp) {
   metadata["timestamp"] = timestamp;
   metadata["replay_available"] = replayable;
   metadata["results_available"] = complete;
-  metadata["end_status"] = std::string(endStatusText(end.endStatus));
+  metadata["end_status"] = std::string(msg::toString(end.endStatus));
   if (end.milestoneTrigger) {
     metadata["milestone_trigger"] = std::string(msg::toString(*end.milestoneTrigger));
   } else {

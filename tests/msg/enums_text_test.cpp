@@ -186,6 +186,9 @@ TEST(EnumTexts, ValuesOutsideTheListGiveTheirFallbackText) {
   EXPECT_EQ(toString(static_cast<WaypointStatus>(9)), "skipped");
   EXPECT_EQ(toString(static_cast<Health>(4)), "unknown");
   EXPECT_EQ(toString(static_cast<PIDLoop>(4)), "rate");
+  // A summary must never carry an empty end status.
+  EXPECT_EQ(toString(static_cast<SimulationEndStatus>(4)), "aborted_externally");
+  EXPECT_EQ(toString(static_cast<SimulationEndStatus>(255)), "aborted_externally");
   EXPECT_EQ(toString(MissionStatus::InProgress), "in progress");
 }
 
