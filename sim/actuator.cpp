@@ -24,15 +24,17 @@ Actuator::Actuator(RuntimeContext& context, const Settings& settings)
       commandSubscriber_(context, this, TopicKey::ActuatorCommands),
       batterySubscriber_(context, this, TopicKey::BatteryStatus),
       feedbackPublisher_(context, this, TopicKey::ActuatorFeedback),
-      drone_(settings.drone),
       constants_(motorModelConstants(settings.drone, static_cast<double>(settings.rateHz))),
+      motors_(restingMotors(constants_)),
       periodUs_(ratePeriodUs(settings.rateHz)),
-      engine_(nondeterministicSeed()) {
+      engine_(nondeterministicSeed()),
+      temperatureNoise_(0.0, settings.drone.actuator.temperature_sensor_noise),
+      voltageNoise_(0.0, settings.drone.actuator.voltage_sensor_noise),
+      currentNoise_(0.0, settings.drone.actuator.current_sensor_noise) {
   command_.mode = msg::ActuatorMode::MotorThrust;
   battery_.voltage = 12.0;
   battery_.soc = 100.0;
   battery_.temperature = 25.0;
-  motors_.temperatures = Eigen::Vector4d::Constant(constants_.ambientTemperatureC);
 
   commandSubscriber_.subscribe([this](const Message<msg::ActuatorCommands>& m) { onActuatorCommands(m); }, {},
                                false);
@@ -61,11 +63,10 @@ void Actuator::onBatteryStatus(const Message<msg::BatteryData>& message) {
   battery_ = message.get();
 }
 
-double Actuator::sampleNoise(double stddev) {
-  // The distribution requires a positive deviation; a switched-off noise is exactly zero.
-  if (!(stddev > 0.0)) return 0.0;
-  std::normal_distribution<double> distribution(0.0, stddev);
-  return distribution(engine_);
+double Actuator::sampleNoise(NormalDistribution& source) {
+  // A switched-off noise is exactly zero.
+  if (!(source.stddev() > 0.0)) return 0.0;
+  return source(engine_);
 }
 
 void Actuator::step(long long simTimeUs) {
@@ -94,16 +95,15 @@ void Actuator::step(long long simTimeUs) {
       return;
   }
 
-  const ActuatorParams& a = drone_.actuator;
   MotorNoise noise;
   for (int i = 0; i < 4; ++i) {
-    noise.temperatureC[i] = sampleNoise(a.temperature_sensor_noise);
-    noise.voltageV[i] = sampleNoise(a.voltage_sensor_noise);
-    noise.currentA[i] = sampleNoise(a.current_sensor_noise);
+    noise.temperatureC[i] = sampleNoise(temperatureNoise_);
+    noise.voltageV[i] = sampleNoise(voltageNoise_);
+    noise.currentA[i] = sampleNoise(currentNoise_);
   }
   stepMotors(constants_, motors_, desired, batteryVoltage, noise);
-  motors_.stamp = simTimeUs;
-  feedbackPublisher_.publish(Message<msg::ActuatorFeedback>(motors_));
+  motors_.feedback.stamp = simTimeUs;
+  feedbackPublisher_.publish(Message<msg::ActuatorFeedback>(motors_.feedback));
 }
 
 }  // namespace aerovant::sim

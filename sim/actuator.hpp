@@ -14,6 +14,7 @@
 #include "msg/battery_data.hpp"
 #include "msg/params/drone_parameters.hpp"
 #include "sim/motor_model.hpp"
+#include "sim/noise_generator.hpp"
 
 namespace aerovant {
 class Context;
@@ -37,22 +38,26 @@ class Actuator : public Node {
   void onActuatorCommands(const Message<msg::ActuatorCommands>& message);
   void onBatteryStatus(const Message<msg::BatteryData>& message);
   void step(long long simTimeUs);
-  // One draw of N(0, stddev) from the node's engine.
-  double sampleNoise(double stddev);
+  // One draw from a noise source on the node's engine; a source of deviation 0 gives exactly 0.
+  double sampleNoise(NormalDistribution& source);
 
  private:
   Subscriber<long long> simTimeSubscriber_;
   Subscriber<msg::ActuatorCommands> commandSubscriber_;
   Subscriber<msg::BatteryData> batterySubscriber_;
   Publisher<msg::ActuatorFeedback> feedbackPublisher_;
-  const msg::DroneParameters drone_;
   const MotorModelConstants constants_;
   msg::ActuatorCommands command_;
   msg::BatteryData battery_;
-  msg::ActuatorFeedback motors_;
+  MotorStates motors_;
   const std::int32_t periodUs_;
   std::atomic<std::int64_t> lastStepUs_{kNeverUs};
   std::mt19937 engine_;
+  // One distribution per noise source, kept from draw to draw: each yields two deviates per
+  // pair of uniforms, where a fresh distribution per draw throws the second one away.
+  NormalDistribution temperatureNoise_;
+  NormalDistribution voltageNoise_;
+  NormalDistribution currentNoise_;
   std::mutex mutex_;
 };
 

@@ -30,6 +30,13 @@ MotorModelConstants motorModelConstants(const msg::DroneParameters& drone, doubl
   return c;
 }
 
+MotorStates restingMotors(const MotorModelConstants& c) {
+  MotorStates motors;
+  motors.temperaturesC = Eigen::Vector4d::Constant(c.ambientTemperatureC);
+  motors.feedback.temperatures = motors.temperaturesC;
+  return motors;
+}
+
 double motorLagGain(double dtS, double timeConstantS) { return std::min(dtS / timeConstantS, 1.0); }
 
 Eigen::Vector4d desiredSpeedsFromThrusts(const Eigen::Vector4d& thrustsN, double thrustCoefficient,
@@ -43,18 +50,18 @@ Eigen::Vector4d desiredSpeedsFromThrusts(const Eigen::Vector4d& thrustsN, double
   return speeds;
 }
 
-void stepMotors(const MotorModelConstants& c, msg::ActuatorFeedback& motors, const Eigen::Vector4d& desired,
+void stepMotors(const MotorModelConstants& c, MotorStates& states, const Eigen::Vector4d& desired,
                 double batteryVoltageV, const MotorNoise& noise) {
   const double lag = motorLagGain(c.dtS, c.motorTimeConstantS);
+  msg::ActuatorFeedback& motors = states.feedback;
   for (int i = 0; i < 4; ++i) {
     const double speed = motors.speeds[i];
     const double current = motors.currents[i];
 
     // Heating from the previous current and speed, relaxing toward ambient.
     const double heat = (current * current * c.motorResistanceOhm + c.mechanicalLossCoeff * speed) * c.thermalResistance;
-    double temperature = motors.temperatures[i] +
-                         (c.dtS / c.thermalTimeConstantS) * (heat + c.ambientTemperatureC - motors.temperatures[i]) +
-                         noise.temperatureC[i];
+    const double previous = states.temperaturesC[i];
+    double temperature = previous + (c.dtS / c.thermalTimeConstantS) * (heat + c.ambientTemperatureC - previous);
     temperature = std::min(std::max(temperature, c.ambientTemperatureC), c.escMaxTemperatureC);
 
     double voltage = batteryVoltageV - current * c.wiringResistanceOhm - c.escVoltageDropV + noise.voltageV[i];
@@ -71,7 +78,8 @@ void stepMotors(const MotorModelConstants& c, msg::ActuatorFeedback& motors, con
                           c.speedCurrentCoeff * speed * speed;
       motors.currents[i] = std::min(std::max(compensation * load + noise.currentA[i], c.minCurrentA), c.maxCurrentA);
     }
-    motors.temperatures[i] = temperature;
+    states.temperaturesC[i] = temperature;
+    motors.temperatures[i] = temperature + noise.temperatureC[i];
     motors.voltages[i] = voltage;
     motors.failed[i] = cutOff;
   }

@@ -41,6 +41,18 @@ struct MotorNoise {
   Eigen::Vector4d currentA = Eigen::Vector4d::Zero();
 };
 
+// What the model carries from one step to the next. The feedback record is what the node
+// publishes; the thermal model keeps its own temperatures, because the temperature sensor's
+// noise belongs to the reading only: added to the model it would random-walk the motors to
+// the ESC limit.
+struct MotorStates {
+  msg::ActuatorFeedback feedback;
+  Eigen::Vector4d temperaturesC = Eigen::Vector4d::Zero();
+};
+
+// Motors at rest at ambient temperature (the state before the first step).
+MotorStates restingMotors(const MotorModelConstants& constants);
+
 // Fraction of the remaining speed gap covered in one step. Limited to 1 so the explicit
 // first-order step never overshoots, whatever the rate and time constant.
 double motorLagGain(double dtS, double timeConstantS);
@@ -50,8 +62,9 @@ Eigen::Vector4d desiredSpeedsFromThrusts(const Eigen::Vector4d& thrustsN, double
                                          double maxMotorSpeedRadS);
 
 // Advances the four motors by one step from their previous state (speed lag, heating, supply
-// voltage with low-voltage cut-off, current with voltage compensation). Does not touch the stamp.
-void stepMotors(const MotorModelConstants& constants, msg::ActuatorFeedback& motors,
+// voltage with low-voltage cut-off, current with voltage compensation). The reported temperature
+// is the model's plus the temperature noise. Does not touch the stamp.
+void stepMotors(const MotorModelConstants& constants, MotorStates& motors,
                 const Eigen::Vector4d& desiredSpeedsRadS, double batteryVoltageV, const MotorNoise& noise);
 
 }  // namespace aerovant::sim

@@ -171,21 +171,54 @@ TEST(PlantActuatorNode, BatteryVoltageBelowTheCutoffStopsTheMotors) {
   }
 }
 
-TEST(PlantActuatorNode, MotorNoiseFollowsItsConfiguredDeviation) {
+struct Spread {
+  double mean = 0.0;
+  double stddev = 0.0;
+};
+
+Spread spreadOf(const std::vector<double>& values) {
+  Spread s;
+  for (double v : values) s.mean += v;
+  s.mean /= static_cast<double>(values.size());
+  for (double v : values) s.stddev += (v - s.mean) * (v - s.mean);
+  s.stddev = std::sqrt(s.stddev / static_cast<double>(values.size() - 1));
+  return s;
+}
+
+// Idle motors on 12 V with the default sensor noise and a 1 s thermal time constant, so the
+// model settles within the run: the reported values scatter around the model's own by the
+// configured deviations, and the temperature noise does not accumulate in the model.
+TEST(PlantActuatorNode, SensorNoiseScattersTheReportsAroundTheModel) {
   PlantHarness h;
   Actuator::Settings s;  // default deviations: 0.5 °C, 0.01 V, 0.02 A
+  s.drone.actuator.motor_thermal_time_constant = 1.0;
   Actuator actuator(h.context, s);
-  std::vector<double> voltages;
-  for (int i = 0; i < 4000; ++i) voltages.push_back(actuator.sampleNoise(0.01));
-  double mean = 0.0;
-  for (double v : voltages) mean += v;
-  mean /= static_cast<double>(voltages.size());
-  double variance = 0.0;
-  for (double v : voltages) variance += (v - mean) * (v - mean);
-  variance /= static_cast<double>(voltages.size() - 1);
-  EXPECT_NEAR(mean, 0.0, 0.001);
-  EXPECT_NEAR(std::sqrt(variance), 0.01, 0.001);
-  EXPECT_DOUBLE_EQ(actuator.sampleNoise(0.0), 0.0);
+  std::vector<double> temperatures, voltages, currents;
+  Subscriber<msg::ActuatorFeedback> in(h.context, &h.owner, TopicKey::ActuatorFeedback);
+  in.subscribeSync([&](const Message<msg::ActuatorFeedback>& m) {
+    if (m.get().stamp < 5'000'000) return;  // five thermal time constants to settle
+    for (int k = 0; k < 4; ++k) {
+      temperatures.push_back(m.get().temperatures[k]);
+      voltages.push_back(m.get().voltages[k]);
+      currents.push_back(m.get().currents[k]);
+    }
+  });
+  h.runClock(0, 12'000'000);
+  in.unsubscribe();
+  ASSERT_GT(temperatures.size(), 10000u);
+
+  // Settled model: 25 + R_th * R_m * E[I^2], the idle current 0.5 * 11.1 / 11.9 A with 0.02 A noise.
+  const double idleA = 0.5 * 11.1 / 11.9;
+  const double modelC = 25.0 + 8.0 * 0.1 * (idleA * idleA + 0.02 * 0.02);
+  const Spread t = spreadOf(temperatures);
+  EXPECT_NEAR(t.mean, modelC, 0.05);
+  EXPECT_NEAR(t.stddev, 0.5, 0.05);
+  const Spread v = spreadOf(voltages);
+  EXPECT_NEAR(v.mean, 12.0 - idleA * 0.02 - 0.1, 0.002);
+  EXPECT_NEAR(v.stddev, 0.01, 0.001);
+  const Spread i = spreadOf(currents);
+  EXPECT_NEAR(i.mean, idleA, 0.002);
+  EXPECT_NEAR(i.stddev, 0.02, 0.002);
 }
 
 TEST(PlantBatterySystemNode, DrainsWithTheMotorCurrentsAndReportsAtTheEnd) {
