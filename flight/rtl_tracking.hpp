@@ -18,8 +18,7 @@ struct RtlActions {
   std::optional<msg::MissionEvent> event;
 };
 
-// The return home: a safe target above home, the home zone (left only when
-// both distance and heading are out), the hold and the time allowed.
+// The return home: a safe target above home, the home zone, the hold and the time allowed.
 class RtlTracking {
  public:
   RtlTracking(std::string nodeName, RtlBehaviourParams params, double periodS);
@@ -44,7 +43,7 @@ class RtlTracking {
   msg::TrajectoryTarget target_;
   double exitRadiusM_ = 0.0;
   double exitYawRad_ = 0.0;
-  ApproachTracker tracker_{ExitRule::BothLimits};
+  ApproachTracker tracker_;
 };
 
 }  // namespace aerovant::sim

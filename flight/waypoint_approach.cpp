@@ -36,8 +36,7 @@ ApproachTracker::Step ApproachTracker::step(double distanceM, double headingErro
   if (inside_) {
     const bool beyondRadius = distanceM > zone.exitRadiusM;
     const bool beyondYaw = yawError > zone.exitYawRad;
-    const bool out = exitRule_ == ExitRule::EitherLimit ? (beyondRadius || beyondYaw) : (beyondRadius && beyondYaw);
-    if (out) {
+    if (beyondRadius || beyondYaw) {
       inside_ = false;
       timeInsideS_ = 0.0;
       result.left = true;

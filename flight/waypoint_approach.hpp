@@ -24,10 +24,9 @@ struct ZoneLimits {
   double exitYawRad = 0.0;
 };
 
-// Waypoints are left when either limit is broken; the home zone only when both are.
-enum class ExitRule { EitherLimit, BothLimits };
-
-// Hysteresis, hold time and timeout of one approach. One call per behaviour step.
+// Hysteresis, hold time and timeout of one approach. One call per behaviour step. The zone is
+// entered with both distance and heading within the acceptance limits and left as soon as
+// either passes its exit limit, so a hold counts only steps spent within both.
 class ApproachTracker {
  public:
   enum class Outcome { None, Reached, TimedOut };
@@ -38,8 +37,6 @@ class ApproachTracker {
     bool inside = false;
     Outcome outcome = Outcome::None;
   };
-
-  explicit ApproachTracker(ExitRule exitRule) : exitRule_(exitRule) {}
 
   // Starts a new approach with the given allowed time.
   void restart(double allowedS);
@@ -56,7 +53,6 @@ class ApproachTracker {
   double allowedS() const { return allowedS_; }
 
  private:
-  ExitRule exitRule_;
   bool reached_ = false;
   bool timeoutReported_ = false;
   bool inside_ = false;

@@ -56,7 +56,7 @@ class WaypointTracking {
   std::uint64_t activeIndex_ = 0;
   // The active record as the flight manager sent it, before any measurement of ours.
   msg::WaypointProgress assigned_;
-  ApproachTracker tracker_{ExitRule::EitherLimit};
+  ApproachTracker tracker_;
 };
 
 }  // namespace aerovant::sim

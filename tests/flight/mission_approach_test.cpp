@@ -44,7 +44,6 @@ struct Sample {
 // Expected per step: '.' outside, 'i' inside, 'R' reached, 'T' timeout reported.
 struct SequenceCase {
   const char* name;
-  ExitRule rule;
   ZoneLimits zone;
   std::optional<double> hold;
   double allowed;
@@ -61,7 +60,7 @@ class MissionApproachSequence : public ::testing::TestWithParam<SequenceCase> {}
 
 TEST_P(MissionApproachSequence, FollowsTheScript) {
   const auto& c = GetParam();
-  ApproachTracker tracker(c.rule);
+  ApproachTracker tracker;
   tracker.restart(c.allowed);
   std::string seen;
   int entries = 0;
@@ -95,39 +94,47 @@ const std::vector<Sample> kThirtyInside(30, Sample{0.5, 0.0});
 INSTANTIATE_TEST_SUITE_P(
     Cases, MissionApproachSequence,
     ::testing::Values(
-        SequenceCase{"EnterWithoutHoldIsReachedAtOnce", ExitRule::EitherLimit, kWaypointZone, std::nullopt, 100,
+        SequenceCase{"EnterWithoutHoldIsReachedAtOnce", kWaypointZone, std::nullopt, 100,
                      {{5, 0}, {3, 0}, {0.5, 0}}, "..R", 1, 0},
-        SequenceCase{"HoldCountsTheEntryStep", ExitRule::EitherLimit, kWaypointZone, 0.3, 100,
+        SequenceCase{"HoldCountsTheEntryStep", kWaypointZone, 0.3, 100,
                      {{0.5, 0}, {0.5, 0}, {0.5, 0}}, "iiR", 1, 0},
-        SequenceCase{"HoldOfThreeSecondsAtTenHertzTakesThirtySteps", ExitRule::EitherLimit, kWaypointZone, 3.0, 100,
+        SequenceCase{"HoldOfThreeSecondsAtTenHertzTakesThirtySteps", kWaypointZone, 3.0, 100,
                      kThirtyInside, std::string(29, 'i') + "R", 1, 0},
-        SequenceCase{"BetweenAcceptanceAndExitStaysInside", ExitRule::EitherLimit, kWaypointZone, 0.5, 100,
+        SequenceCase{"BetweenAcceptanceAndExitStaysInside", kWaypointZone, 0.5, 100,
                      {{0.5, 0}, {1.05, 0}, {1.1, 0}, {1.05, 0}, {0.2, 0}}, "iiiiR", 1, 0},
-        SequenceCase{"ExitResetsHoldAndReEntryStartsAgain", ExitRule::EitherLimit, kWaypointZone, 0.5, 100,
+        SequenceCase{"ExitResetsHoldAndReEntryStartsAgain", kWaypointZone, 0.5, 100,
                      {{0.5, 0}, {1.05, 0}, {1.2, 0}, {0.9, 0}, {0.9, 0}, {0.9, 0}, {0.9, 0}, {0.9, 0}},
                      "ii.iiiiR", 2, 1},
-        SequenceCase{"OutsideBetweenZonesDoesNotEnter", ExitRule::EitherLimit, kWaypointZone, std::nullopt, 100,
+        SequenceCase{"OutsideBetweenZonesDoesNotEnter", kWaypointZone, std::nullopt, 100,
                      {{1.05, 0}, {1.0, 0}, {0.99, 0}}, "..R", 1, 0},
-        SequenceCase{"HeadingOffKeepsOutEvenOnTop", ExitRule::EitherLimit, kWaypointZone, std::nullopt, 100,
+        SequenceCase{"HeadingOffKeepsOutEvenOnTop", kWaypointZone, std::nullopt, 100,
                      {{0, 0.1}, {0, -0.1}, {0, 0.05}, {0, 0.049}}, "...R", 1, 0},
-        SequenceCase{"WaypointLeftOnHeadingAlone", ExitRule::EitherLimit, kWaypointZone, 1.0, 100,
+        SequenceCase{"WaypointLeftOnHeadingAlone", kWaypointZone, 1.0, 100,
                      {{0, 0}, {0, 0.06}, {0, 0.0}}, "i.i", 2, 1},
-        SequenceCase{"HomeZoneNeedsBothLimitsBrokenToLeave", ExitRule::BothLimits, kHomeZone, 0.4, 100,
-                     {{0.05, 0}, {0.5, 0}, {0.5, 2.1 * kDeg}, {0.5, 2.3 * kDeg}, {0.05, 0}}, "iii.i", 2, 1},
-        SequenceCase{"HomeZoneHeldDespiteDriftReachesHold", ExitRule::BothLimits, kHomeZone, 0.4, 100,
-                     {{0.05, 0}, {0.5, 0}, {0.05, 3 * kDeg}, {0.5, 0}}, "iiiR", 1, 0},
-        SequenceCase{"TimeoutReportedOnceWhileOutside", ExitRule::EitherLimit, kWaypointZone, std::nullopt, 0.25,
+        // Home zone: 0.1 m and 2 deg to enter, 0.11 m and 2.2 deg to leave; either limit
+        // passed leaves it, and a hold counts only the steps within both.
+        SequenceCase{"HomeZoneLeftOnDistanceAlone", kHomeZone, 0.4, 100,
+                     {{0.05, 0}, {0.5, 0}, {0.5, 2.1 * kDeg}, {0.05, 0}, {0.05, 0}}, "i..ii", 2, 1},
+        SequenceCase{"HomeZoneLeftOnHeadingAlone", kHomeZone, 0.4, 100,
+                     {{0.05, 0}, {0.05, 2.3 * kDeg}, {0.05, 1.9 * kDeg}, {0.05, 0}}, "i.ii", 2, 1},
+        SequenceCase{"HomeZoneKeptUpToBothExitLimits", kHomeZone, 0.4, 100,
+                     {{0.05, 0}, {0.11, 0}, {0.05, 2.2 * kDeg}, {0.11, -2.2 * kDeg}}, "iiiR", 1, 0},
+        SequenceCase{"HomeZoneNotEnteredBetweenAcceptanceAndExit", kHomeZone, std::nullopt, 100,
+                     {{0.105, 0}, {0.05, 2.1 * kDeg}, {0.1, 0}, {0.099, 1.99 * kDeg}}, "...R", 1, 0},
+        SequenceCase{"HomeDriftRestartsTheHold", kHomeZone, 0.3, 100,
+                     {{0.05, 0}, {0.05, 0}, {0.12, 0}, {0.05, 0}, {0.05, 0}, {0.05, 0}}, "ii.iiR", 2, 1},
+        SequenceCase{"TimeoutReportedOnceWhileOutside", kWaypointZone, std::nullopt, 0.25,
                      {{5, 0}, {5, 0}, {5, 0}, {5, 0}, {5, 0}}, "..T..", 0, 0},
-        SequenceCase{"NoTimeoutWhileHoldingInside", ExitRule::EitherLimit, kWaypointZone, 10.0, 0.15,
+        SequenceCase{"NoTimeoutWhileHoldingInside", kWaypointZone, 10.0, 0.15,
                      {{0.5, 0}, {0.5, 0}, {0.5, 0}, {0.5, 0}, {5, 0}, {5, 0}}, "iiiiT.", 1, 1},
-        SequenceCase{"ReachedAfterTimeout", ExitRule::EitherLimit, kWaypointZone, std::nullopt, 0.15,
+        SequenceCase{"ReachedAfterTimeout", kWaypointZone, std::nullopt, 0.15,
                      {{5, 0}, {5, 0}, {5, 0}, {0.5, 0}}, ".T.R", 1, 0},
-        SequenceCase{"HomeTimeoutThenHoldReachesHome", ExitRule::BothLimits, kHomeZone, 0.2, 0.15,
+        SequenceCase{"HomeTimeoutThenHoldReachesHome", kHomeZone, 0.2, 0.15,
                      {{1, 0}, {1, 0}, {0.05, 0}, {0.05, 0}}, ".TiR", 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MissionApproachTracker, RestartClearsEverything) {
-  ApproachTracker tracker(ExitRule::EitherLimit);
+  ApproachTracker tracker;
   tracker.restart(0.05);
   tracker.step(5, 0, kWaypointZone, std::nullopt, 0.1);
   EXPECT_TRUE(tracker.timeoutReported());

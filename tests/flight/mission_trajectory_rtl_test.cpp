@@ -141,8 +141,9 @@ TEST(MissionRtlTracking, ScriptedReturns) {
   const Case cases[] = {
       {"IdleOutsideReturnMode", stay(3, msg::FlightMode::WaypointFollow, safe), "..."},
       {"HoldOfThreeSecondsTakesThirtySteps", stay(32, kRth, safe), "t" + std::string(28, '.') + "H.."},
-      {"DriftWithinHeadingStaysInside", join({stay(10, kRth, safe), stay(10, kRth, drift), stay(10, kRth, safe)}),
-       "t" + std::string(28, '.') + "H"},
+      // Drifting 0.5 m off with the heading kept leaves the zone: the hold starts again on return.
+      {"DriftBeyondTheExitRadiusRestartsTheHold",
+       join({stay(10, kRth, safe), stay(10, kRth, drift), stay(30, kRth, safe)}), "t" + std::string(48, '.') + "H"},
       // From 20.1 m: about 10.05 s budget, 30.16 s allowed; outside the whole time.
       {"TimeoutThenHomeReached", join({stay(302, kRth, far), stay(30, kRth, safe)}),
        "t" + std::string(300, '.') + "X" + std::string(29, '.') + "H"},
