@@ -69,11 +69,12 @@ void StateLogger::openFiles(const std::filesystem::path& runPath) {
 }
 
 void StateLogger::subscribeAll() {
+  // this-> spelled out: clang takes the dependent call for one that does not use the capture.
   auto sync = [this](auto& subscriber) {
-    subscriber.subscribeSync([this](const auto& message) { writeLine(message.get()); });
+    subscriber.subscribeSync([this](const auto& message) { this->writeLine(message.get()); });
   };
   auto pooled = [this](auto& subscriber) {
-    subscriber.subscribe([this](const auto& message) { writeLine(message.get()); }, {}, false);
+    subscriber.subscribe([this](const auto& message) { this->writeLine(message.get()); }, {}, false);
   };
   sync(gps_);
   sync(imu_);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: the full suite, then the core and
 # simulation tests under AddressSanitizer+UBSan, then the concurrency tests
-# under ThreadSanitizer.
+# under ThreadSanitizer; last, compiles the libFuzzer programs with clang.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -32,4 +32,10 @@ cmake --preset tsan >/dev/null
 # Only what the concurrency tests run: their test programs and the program they start.
 cmake --build --preset tsan -j "$JOBS" --target core_tests flight_tests recording_tests sim_tests aerovant
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$JOBS" -R '^Concurrency'
+
+echo "== libFuzzer programs: the fuzz preset configures and compiles (clang; not run here)"
+cmake --preset fuzz >/dev/null
+# Only the fuzz programs and what they link; their inputs already run as tests above.
+mapfile -t FUZZ_TARGETS < <(basename -s .cpp fuzz/*_fuzz.cpp)
+cmake --build --preset fuzz -j "$JOBS" --target "${FUZZ_TARGETS[@]}"
 echo "== all test stages passed"
