@@ -169,7 +169,6 @@ F toFloating(std::string_view text, const char* name, const char*& stop) {
     if (!underflow) throw std::out_of_range(name);
     value = static_cast<F>(wide);
   }
-  if (!std::isfinite(value)) throw std::out_of_range(name);
   return negative ? -value : value;
 }
 
@@ -205,6 +204,12 @@ float toFloat(std::string_view text) {
 double toDouble(std::string_view text) {
   const char* stop = nullptr;
   return toFloating<double>(text, "stod", stop);
+}
+
+double toFiniteDouble(std::string_view text) {
+  const double value = toDouble(text);
+  if (!std::isfinite(value)) throw std::out_of_range("stod");
+  return value;
 }
 
 float FieldCursor::nextFloat() {

@@ -3,9 +3,11 @@
 // Number conversions of recording fields, with the rules of the standard string
 // conversions (leading white space skipped, a sign allowed, trailing characters ignored,
 // a failure thrown as std::invalid_argument or std::out_of_range naming the conversion),
-// but without copying the field and without the locale. Non-finite values are refused:
-// a recording that holds them would poison every plot of the replay. A value too small
-// for the type becomes zero or a subnormal instead of failing.
+// but without copying the field and without the locale. Like them they read "nan",
+// "-nan", "inf" and "infinity" (any case), which the recorder writes for a value that went
+// non-finite, so a recording reads back as it was written; a finite number beyond the
+// type's range is refused. A value too small for the type becomes zero or a subnormal
+// instead of failing.
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +17,9 @@ namespace aerovant::sim {
 
 float toFloat(std::string_view text);           // fails as "stof"
 double toDouble(std::string_view text);         // fails as "stod"
+// For values that come from the configuration and cannot go non-finite: a non-finite one
+// is refused ("stod") as a sign of a damaged line.
+double toFiniteDouble(std::string_view text);
 std::int64_t toInt64(std::string_view text);    // fails as "stoll"
 int toInt(std::string_view text);               // fails as "stoi"
 std::uint32_t toUint32(std::string_view text);  // fails as "stoul"; a negative value wraps as unsigned long does

@@ -96,21 +96,24 @@ LineResult parseWaypointLine(std::string_view text, session::ReplayData& data, s
   }
   FieldCursor f(text);
   f.skip(2);  // stamp and mission status are not replayed from here
+  // The waypoint's geometry comes from the configuration and the times from the clock, so
+  // they are always finite; the arrival speed and the overshoot are measured on the
+  // vehicle and are whatever it was.
   WaypointLine line;
   line.id = toUint32(f.next());
-  line.position.x() = toDouble(f.next());
-  line.position.y() = toDouble(f.next());
-  line.position.z() = toDouble(f.next());
-  line.yaw = toDouble(f.next());
-  line.acceptanceRadius = toDouble(f.next());
-  line.acceptanceYaw = toDouble(f.next());
-  line.exitFactor = toDouble(f.next());
-  line.holdTime = optionalValue(toDouble(f.next()));
+  line.position.x() = toFiniteDouble(f.next());
+  line.position.y() = toFiniteDouble(f.next());
+  line.position.z() = toFiniteDouble(f.next());
+  line.yaw = toFiniteDouble(f.next());
+  line.acceptanceRadius = toFiniteDouble(f.next());
+  line.acceptanceYaw = toFiniteDouble(f.next());
+  line.exitFactor = toFiniteDouble(f.next());
+  line.holdTime = optionalValue(toFiniteDouble(f.next()));
   line.status = msg::fromString<msg::WaypointStatus>(f.next());
-  line.timeAssigned = optionalValue(toDouble(f.next()));
-  line.timeReached = optionalValue(toDouble(f.next()));
-  line.deltaTime = optionalValue(toDouble(f.next()));
-  line.firstTimeIn = optionalValue(toDouble(f.next()));
+  line.timeAssigned = optionalValue(toFiniteDouble(f.next()));
+  line.timeReached = optionalValue(toFiniteDouble(f.next()));
+  line.deltaTime = optionalValue(toFiniteDouble(f.next()));
+  line.firstTimeIn = optionalValue(toFiniteDouble(f.next()));
   line.arrivalSpeed = optionalValue(toDouble(f.next()));
   const int tries = toInt(f.next());
   if (static_cast<unsigned>(tries) > 255u) {

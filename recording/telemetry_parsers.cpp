@@ -41,8 +41,11 @@ void bodyVec(FieldCursor& fields, Vec3Rings& xyz, std::uint64_t slot) {
 
 void bodyRateDeg(FieldCursor& fields, Vec3Rings& xyz, std::uint64_t slot) {
   for (auto& ring : xyz) {
-    const auto degrees = static_cast<float>(static_cast<double>(fields.nextFloat()) * kRadToDeg);
-    if (!std::isfinite(degrees)) throw std::out_of_range("stof");  // finite in rad/s, not in deg/s
+    const float radians = fields.nextFloat();
+    const auto degrees = static_cast<float>(static_cast<double>(radians) * kRadToDeg);
+    // Finite in rad/s but not in deg/s: beyond the channel's range. A recorded "nan" or
+    // "inf" stays what it was.
+    if (!std::isfinite(degrees) && std::isfinite(radians)) throw std::out_of_range("stof");
     put(ring, slot, degrees);
   }
 }

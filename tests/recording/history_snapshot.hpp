@@ -1,13 +1,15 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "telemetry/replay_data.hpp"
 
 namespace aerovant::session {
 
-// Every value a telemetry history holds, in one list, to compare two loads of the same text.
-inline std::vector<double> historySnapshot(const TelemetryHistory& h) {
+// Every value a telemetry history holds, in one list.
+inline std::vector<double> historyValues(const TelemetryHistory& h) {
   std::vector<double> out;
   auto rings = [&out](const auto& group) {
     for (const auto& ring : group) out.insert(out.end(), ring.values.begin(), ring.values.end());
@@ -39,6 +41,14 @@ inline std::vector<double> historySnapshot(const TelemetryHistory& h) {
   out.insert(out.end(), h.flightMode.values.begin(), h.flightMode.values.end());
   out.insert(out.end(), h.systemStatus.values.begin(), h.systemStatus.values.end());
   return out;
+}
+
+// Every value a telemetry history holds, in one list, to compare two loads of the same text.
+// Compared as bit patterns, so that a recorded NaN equals itself.
+inline std::vector<std::uint64_t> historySnapshot(const TelemetryHistory& h) {
+  std::vector<std::uint64_t> bits;
+  for (const double v : historyValues(h)) bits.push_back(std::bit_cast<std::uint64_t>(v));
+  return bits;
 }
 
 }  // namespace aerovant::session

@@ -33,17 +33,26 @@ struct FloatCase {
   float value;
 };
 
-TEST(FieldConversion, FloatFollowsTheStandardConversionButRefusesNonFinite) {
+// Non-finite spellings read as the standard conversion reads them (the recorder writes them
+// for values that went non-finite); a finite number beyond float does not.
+TEST(FieldConversion, FloatFollowsTheStandardConversion) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
   const FloatCase cases[] = {
       {"1.5", true, 1.5f},        {"  -2", true, -2.0f},     {"+3", true, 3.0f},
       {"1.5abc", true, 1.5f},     {".5", true, 0.5f},        {"1e-07", true, 1e-7f},
       {"1e-50", true, 0.0f},      {"0x10", true, 16.0f},     {"1e", true, 1.0f},
       {"", false, 0},             {"abc", false, 0},         {"+-1", false, 0},
-      {"1e39", false, 0},         {"-1e39", false, 0},       {"nan", false, 0},
-      {"inf", false, 0},          {"-infinity", false, 0},   {"- 1", false, 0},
+      {"1e39", false, 0},         {"-1e39", false, 0},       {"nan", true, kNan},
+      {"-nan", true, kNan},       {" NaN,1", true, kNan},    {"inf", true, kInf},
+      {"-inf", true, -kInf},      {"-infinity", true, -kInf}, {"+INF", true, kInf},
+      {"in", false, 0},           {"na", false, 0},          {"- 1", false, 0},
   };
   for (const auto& c : cases) {
-    if (c.ok) {
+    if (c.ok && std::isnan(c.value)) {
+      EXPECT_TRUE(std::isnan(toFloat(c.text))) << c.text;
+      EXPECT_TRUE(std::isnan(toDouble(c.text))) << c.text;
+    } else if (c.ok) {
       EXPECT_FLOAT_EQ(toFloat(c.text), c.value) << c.text;
     } else {
       try {
@@ -121,6 +130,10 @@ TEST(FieldConversion, IntegersAndStamps) {
   EXPECT_EQ(toUint32("-0"), 0u);
   EXPECT_EQ(toDouble("1e-320"), 1e-320);
   EXPECT_THROW(toDouble("1e400"), std::out_of_range);
+  EXPECT_EQ(toFiniteDouble("-2.5"), -2.5);
+  for (const char* text : {"nan", "-inf", "1e400"}) {
+    EXPECT_THROW(toFiniteDouble(text), std::out_of_range) << text;
+  }
 
   EXPECT_EQ(parseStamp("5000,1,2"), 5000);
   EXPECT_EQ(parseStamp(" -7,x"), -7);
@@ -286,7 +299,7 @@ TEST(TelemetryParsers, FailedFieldKeepsEarlierFieldsAndReportsStof) {
   EXPECT_FLOAT_EQ(data.history.battery[0].slot(0), 12.5f);
   EXPECT_FLOAT_EQ(data.history.battery[2].slot(0), 55.0f);
 
-  for (const char* line : {"0,nan", "0,inf", "0,-inf", "0,1e40"}) {
+  for (const char* line : {"0,1e40", "0,-1e39"}) {
     const auto bad = StateReader::parseGuarded({&parseBarometerLine, data, 3, TopicKey::BarometerData}, line, 0, 0);
     ASSERT_FALSE(bad) << line;
     EXPECT_EQ(bad.error(), "Invalid line format: stof") << line;
@@ -299,6 +312,11 @@ TEST(TelemetryParsers, FailedFieldKeepsEarlierFieldsAndReportsStof) {
   ASSERT_FALSE(rate);
   EXPECT_EQ(rate.error(), "Invalid line format: stof");
   EXPECT_TRUE(std::isfinite(data.history.imuAngularRate[1].slot(0)));
+  // A rate recorded as infinite is no such overflow: it stays infinite.
+  ASSERT_TRUE(StateReader::parseGuarded({&parseImuLine, data, 3, TopicKey::ImuData},
+                                        "0,1,-inf,nan,1,1,1,1,1,1,1,1,1", 0, 0));
+  EXPECT_EQ(data.history.imuAngularRate[1].slot(0), -std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(data.history.imuAngularRate[2].slot(0)));
 }
 
 TEST(TelemetryParsers, HistoryWithoutStorageIsRefusedNotWritten) {

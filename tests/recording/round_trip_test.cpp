@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -257,6 +259,63 @@ TEST(RoundTrip, WaypointRecords) {
   EXPECT_EQ(records[1].time_assigned, 22.75);
   EXPECT_FALSE(records[1].time_reached);
   EXPECT_FALSE(records[1].waypoint.hold_time);
+}
+
+// A vehicle whose values went non-finite is recorded as the stream spells them ("nan", "-nan",
+// "inf", "-inf"), and the recording reads back with the same values in place.
+TEST(RoundTrip, NonFiniteValuesReadBackAsWritten) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  msg::DroneState s;
+  s.stamp = 20000;
+  s.position = {kNan, 1.0, -kNan};
+  s.velocity = {kInf, -kInf, 0.5};
+  s.orientation = Eigen::Quaterniond(kNan, kNan, kNan, kNan);
+  s.angularVelocity = {-kInf, kNan, 0.25};
+  const std::string text = recording(TopicKey::DroneState, msg::DroneState{}, s);
+  for (const char* spelled : {",nan,", ",-nan,", ",inf,", ",-inf,"}) {
+    EXPECT_NE(text.find(spelled), std::string::npos) << spelled << " in " << text;
+  }
+  const auto h = readBack(TopicKey::DroneState, text).history;
+  EXPECT_TRUE(std::isnan(slot(h.truePosition[1])));  // north = x
+  EXPECT_FLOAT_EQ(slot(h.truePosition[0]), 1.0f);
+  EXPECT_TRUE(std::isnan(slot(h.truePosition[2])));
+  EXPECT_EQ(slot(h.trueVelocity[1]), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(slot(h.trueVelocity[0]), -std::numeric_limits<float>::infinity());
+  EXPECT_FLOAT_EQ(slot(h.trueVelocity[2]), -0.5f);
+  for (float component : h.trueOrientation.slot(1)) EXPECT_TRUE(std::isnan(component));
+  EXPECT_EQ(slot(h.trueAngularVelocity[0]), -std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(slot(h.trueAngularVelocity[1])));
+
+  msg::BarometerData baro;
+  baro.stamp = 20000;
+  baro.pressure = -kNan;
+  EXPECT_TRUE(std::isnan(slot(
+      readBack(TopicKey::BarometerData, recording(TopicKey::BarometerData, msg::BarometerData{}, baro)).history.pressure)));
+
+  // The vehicle's arrival speed and overshoot on a waypoint are measured, so they can be.
+  msg::MissionProgress progress;
+  progress.status = msg::MissionStatus::InProgress;
+  msg::WaypointProgress w;
+  w.waypoint.position = {1, 2, -3};
+  w.waypoint.acceptance_radius = 0.2;
+  w.waypoint.acceptance_yaw = 0.1;
+  w.status = msg::WaypointStatus::Reached;
+  w.time_assigned = 1.0;
+  w.first_time_in = 2.0;
+  w.arrival_speed = kNan;
+  w.overshoot = kInf;
+  LineBuffer line;
+  appendLine(line, progress, w);
+  const std::string waypoints =
+      headerLine(recordingFile(TopicKey::MissionProgress)) + std::string(line.data(), line.size()) + "\n";
+  const ReplayData data = readBack(TopicKey::MissionProgress, waypoints, false);
+  ASSERT_EQ(data.missionProgress.waypoints.size(), 1u) << waypoints;
+  const auto& record = data.missionProgress.waypoints[0];
+  ASSERT_TRUE(record.arrival_speed.has_value());
+  EXPECT_TRUE(std::isnan(*record.arrival_speed));
+  EXPECT_EQ(record.overshoot, kInf);
+  EXPECT_EQ(record.first_time_in, 2.0);
 }
 
 TEST(RoundTrip, SimulationCommands) {

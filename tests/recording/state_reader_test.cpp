@@ -138,7 +138,7 @@ TEST(StateReaderResample, BadLinesAreReportedAndTheRestIsRead) {
   const std::string text = std::string(kBaroHeader) +
                            "0,1\n"
                            "10000\n"            // no comma
-                           "15000,nan\n"        // not a finite number
+                           "15000,nan\n"        // read: a value that went non-finite
                            "17000,inf\n"
                            "18000,1e39\n"       // beyond float
                            "19000,abc\n"
@@ -151,9 +151,15 @@ TEST(StateReaderResample, BadLinesAreReportedAndTheRestIsRead) {
   ASSERT_TRUE(read(TopicKey::BarometerData, text, data, 4));
   const float expected[] = {1, 2, 3, 4};
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(data.history.pressure.slot(i), expected[i]) << i;
-  EXPECT_TRUE(log.has("debug|[StateReader] unexpected line parsing error on topic BarometerData, stamp 20000, line 3: "
+  EXPECT_TRUE(log.has("debug|[StateReader] unexpected line parsing error on topic BarometerData, stamp 20000, line 5: "
                       "Invalid line format: stof"));
-  EXPECT_TRUE(log.has("trace|[StateReader] invalid line on topic BarometerData, stamp 20000, line 3"));
+  EXPECT_TRUE(log.has("trace|[StateReader] invalid line on topic BarometerData, stamp 20000, line 5"));
+  for (const char* read : {"line 3", "line 4"}) {
+    EXPECT_FALSE(log.has(std::string("debug|[StateReader] unexpected line parsing error on topic BarometerData, "
+                                     "stamp 20000, ") +
+                         read + ": Invalid line format: stof"))
+        << read;
+  }
   EXPECT_TRUE(log.has("debug|[StateReader] unexpected line parsing error on topic BarometerData, stamp 40000, line 8: "
                       "Invalid line format: stof"));
 }
