@@ -1,11 +1,15 @@
 #include "app/run_application.hpp"
 
 #include <exception>
+#include <filesystem>
+#include <iostream>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
 #include "config/context.hpp"
 #include "core/exceptions.hpp"
+#include "core/logging.hpp"
 #include "sim/drone_simulator.hpp"
 #include "sim/environment.hpp"
 #include "sim/headless_run.hpp"
@@ -21,6 +25,19 @@ void runVisualizer(Context& /*context*/) {
   throw exceptions::InitializationException(
       "This build has no visualizer. Set gui_enabled in the general section of the configuration to false to run "
       "headless.");
+}
+
+// A full disk loses lines silently, the runtime log's included; say at the end which
+// files of the run were not written to the end.
+void reportUnwrittenFiles(const Context& context, const sim::HeadlessRun& record,
+                          const sim::DroneSimulator& simulator) {
+  std::vector<std::filesystem::path> files = record.unwrittenFiles(simulator);
+  if (!logging::runtimeLogWritten()) files.push_back(context.logsPath / logging::kRuntimeLogFile);
+  if (files.empty()) return;
+  std::cerr << "The run in " << record.metadata().path.string()
+            << " was not saved in full: these files could not be written to the end (is the disk full?):\n";
+  for (const auto& file : files) std::cerr << "  " << file.string() << "\n";
+  std::cerr.flush();
 }
 
 // Headless mode: the simulator and its environment run on this thread, recording into a
@@ -44,6 +61,7 @@ void runHeadless(Context& context) {
   }
   record.writeSummary(simulator);
   spdlog::info("[Main] Ending application");
+  reportUnwrittenFiles(context, record, simulator);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/logging.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -10,6 +11,10 @@
 
 namespace aerovant::logging {
 
+namespace {
+std::atomic<bool> runtimeLogFailed{false};
+}  // namespace
+
 void setupRuntimeLogging(const std::filesystem::path& logsPath) {
   if (!std::filesystem::exists(logsPath)) {
     std::filesystem::create_directory(logsPath);
@@ -19,11 +24,20 @@ void setupRuntimeLogging(const std::filesystem::path& logsPath) {
   auto logger = std::make_shared<spdlog::logger>(std::string(kRuntimeLoggerName), std::move(sink));
   logger->set_level(spdlog::level::err);
   logger->flush_on(spdlog::level::off);
+  runtimeLogFailed.store(false);
+  logger->set_error_handler([](const std::string&) { runtimeLogFailed.store(true); });
   spdlog::drop(std::string(kRuntimeLoggerName));
   spdlog::register_logger(logger);
   spdlog::set_default_logger(logger);
   spdlog::set_pattern(std::string(kPattern), spdlog::pattern_time_type::local);
   spdlog::flush_every(std::chrono::seconds(3));
+}
+
+bool runtimeLogWritten() {
+  if (const auto logger = spdlog::get(std::string(kRuntimeLoggerName))) {
+    logger->flush();
+  }
+  return !runtimeLogFailed.load();
 }
 
 namespace {

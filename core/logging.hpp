@@ -20,6 +20,12 @@ inline constexpr std::string_view kReset = "\x1b[0m";
 // the default logger. A "multi_sink" left over from an earlier set-up is replaced.
 void setupRuntimeLogging(const std::filesystem::path& logsPath);
 
+// Flushes the runtime log and tells whether every line given to it so far reached the
+// file; false once one could not be written (a full disk). Such failures are only
+// counted, not printed: the caller says which file it lost. True when no runtime log is
+// set up.
+bool runtimeLogWritten();
+
 // Unregisters "multi_sink", which closes runtime.log once the last reference goes.
 // The default logger is never left null: a console logger on standard error takes
 // its place, so a report made after this point still works.

@@ -144,6 +144,17 @@ bool StateLogger::recordingsComplete() const noexcept {
   return true;
 }
 
+std::vector<std::filesystem::path> StateLogger::incompleteRecordings() const {
+  std::vector<std::filesystem::path> files;
+  for (const RecordingFile& row : kRecordingFiles) {
+    RecordingStream* entry = files_[fileIndex(row.key)].get();
+    if (entry == nullptr) continue;
+    std::lock_guard lock(entry->mutex);
+    if (entry->failed || (entry->open && !entry->stream.good())) files.push_back(entry->path);
+  }
+  return files;
+}
+
 // Straight to the stream's buffer: one call per line, without the stream's sentry.
 void StateLogger::append(TopicKey key, LineBuffer& line) {
   line.push_back('\n');

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/node.hpp"
 #include "core/subscriber.hpp"
@@ -33,6 +34,8 @@ class StateLogger : public Node {
   // False once any file has failed to take a line, to be flushed or to be closed: its
   // recording is cut short. Final after close().
   bool recordingsComplete() const noexcept;
+  // The files that recordingsComplete() finds cut short, in table order.
+  std::vector<std::filesystem::path> incompleteRecordings() const;
 
   void writeLine(const msg::GpsData& record);
   void writeLine(const msg::ImuData& record);

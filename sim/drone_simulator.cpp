@@ -124,6 +124,7 @@ void DroneSimulator::run() {
     pendingRequest_.exchange(0);
     command_.exchange(SimulatorCommand::None);
     recordingFailed_.store(false);
+    incompleteRecordings_.clear();
 
     nodeBuilder_(*context_, environment_, nodes_);
 
@@ -263,7 +264,10 @@ void DroneSimulator::deleteNodes() noexcept {
     // full is known only then.
     if (auto* recorder = dynamic_cast<StateLogger*>(node.get())) {
       recorder->close();
-      if (!recorder->recordingsComplete()) recordingFailed_.store(true);
+      if (!recorder->recordingsComplete()) {
+        recordingFailed_.store(true);
+        incompleteRecordings_ = recorder->incompleteRecordings();
+      }
     }
     node.reset();
   }

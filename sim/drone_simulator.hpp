@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,8 @@ class DroneSimulator : private Node {
   // True when the recorder of the run could not write all its files in full (each one is
   // named at error level). Final once run() has returned: the files close after Stopped.
   bool recordingFailed() const noexcept { return recordingFailed_.load(); }
+  // Those files. Read it only once run() has returned.
+  const std::vector<std::filesystem::path>& incompleteRecordings() const noexcept { return incompleteRecordings_; }
   // The common step of the last run (0 before one has started).
   std::int32_t getTimeStepUs() const noexcept { return stepUs_.load(); }
 
@@ -100,6 +103,7 @@ class DroneSimulator : private Node {
   std::atomic<float> speed_{1.0F};
   std::atomic<std::int32_t> stepUs_{0};
   std::atomic<bool> recordingFailed_{false};
+  std::vector<std::filesystem::path> incompleteRecordings_;
   NodeBuilder nodeBuilder_;
 
   Subscriber<NodeRequest> nodeRequestSubscriber_;

@@ -84,11 +84,19 @@ bool HeadlessRun::writeSummary(const DroneSimulator& simulator) {
   if (!written) {
     spdlog::error("[{}] Failed to write run summary to {}: {}", name(), (run_.path / kRunSummaryFileName).string(),
                   written.error());
+    summaryFailed_ = true;
     return false;
   }
+  summaryFailed_ = false;
   run_.summary = std::move(summary);
   context_->updateRunSummary(run_);
   return true;
+}
+
+std::vector<std::filesystem::path> HeadlessRun::unwrittenFiles(const DroneSimulator& simulator) const {
+  std::vector<std::filesystem::path> files = simulator.incompleteRecordings();
+  if (summaryFailed_) files.push_back(run_.path / kRunSummaryFileName);
+  return files;
 }
 
 }  // namespace aerovant::sim

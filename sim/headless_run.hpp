@@ -1,8 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "config/metadata.hpp"
 #include "core/node.hpp"
@@ -38,11 +40,16 @@ class HeadlessRun : private Node {
   // error level) when the file cannot be written.
   bool writeSummary(const DroneSimulator& simulator);
 
+  // The files of the finished run that could not be written in full: the recordings the
+  // recorder could not finish, then summary.json when writeSummary failed.
+  std::vector<std::filesystem::path> unwrittenFiles(const DroneSimulator& simulator) const;
+
  private:
   void onMissionProgress(const msg::MissionProgress& progress);
 
   Context* context_;
   RunMetadata run_;
+  bool summaryFailed_ = false;
   std::mutex triggerMutex_;
   std::optional<msg::FlightMilestone> milestoneTrigger_;
   Subscriber<msg::MissionProgress> missionProgress_;

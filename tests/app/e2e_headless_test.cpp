@@ -340,7 +340,9 @@ fs::path plantEarlierRun(const WorkingRoot& root, const nlohmann::json& config) 
 }
 
 // A run folder that cannot be written: the program says why, exits with 0, and leaves
-// every other run as it was.
+// every other run as it was. A run that went on but could not write its files to the end
+// names them on standard error, the runtime log too when the whole disk is full (the log on
+// a full device).
 TEST(E2eHeadlessRun, UnwritableRunFolderIsReportedAndTouchesNoOtherRun) {
   struct Case {
     const char* name;
@@ -348,6 +350,7 @@ TEST(E2eHeadlessRun, UnwritableRunFolderIsReportedAndTouchesNoOtherRun) {
     bool runsIsAFile;       // else runs/ holds an earlier run
     const char* report;     // expected on standard error or in the runtime log
     bool runFolderRemains;  // the new run's folder is left (with what could be written)
+    bool logOnFullDevice = false;
   };
   const nlohmann::json config = shortMissionConfig();
   ProcessOptions tiny;
@@ -358,6 +361,7 @@ TEST(E2eHeadlessRun, UnwritableRunFolderIsReportedAndTouchesNoOtherRun) {
       {"runs is a plain file", {}, true, "Exception caught", false},
       {"config_used.json cannot be written", tiny, false, "Could not save the run configuration into", false},
       {"recordings cannot be written to the end", small, false, "Failed to write recording file", true},
+      {"recordings and the runtime log cannot be written", small, false, "was not saved in full", true, true},
   };
 
   struct Staged {
@@ -376,6 +380,11 @@ TEST(E2eHeadlessRun, UnwritableRunFolderIsReportedAndTouchesNoOtherRun) {
       s.earlier = plantEarlierRun(*s.root, config);
       s.before = snapshot(s.earlier);
     }
+    if (c.logOnFullDevice) {
+      if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+      fs::create_directories(s.root->path() / "logs");
+      fs::create_symlink("/dev/full", s.root->path() / "logs" / "runtime.log");
+    }
     s.run = std::make_unique<ProgramRun>(s.root->path(), c.options);
     staged.push_back(std::move(s));
   }
@@ -387,7 +396,8 @@ TEST(E2eHeadlessRun, UnwritableRunFolderIsReportedAndTouchesNoOtherRun) {
     const ProcessOutcome outcome = s.run->wait();
     EXPECT_TRUE(outcome.endedByItself) << describe(outcome);
     EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
-    const std::string reported = outcome.out + outcome.err + s.root->runtimeLog();
+    // A log on the full device reads as endless zeros: not read.
+    const std::string reported = outcome.out + outcome.err + (c.logOnFullDevice ? "" : s.root->runtimeLog());
     EXPECT_NE(reported.find(c.report), std::string::npos) << reported;
     // The report names the place that could not be written.
     const fs::path place = c.runsIsAFile ? s.root->runs() : s.root->runs() / "run_001_";
@@ -401,10 +411,16 @@ TEST(E2eHeadlessRun, UnwritableRunFolderIsReportedAndTouchesNoOtherRun) {
       if (c.runFolderRemains) {
         ASSERT_EQ(others.size(), 1U);
         EXPECT_EQ(others[0].filename().string().substr(0, 8), "run_001_");
-        // Every recording the run could not finish is named in the log.
+        // Every recording the run could not finish is named on standard error (and in the
+        // log when it can be written), with the lost log itself.
+        EXPECT_NE(outcome.err.find("The run in " + others[0].string() + " was not saved in full"), std::string::npos)
+            << describe(outcome);
         for (const char* file : {"state.csv", "imu.csv", "pid.csv"}) {
+          EXPECT_NE(outcome.err.find("  " + (others[0] / file).string() + "\n"), std::string::npos) << file;
           EXPECT_NE(reported.find((others[0] / file).string()), std::string::npos) << file;
         }
+        const std::string logLine = "  " + (s.root->path() / "logs" / "runtime.log").string() + "\n";
+        EXPECT_EQ(outcome.err.find(logLine) != std::string::npos, c.logOnFullDevice) << describe(outcome);
         // The flight itself ended normally and its reports are whole, but a replay of files
         // cut short is not offered.
         ASSERT_TRUE(fs::exists(others[0] / "summary.json"));

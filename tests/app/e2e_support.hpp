@@ -113,9 +113,11 @@ class WorkingRoot {
   }
   ~WorkingRoot() {
     std::error_code ignored;
-    // A test may leave folders without write permission behind.
+    // A test may leave folders without write permission behind, or links to devices (whose
+    // permissions are not ours to change).
     for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
          it.increment(ignored)) {
+      if (it->is_symlink(ignored)) continue;
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
     fs::remove_all(path_, ignored);

@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -238,6 +239,7 @@ TEST(SimulatorHeadlessRun, SummaryOffersReplayOnlyWhenEveryRecordingWasWrittenIn
     EXPECT_EQ(capture.count("error|[StateLogger] Failed to write recording file: " + imuFile.string()),
               fullDevice ? 1U : 0U);
     ASSERT_TRUE(record.writeSummary(simulator));
+    EXPECT_EQ(record.unwrittenFiles(simulator), fullDevice ? std::vector<fs::path>{imuFile} : std::vector<fs::path>{});
 
     const auto file = readJsonFile(record.metadata().path / "summary.json");
     ASSERT_TRUE(file.ok()) << file.error();
@@ -251,6 +253,29 @@ TEST(SimulatorHeadlessRun, SummaryOffersReplayOnlyWhenEveryRecordingWasWrittenIn
     // The other files were written in full.
     EXPECT_EQ(readAll(record.metadata().path / "waypoint.csv"), headerLine(recordingFile(TopicKey::MissionProgress)));
   }
+}
+
+// A summary that cannot be written is named with the recordings that were cut short.
+TEST(SimulatorHeadlessRun, UnwrittenSummaryIsNamedWithTheCutRecordings) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  TempRoot root;
+  Context context(root.path());
+  HeadlessRun record(context);
+  const fs::path stateFile = record.metadata().path / "state.csv";
+  fs::create_symlink("/dev/full", stateFile);
+  fs::create_directory(record.metadata().path / "summary.json");  // in the way of the file
+  DroneSimulator simulator(context);
+  simulator.setSpeed(2.0F);
+  simulator.setNodeBuilder([](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+    nodes.push_back(std::make_unique<RuleFiringNode>(c));
+    nodes.push_back(std::make_unique<StateLogger>(c));
+  });
+  simtest::LogCapture capture(spdlog::level::err);
+  simulator.run();
+  EXPECT_FALSE(record.writeSummary(simulator));
+  EXPECT_EQ(record.unwrittenFiles(simulator),
+            (std::vector<fs::path>{stateFile, record.metadata().path / "summary.json"}));
+  fs::remove(stateFile);
 }
 
 TEST(SimulatorHeadlessRun, UserStoppedRunHasNoMilestone) {
