@@ -10,6 +10,7 @@
 #include "config/context.hpp"
 #include "core/exceptions.hpp"
 #include "core/logging.hpp"
+#include "core/stop_signals.hpp"
 #include "sim/drone_simulator.hpp"
 #include "sim/environment.hpp"
 #include "sim/headless_run.hpp"
@@ -68,6 +69,8 @@ void runHeadless(Context& context) {
 
 void runApplication(const std::filesystem::path& root) {
   Context context(root);
+  // Ctrl-C, a terminal closing or a plain kill ends a run the normal way, with its files.
+  const StopOnSignals stopOnSignals(context.shutdownRequested);
   if (context.config.general().gui_enabled) {
     runVisualizer(context);
   } else {

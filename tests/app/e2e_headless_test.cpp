@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -319,6 +321,87 @@ TEST(E2eHeadlessRun, GpsOffAndWindRunsStillEndWithWellFormedFiles) {
     const auto [north, east] = meanOffset(windFolders[0], calmFolders[0]);
     EXPECT_GT(east, 0.03) << "an east wind of 5 m/s left the vehicle where the calm run flew";
     EXPECT_GT(east, 5.0 * std::abs(north));
+  }
+}
+
+// The recordings of a run stopped midway: every file begins with its header and holds whole
+// lines only, each with its number of fields; state.csv holds at least `minStates` lines.
+void expectWholeRecordings(const fs::path& run, std::size_t minStates) {
+  for (const auto& layout : recordingLayouts()) {
+    SCOPED_TRACE(layout.file);
+    const std::string text = readFile(run / layout.file);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "the last line is cut";
+    const auto lines = splitLines(text);
+    EXPECT_EQ(lines.front(), layout.header);
+    for (std::size_t i = 1; i < lines.size() && layout.fields != 0; ++i) {
+      ASSERT_EQ(splitFields(lines[i]).size(), layout.fields) << "line " << i + 1 << ": " << lines[i];
+      ASSERT_NO_THROW((void)std::stoll(lines[i])) << "line " << i + 1;
+    }
+  }
+  EXPECT_GE(dataRows(run / "state.csv").size(), minStates);
+}
+
+// Ctrl-C, a plain kill and a closed terminal end a headless run the normal way: the run stops
+// as aborted from outside, its files are closed whole, its summary is written, the exit code
+// is 0. One run is pooled. The mission holds at its first waypoint long enough never to end
+// by itself here.
+TEST(E2eHeadlessRun, StopSignalEndsTheRunWithItsFilesAndSummary) {
+  struct Case {
+    int signal;
+    const char* name;
+    int poolThreads;
+  };
+  const Case cases[] = {{SIGINT, "SIGINT", 0}, {SIGTERM, "SIGTERM", 2}, {SIGHUP, "SIGHUP", 0}};
+  struct Started {
+    std::unique_ptr<WorkingRoot> root;
+    std::unique_ptr<ProgramRun> run;
+  };
+  std::vector<Started> started;
+  ProcessOptions options;
+  options.deadline = std::chrono::seconds(120);
+  for (const auto& c : cases) {
+    nlohmann::json config = shortMissionConfig();
+    config["mission"]["waypoints"][0]["hold_time"] = 600.0;
+    config["general"]["central_thread_number"] = c.poolThreads;
+    Started s;
+    s.root = std::make_unique<WorkingRoot>(config);
+    s.run = std::make_unique<ProgramRun>(s.root->path(), options);
+    started.push_back(std::move(s));
+  }
+  // Signal each run once its first lines of state.csv have reached the disk.
+  for (std::size_t i = 0; i < started.size(); ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool flying = false;
+    while (!flying && std::chrono::steady_clock::now() < until) {
+      const auto folders = started[i].root->runFolders();
+      std::error_code ec;
+      flying = folders.size() == 1 && fs::file_size(folders[0] / "state.csv", ec) > 0 && !ec;
+      if (!flying) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(flying) << cases[i].name << ": the run never got going";
+    started[i].run->signal(cases[i].signal);
+  }
+  for (std::size_t i = 0; i < started.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const ProcessOutcome outcome = started[i].run->wait();
+    EXPECT_TRUE(outcome.endedByItself) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+    EXPECT_NE(outcome.err.find("Stopping: the run ends"), std::string::npos) << describe(outcome);
+    EXPECT_LT(outcome.wallSeconds, 90.0);
+    const auto folders = started[i].root->runFolders();
+    ASSERT_EQ(folders.size(), 1U);
+    expectWholeRecordings(folders[0], 100);
+    const nlohmann::json summary = readJson(folders[0] / "summary.json");
+    const nlohmann::json& md = summary["metadata"];
+    EXPECT_EQ(md["end_status"], "aborted_externally") << md;
+    EXPECT_TRUE(md["milestone_trigger"].is_null()) << md;
+    EXPECT_EQ(md["replay_available"], true) << md;
+    EXPECT_EQ(summary["FlightManager"]["status"], "in progress") << summary["FlightManager"];
+    // The run ends at the tick that took the signal: at or just after the last recorded state.
+    const long long lastStateUs = std::stoll(dataRows(folders[0] / "state.csv").back()[0]);
+    EXPECT_GE(md["runtime_us"].get<long long>(), lastStateUs);
+    EXPECT_LT(md["runtime_us"].get<long long>(), lastStateUs + 10'000);
   }
 }
 

@@ -223,6 +223,13 @@ class ProgramRun {
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
 
+  // Sends a signal to the running program.
+  void signal(int number) const {
+    if (pid_ <= 0 || ::kill(pid_, number) != 0) {
+      throw std::runtime_error("cannot signal the program");
+    }
+  }
+
   // Waits until the program ends or the deadline passes (then it is killed).
   ProcessOutcome wait() {
     ProcessOutcome outcome;
