@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
   namespace logging = aerovant::logging;
   // A Context that failed before its runtime log was set up leaves the library's own
   // logger, which writes to standard output; reports belong on standard error.
+  int exitCode = 0;
   aerovant::stacktrace::guardedCall(
-      [&] { aerovant::runApplication(root); },
+      [&] { exitCode = aerovant::runApplication(root); },
       [](const aerovant::stacktrace::Trace& trace, const std::exception& e) {
         try {
           logging::useStandardErrorUnlessLogging();
@@ -88,5 +89,5 @@ int main(int argc, char** argv) {
       });
 
   spdlog::shutdown();
-  return 0;
+  return exitCode;
 }

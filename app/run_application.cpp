@@ -11,6 +11,7 @@
 #include "core/exceptions.hpp"
 #include "core/logging.hpp"
 #include "core/stop_signals.hpp"
+#include "flight/flight_manager_rules.hpp"
 #include "sim/drone_simulator.hpp"
 #include "sim/environment.hpp"
 #include "sim/headless_run.hpp"
@@ -28,6 +29,11 @@ void runVisualizer(Context& /*context*/) {
       "headless.");
 }
 
+constexpr const char* kNeverEndingRun =
+    "This headless run could never end: no event rule of the flight_manager section ends the simulation "
+    "(terminate_simulation) on a milestone the mission can reach, and without the window nothing can stop it. "
+    "Add such a rule, for example on \"Home Reached\", or run it with gui_enabled. The run is not started.";
+
 // A full disk loses lines silently, the runtime log's included; say at the end which
 // files of the run were not written to the end.
 void reportUnwrittenFiles(const Context& context, const sim::HeadlessRun& record,
@@ -42,8 +48,15 @@ void reportUnwrittenFiles(const Context& context, const sim::HeadlessRun& record
 }
 
 // Headless mode: the simulator and its environment run on this thread, recording into a
-// run folder of its own that is registered and summarized like a live run's.
-void runHeadless(Context& context) {
+// run folder of its own that is registered and summarized like a live run's. A run that
+// nothing could ever end is refused before its folder exists.
+int runHeadless(Context& context) {
+  if (!sim::missionCanEndRun(context.config.flightManager().event_rules,
+                             context.config.getMission().waypoints.size())) {
+    spdlog::error("[Main] {}", kNeverEndingRun);
+    std::cerr << kNeverEndingRun << std::endl;
+    return 1;
+  }
   sim::HeadlessRun record(context);
   sim::DroneSimulator simulator(context);
   sim::Environment environment(context, context.config);
@@ -63,19 +76,20 @@ void runHeadless(Context& context) {
   record.writeSummary(simulator);
   spdlog::info("[Main] Ending application");
   reportUnwrittenFiles(context, record, simulator);
+  return 0;
 }
 
 }  // namespace
 
-void runApplication(const std::filesystem::path& root) {
+int runApplication(const std::filesystem::path& root) {
   Context context(root);
   // Ctrl-C, a terminal closing or a plain kill ends a run the normal way, with its files.
   const StopOnSignals stopOnSignals(context.shutdownRequested);
   if (context.config.general().gui_enabled) {
     runVisualizer(context);
-  } else {
-    runHeadless(context);
+    return 0;
   }
+  return runHeadless(context);
 }
 
 }  // namespace aerovant

@@ -85,4 +85,27 @@ std::optional<std::pair<msg::MissionStatus, std::string_view>> terminalStatusFor
   return std::nullopt;
 }
 
+bool milestoneReachable(msg::FlightMilestone milestone) noexcept {
+  switch (milestone) {
+    case msg::FlightMilestone::SystemInitialized:
+    case msg::FlightMilestone::WaypointsCompleted:
+    case msg::FlightMilestone::WaypointTimeout:
+    case msg::FlightMilestone::HomeReached:
+    case msg::FlightMilestone::HomeTimeout:
+      return true;
+    case msg::FlightMilestone::LandReached:
+      return false;
+  }
+  return false;
+}
+
+bool missionCanEndRun(const std::vector<EventRule>& eventRules, std::size_t waypointCount) noexcept {
+  if (waypointCount == 0) {
+    return true;
+  }
+  return std::any_of(eventRules.begin(), eventRules.end(), [](const EventRule& rule) {
+    return rule.terminate_simulation && milestoneReachable(rule.trigger);
+  });
+}
+
 }  // namespace aerovant::sim

@@ -39,6 +39,15 @@ RuleDecision evaluateRules(const std::vector<PolicyRule>& sortedPolicyRules,
                            const std::vector<msg::FlightMilestone>& milestones, msg::SystemStatus status,
                            msg::FlightMode mode);
 
+// Whether the flight software ever reaches the milestone. No behaviour reports a landing, so
+// "Land Reached" never comes.
+bool milestoneReachable(msg::FlightMilestone milestone) noexcept;
+
+// Whether the mission can end a run by itself: a mission without waypoints stops it at once,
+// otherwise only a terminating event rule on a reachable milestone can. True says only that
+// the run may end so; false says it never will, and only someone stopping it ends it.
+bool missionCanEndRun(const std::vector<EventRule>& eventRules, std::size_t waypointCount) noexcept;
+
 // Final mission status and text for the milestone of a terminating rule;
 // empty for a milestone that leaves the mission as it is.
 std::optional<std::pair<msg::MissionStatus, std::string_view>> terminalStatusFor(msg::FlightMilestone trigger);

@@ -324,6 +324,58 @@ TEST(E2eHeadlessRun, GpsOffAndWindRunsStillEndWithWellFormedFiles) {
   }
 }
 
+// A run that nothing could end (no terminating rule the mission can reach, and nobody to press
+// stop) is refused before its folder exists; a rule list of one's own that can end it runs.
+TEST(E2eHeadlessRun, RunThatCouldNeverEndIsRefusedBeforeItsFolderExists) {
+  struct Case {
+    const char* name;
+    nlohmann::json eventRules;
+    bool refused;
+  };
+  const auto endingOn = [](const char* milestone) {
+    return nlohmann::json::array({{{"trigger", milestone},
+                                   {"priority", 10},
+                                   {"system_status_change", nullptr},
+                                   {"flight_mode_change", nullptr},
+                                   {"terminate_simulation", true}}});
+  };
+  const std::vector<Case> cases{
+      {"no event rules", nlohmann::json::array(), true},
+      {"only a landing ends it, and none is ever reported", endingOn("Land Reached"), true},
+      {"the completed waypoints end it", endingOn("Waypoints Completed"), false},
+  };
+  std::vector<std::unique_ptr<WorkingRoot>> roots;
+  std::vector<std::unique_ptr<ProgramRun>> runs;
+  ProcessOptions options;
+  options.deadline = std::chrono::seconds(60);
+  for (const auto& c : cases) {
+    nlohmann::json config = shortMissionConfig();
+    config["flight_manager"]["event_rules"] = c.eventRules;
+    roots.push_back(std::make_unique<WorkingRoot>(config));
+    runs.push_back(std::make_unique<ProgramRun>(roots.back()->path(), options));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const ProcessOutcome outcome = runs[i]->wait();
+    EXPECT_TRUE(outcome.endedByItself) << describe(outcome);
+    if (c.refused) {
+      EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+      EXPECT_NE(outcome.err.find("This headless run could never end"), std::string::npos) << describe(outcome);
+      EXPECT_TRUE(fs::is_directory(roots[i]->runs()));
+      EXPECT_TRUE(fs::is_empty(roots[i]->runs())) << "a refused run left " << roots[i]->runFolders().size()
+                                                  << " folder(s)";
+    } else {
+      expectCleanExit(outcome, *roots[i]);
+      const auto folders = roots[i]->runFolders();
+      ASSERT_EQ(folders.size(), 1U);
+      const nlohmann::json summary = readJson(folders[0] / "summary.json");
+      EXPECT_EQ(summary["metadata"]["end_status"], "internal_terminated") << summary;
+      EXPECT_EQ(summary["metadata"]["milestone_trigger"], "Waypoints Completed") << summary;
+    }
+  }
+}
+
 // The recordings of a run stopped midway: every file begins with its header and holds whole
 // lines only, each with its number of fields; state.csv holds at least `minStates` lines.
 void expectWholeRecordings(const fs::path& run, std::size_t minStates) {

@@ -239,5 +239,44 @@ TEST(MissionTerminalStatus, Table) {
   }
 }
 
+// Whether a run can end by its mission: the built-in rules can; a list left with only the locked
+// rules (an empty "event_rules" in the file) cannot, since no landing is ever reported.
+TEST(MissionCanEndRun, Table) {
+  const auto locked = [] {
+    std::vector<EventRule> rules;
+    for (const auto& rule : kBuiltInEvents) {
+      if (rule.locked) rules.push_back(rule);
+    }
+    return rules;
+  }();
+  const auto withRule = [&](EventRule rule) {
+    auto rules = locked;
+    rules.push_back(rule);
+    return rules;
+  };
+  struct Case {
+    const char* name;
+    std::vector<EventRule> rules;
+    std::size_t waypoints;
+    bool canEnd;
+  };
+  const Case cases[] = {
+      {"built-in rules", kBuiltInEvents, 3, true},
+      {"only the locked rules", locked, 3, false},
+      {"no rules at all", {}, 3, false},
+      {"no waypoints: stopped at construction", locked, 0, true},
+      {"no rules and no waypoints", {}, 0, true},
+      {"home reached ends it", withRule(event(HR, std::nullopt, std::nullopt, 52, true)), 3, true},
+      {"home reached without terminating", withRule(event(HR, std::nullopt, std::nullopt, 52, false)), 3, false},
+      {"waypoint timeout ends it", withRule(event(WT, std::nullopt, std::nullopt, 5, true)), 1, true},
+      {"system initialized ends it", withRule(event(SI, std::nullopt, std::nullopt, 0, true)), 1, true},
+      {"an unlocked land-reached rule", withRule(event(FlightMilestone::LandReached, std::nullopt, std::nullopt, 9, true)),
+       1, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(missionCanEndRun(c.rules, c.waypoints), c.canEnd) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace aerovant::sim
