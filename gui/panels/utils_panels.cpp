@@ -9,6 +9,7 @@
 #include "gfx/window.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
+#include "gui/imgui_compat.hpp"
 
 namespace aerovant::gui {
 
@@ -139,7 +140,7 @@ void UtilsPanels::drawControls() {
       context->showControls = false;
     }
     ImGui::Separator();
-    ImGui::BeginChild("PlotsContent", ImVec2(-1.0f, -1.0f), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+    compat::BeginPaddedChild("PlotsContent", ImVec2(-1.0f, -1.0f));
     ImGui::Checkbox("Show Drone Axis (NED)", &context->showDroneAxes);
     ImGui::Checkbox("Show World Axis (ENU)", &context->showWorldAxes);
     ImGui::Checkbox("Waypoint mode", &context->waypointMode);
@@ -190,7 +191,7 @@ void UtilsPanels::drawAbout() {
     ImGui::Spacing();
     ImGui::Separator();
     ImGui::Spacing();
-    ImGui::BeginChild("PlotsContent", ImVec2(-1.0f, -1.0f), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+    compat::BeginPaddedChild("PlotsContent", ImVec2(-1.0f, -1.0f));
 
     if (ImGui::BeginTable("VersionTable", 2, ImGuiTableFlags_SizingFixedFit)) {
       ImGui::TableNextRow();
