@@ -8,10 +8,10 @@
 #include <spdlog/spdlog.h>
 
 #include "config/context.hpp"
-#include "core/exceptions.hpp"
 #include "core/logging.hpp"
 #include "core/stop_signals.hpp"
 #include "flight/flight_manager_rules.hpp"
+#include "gui/drone_visualizer.hpp"
 #include "sim/drone_simulator.hpp"
 #include "sim/environment.hpp"
 #include "sim/headless_run.hpp"
@@ -20,13 +20,12 @@ namespace aerovant {
 
 namespace {
 
-// GUI mode. This build carries no visualizer yet. It fails the way a window that cannot
-// open fails: the error leaves runApplication, the Context goes, and the entry point
-// reports it on standard error and still ends with 0.
-void runVisualizer(Context& /*context*/) {
-  throw exceptions::InitializationException(
-      "This build has no visualizer. Set gui_enabled in the general section of the configuration to false to run "
-      "headless.");
+// GUI mode: the visualizer on this thread until its window closes (or a stop signal sets the
+// shutdown flag, which ends its frame loop). A window that cannot open raises from the
+// constructor; the entry point reports it and the program still ends normally.
+void runVisualizer(Context& context) {
+  gui::DroneVisualizer visualizer(context);
+  visualizer.run();
 }
 
 constexpr const char* kNeverEndingRun =

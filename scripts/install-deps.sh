@@ -18,8 +18,8 @@ PACKAGES=(
   # graphics and GUI
   libglfw3-dev libimgui-dev libstb-dev libglm-dev libassimp-dev libfreetype-dev
   libgl-dev libgl1-mesa-dri python3-glad python3-minimal
-  # headless display for GUI tests
-  xvfb xauth
+  # headless display for GUI tests, and the tools that drive the real window in them
+  xvfb xauth xdotool imagemagick python3-xlib
   # fonts
   fonts-noto-core fonts-noto-mono
   # icon font package comes from the npm registry
@@ -48,12 +48,18 @@ if ! command -v npm >/dev/null 2>&1; then
   $SUDO apt-get install -y -qq --no-install-recommends npm
 fi
 
-# Solid icon font (Font Awesome 5 free), kept outside the source tree.
+# Solid icon font (Font Awesome free, one pinned version), kept outside the source tree; the build
+# copies it into the working root as assets/fonts/fa-solid.otf.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+FA_VERSION="5.15.4"
 FA_DIR="$ROOT/third_party_cache/fontawesome"
-if [ ! -f "$FA_DIR/node_modules/@fortawesome/fontawesome-free/webfonts/fa-solid-900.ttf" ]; then
+FA_PACKAGE="$FA_DIR/node_modules/@fortawesome/fontawesome-free"
+installed_version() {
+  sed -nE 's/^[[:space:]]*"version":[[:space:]]*"([^"]+)".*/\1/p' "$FA_PACKAGE/package.json" 2>/dev/null | head -n 1
+}
+if [ ! -f "$FA_PACKAGE/webfonts/fa-solid-900.ttf" ] || [ "$(installed_version)" != "$FA_VERSION" ]; then
   mkdir -p "$FA_DIR"
-  (cd "$FA_DIR" && npm install --no-audit --no-fund --silent @fortawesome/fontawesome-free@5 >/dev/null 2>&1) \
-    || echo "[install-deps] warning: icon font could not be fetched; the GUI falls back to text labels"
+  (cd "$FA_DIR" && npm install --no-audit --no-fund --silent --no-save "@fortawesome/fontawesome-free@$FA_VERSION" >/dev/null 2>&1) \
+    || echo "[install-deps] warning: icon font could not be fetched; the window's fonts load without icons"
 fi
 echo "[install-deps] done"

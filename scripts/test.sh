@@ -8,11 +8,9 @@ cd "$ROOT"
 bash scripts/install-deps.sh
 JOBS="$(nproc)"
 
-# Tests that open a window need a display; use a virtual one when there is none.
-RUN=()
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  RUN=(xvfb-run -a -s "-screen 0 1280x800x24")
-fi
+# Tests that open a window run on a virtual screen of their own (Mesa's software OpenGL, two
+# rendering threads), never on the desktop of whoever runs the script.
+RUN=(env LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1920x1080x24")
 
 echo "== include order of the areas"
 bash scripts/check-include-order.sh

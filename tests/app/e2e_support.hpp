@@ -230,6 +230,8 @@ class ProgramRun {
     }
   }
 
+  pid_t pid() const { return pid_; }
+
   // Waits until the program ends or the deadline passes (then it is killed).
   ProcessOutcome wait() {
     ProcessOutcome outcome;

@@ -146,16 +146,15 @@ TEST(ProgramEntry, RuntimeLogOfAnEarlierStartIsEmptiedAtTheNextStart) {
 namespace aerovant {
 namespace {
 
-// The GUI is on by default and this build has no visualizer: that fails as a window that
-// cannot open does. The report comes after the Context dropped the file logger, so it goes
-// to standard error and not to runtime.log, and the process still ends normally.
-TEST(ProgramEntryReports, GuiModeWithoutAVisualizerReportsOnStandardErrorAndExitsZero) {
+// The GUI is on by default and there is no display: the window cannot open. The report comes after
+// the Context dropped the file logger, so it goes to standard error and not to runtime.log, and the
+// process still ends normally.
+TEST(ProgramEntryReports, GuiModeWithoutADisplayReportsOnStandardErrorAndExitsZero) {
   testing::TempRoot root;
   const auto result = testing::runProgram({"--root", root.path().string()}, root.path());
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const std::string report =
-      "critical] \x1b[31mException caught: Initialization error: This build has no visualizer. Set gui_enabled in the "
-      "general section of the configuration to false to run headless.\x1b[0m";
+      "critical] \x1b[31mException caught: Initialization error: (Window) Failed to initialize GLFW\x1b[0m";
   EXPECT_NE(result.err.find(report), std::string::npos) << result.err;
   const std::string log = testing::slurp(root.path() / "logs" / "runtime.log");
   EXPECT_EQ(log.find("Exception caught"), std::string::npos) << log;

@@ -130,7 +130,7 @@ bool colourNear(const std::vector<unsigned char>& image, float x, float y, int r
   return false;
 }
 
-TEST(PlotRender, ATimePlotAndAMinimapLookRightOnScreen) {
+TEST(OnScreenPlotRender, ATimePlotAndAMinimapLookRightOnScreen) {
   Screen screen;
   if (!screen.ready()) GTEST_SKIP() << "no display with OpenGL 3.3";
   Context* context = createContext();

@@ -1,0 +1,117 @@
+#include "gfx/scene_camera.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace aerovant::gfx {
+
+namespace {
+
+// The eye stays inside the scene's box: ±1000 m horizontally, 0.2 to 500 m up.
+glm::vec3 clampToScene(glm::vec3 p) {
+  p.x = std::clamp(p.x, -SceneCamera::kHorizontalLimitM, SceneCamera::kHorizontalLimitM);
+  p.y = std::clamp(p.y, -SceneCamera::kHorizontalLimitM, SceneCamera::kHorizontalLimitM);
+  p.z = std::clamp(p.z, SceneCamera::kMinHeightM, SceneCamera::kMaxHeightM);
+  return p;
+}
+
+glm::vec3 directionOf(float yaw, float pitch) {
+  return {std::cos(yaw) * std::cos(pitch), std::sin(yaw) * std::cos(pitch), std::sin(pitch)};
+}
+
+}  // namespace
+
+SceneCamera::SceneCamera() { setDirection(orbitOffset); }
+
+void SceneCamera::setDirection(const glm::vec3& direction) {
+  const float length = glm::length(direction);
+  if (length < 1e-6f) {
+    yaw = 0.0f;
+    pitch = 0.0f;
+    return;
+  }
+  yaw = std::atan2(direction.y / length, direction.x / length);
+  pitch = std::asin(direction.z / length);
+}
+
+void SceneCamera::zoom(float delta) {
+  const float length = glm::length(orbitOffset);
+  const float distance = std::min(std::max(length - delta, kMinDistanceM), kMaxDistanceM);
+  orbitOffset = orbitOffset / length * distance;
+}
+
+void SceneCamera::rotate(float dx, float dy) {
+  yaw -= dx * kRotateRadPerUnit;
+  pitch = std::clamp(pitch + dy * kRotateRadPerUnit, -kMaxPitchRad, kMaxPitchRad);
+  if (mode == CameraMode::Orbit) {
+    orbitOffset = glm::length(orbitOffset) * directionOf(yaw, pitch);
+  } else {
+    front = -directionOf(yaw, pitch);
+    right = glm::normalize(glm::cross(front, worldUp));
+  }
+}
+
+void SceneCamera::moveFree(const FreeMoveKeys& keys, float dt) {
+  if (mode != CameraMode::Free) {
+    return;
+  }
+  const float step = kFreeSpeedMps * dt;
+  // Shift wins over Control; neither changes the climb rate.
+  const float horizontal = keys.fast ? 3.0f * step : (keys.slow ? step / 6.0f : step);
+  if (keys.forward) position += front * horizontal;
+  if (keys.backward) position -= front * horizontal;
+  if (keys.left) position -= right * horizontal;
+  if (keys.right) position += right * horizontal;
+  if (keys.down) position -= worldUp * step;
+  if (keys.up) position += worldUp * step;
+  position = clampToScene(position);
+}
+
+CameraMode SceneCamera::toggleMode() {
+  if (mode == CameraMode::Orbit) {
+    front = glm::normalize(target - position);
+    right = glm::normalize(glm::cross(front, worldUp));
+    setDirection(-front);
+    mode = CameraMode::Free;
+    return mode;
+  }
+  const glm::vec3 fromTarget = position - target;
+  const float length = glm::length(fromTarget);
+  target = position + front;
+  const float distance = std::clamp(length, kMinDistanceM, kMaxDistanceM);
+  // An eye sitting exactly on the old target gives no direction: keep the offset's own.
+  const glm::vec3 direction = length > 1e-6f ? fromTarget / length : glm::normalize(orbitOffset);
+  orbitOffset = direction * distance;
+  setDirection(orbitOffset);
+  mode = CameraMode::Orbit;
+  return mode;
+}
+
+void SceneCamera::follow(const glm::vec3& point, float time, bool animate) {
+  if (mode != CameraMode::Orbit) {
+    return;
+  }
+  if (animate) {
+    animateOrbit(point, time);
+  } else {
+    position = clampToScene(kFollowGain * (point + orbitOffset) + (1.0f - kFollowGain) * position);
+  }
+  target = kFollowGain * point + (1.0f - kFollowGain) * target;
+}
+
+void SceneCamera::animateOrbit(const glm::vec3& point, float time) {
+  position = clampToScene({point.x + kAnimationRadiusM * std::cos(time / 2.0f),
+                           point.y + kAnimationRadiusM * std::sin(time / 2.0f), point.z + std::sin(0.3f * time)});
+}
+
+glm::mat4 SceneCamera::getViewMatrix() const {
+  const glm::vec3 lookAt = mode == CameraMode::Orbit ? target : position + front;
+  return glm::lookAtRH(position, lookAt, worldUp);
+}
+
+glm::mat4 SceneCamera::getProjectionMatrix(float aspect) const {
+  return glm::perspectiveRH_NO(glm::radians(kFovYDeg), aspect, kNearM, kFarM);
+}
+
+}  // namespace aerovant::gfx

@@ -1,0 +1,22 @@
+#include "gui/gui_context.hpp"
+
+#include <utility>
+
+namespace aerovant::gui {
+
+GUIContext::GUIContext(std::vector<RunMetadata> runList, const MissionList& missionCatalogue)
+    : runs(std::move(runList)), missions(missionCatalogue.missions) {
+  if (missionCatalogue.currentIndex) {
+    loadedMissionIndex = *missionCatalogue.currentIndex;
+  }
+  // A later duplicate id overwrites the earlier index.
+  for (std::size_t i = 0; i < missions.size(); ++i) {
+    missionIndexById[missions[i].mission_id] = i;
+  }
+}
+
+void pushNotification(GUIContext& context, std::string text) {
+  context.notifications.push_back(Notification{std::move(text), 0.0f});
+}
+
+}  // namespace aerovant::gui

@@ -1,0 +1,309 @@
+#include "gui/panels/utils_panels.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <string>
+
+#include "gfx/scene_camera.hpp"
+#include "gfx/window.hpp"
+#include "gui/gui_context.hpp"
+#include "gui/icons.hpp"
+#include "gui/imgui_compat.hpp"
+
+namespace aerovant::gui {
+
+namespace {
+
+const ImVec4 kUtilsBlue(0.2f, 0.6f, 1.0f, 1.0f);
+const ImVec4 kUtilsGreen(0.2f, 0.8f, 0.2f, 1.0f);
+const ImVec4 kUtilsGrey(0.6f, 0.6f, 0.6f, 1.0f);
+const ImVec4 kControlsTitleColour(1.0f, 0.85f, 0.3f, 1.0f);
+
+constexpr ImGuiWindowFlags kUtilsNoNav = ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
+
+#if defined(__linux__)
+constexpr const char* kBuildPlatform = "Linux";
+#elif defined(_WIN32)
+constexpr const char* kBuildPlatform = "Windows";
+#elif defined(__APPLE__)
+constexpr const char* kBuildPlatform = "macOS";
+#else
+constexpr const char* kBuildPlatform = "Unknown";
+#endif
+
+void aboutSectionHeading(const char* icon, const char* text) {
+  ImGui::Spacing();
+  ImGui::Separator();
+  ImGui::Spacing();
+  ImGui::TextColored(kUtilsBlue, "%s", icons::withIcon(icon, text).c_str());
+  ImGui::Spacing();
+}
+
+// One row of the technical table: a grey label (or a 10-pixel spacer) and one line per entry.
+void aboutTechRow(const char* icon, const char* label, std::initializer_list<std::string> entries) {
+  ImGui::TableNextRow();
+  ImGui::TableSetColumnIndex(0);
+  if (icon != nullptr) {
+    ImGui::TextColored(kUtilsGrey, "%s", icons::withIcon(icon, label).c_str());
+  } else {
+    ImGui::Dummy(ImVec2(10.0f, 0.0f));
+  }
+  ImGui::TableSetColumnIndex(1);
+  for (const std::string& entry : entries) {
+    ImGui::TextUnformatted(entry.c_str());
+  }
+}
+
+}  // namespace
+
+UtilsPanels::UtilsPanels(GUIContext* context_) : Panel(PanelId::Utility, context_) {}
+
+float UtilsPanels::contentScale() const {
+  return context->window != nullptr ? context->window->getContentScale() : 1.0f;
+}
+
+ImFont* UtilsPanels::bigFont() const { return context->window != nullptr ? context->window->bigFont : nullptr; }
+
+void UtilsPanels::draw() {
+  buttonHeight = kButtonHeight * contentScale();
+  buttonWidth = kButtonWidth * contentScale();
+  drawNotifications();
+  if (context->showControls) {
+    drawControls();
+  }
+  drawAbout();
+  drawCameraModeIndicator();
+  drawTelemetryInfo();
+}
+
+void UtilsPanels::drawNotifications() {
+  const ImVec2 viewport = ImGui::GetMainViewport()->Size;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float delta = ImGui::GetIO().DeltaTime;
+  auto& notifications = context->notifications;
+  int shown = 0;
+  for (std::size_t i = 0; i < notifications.size();) {
+    Notification& toast = notifications[i];
+    toast.age += delta;
+    if (toast.age >= kToastLifetimeS) {
+      notifications.erase(notifications.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    ImGui::SetNextWindowPos(ImVec2(0.84f * viewport.x, (0.06f * static_cast<float>(shown) + 0.05f) * viewport.y),
+                            ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(0.15f * viewport.x, 0.05f * viewport.y), ImGuiCond_Always);
+    const std::string title = fmt::format("Notification##{}", shown);
+    ImGui::Begin(title.c_str(), nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoFocusOnAppearing | kUtilsNoNav);
+    const ImVec2 available = ImGui::GetContentRegionAvail();
+    const float textWidth = available.x - buttonWidth - style.ItemSpacing.x;
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + textWidth);
+    const ImVec2 textSize = ImGui::CalcTextSize(toast.text.c_str(), nullptr, false, textWidth);
+    if (textWidth > textSize.x) {
+      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (textWidth - textSize.x) / 2.0f);
+    }
+    if (textSize.y < available.y) {
+      ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (available.y - textSize.y) / 2.0f);
+    }
+    ImGui::TextWrapped("%s", toast.text.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::SameLine(textWidth + style.ItemSpacing.x);
+    const bool closed = ImGui::Button("Close", ImVec2(buttonWidth, buttonHeight));
+    ImGui::End();
+    if (closed) {
+      notifications.erase(notifications.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    ++shown;
+    ++i;
+  }
+}
+
+void UtilsPanels::drawControls() {
+  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.2f, 0.25f, 0.3f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.26f, 0.32f, 0.39f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.18f, 0.24f, 0.28f, 1.0f));
+  const ImVec2 viewport = ImGui::GetMainViewport()->Size;
+  ImGui::SetNextWindowPos(ImVec2(0.35f * viewport.x, 0.25f * viewport.y), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(0.3f * viewport.x, 0.5f * viewport.y), ImGuiCond_Appearing);
+  if (ImGui::Begin(
+          "Controls Panel", nullptr,
+          ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | kUtilsNoNav)) {
+    const float available = ImGui::GetContentRegionAvail().x;
+    ImGui::PushFont(bigFont());
+    ImGui::TextColored(kControlsTitleColour, "List of Controls & Shortcuts");
+    ImGui::PopFont();
+    ImGui::SameLine(available + ImGui::GetStyle().WindowPadding.x - buttonWidth);
+    if (ImGui::Button(icons::kClose, ImVec2(buttonWidth, 0.0f))) {
+      context->showControls = false;
+    }
+    ImGui::Separator();
+    compat::BeginPaddedChild("PlotsContent", ImVec2(-1.0f, -1.0f));
+    ImGui::Checkbox("Show Drone Axis (NED)", &context->showDroneAxes);
+    ImGui::Checkbox("Show World Axis (ENU)", &context->showWorldAxes);
+    ImGui::Checkbox("Waypoint mode", &context->waypointMode);
+    ImGui::Text("Shortcuts:");
+    static const char* const kShortcuts[] = {
+        "[1] Toggle Drone axis",
+        "[2] Toggle World axis",
+        "[3] Animate camera",
+        "[Tab] Toggle Camera mode",
+        "[T] Toggle Waypoint Mode",
+        "[P] Pause/Resume live session",
+        "[I] Start live session",
+        "[R] Reset session",
+        "[Scroll] Zoom",
+        "[Middle Click & Drag] Rotate Camera",
+        "[WASD + QE + Shift-Ctrl] Free mode camera movement",
+    };
+    for (const char* shortcut : kShortcuts) {
+      ImGui::BulletText("%s", shortcut);
+    }
+    ImGui::BulletText("%s%s Adjust simulation speed (0.1x - 2.0x)", icons::kArrowLeft, icons::kArrowRight);
+    ImGui::EndChild();
+  }
+  ImGui::End();
+  ImGui::PopStyleColor(3);
+}
+
+void UtilsPanels::drawAbout() {
+  if (!context->showAbout) {
+    return;
+  }
+  const ImVec2 viewport = ImGui::GetMainViewport()->Size;
+  ImGui::SetNextWindowPos(ImVec2(0.3f * viewport.x, 0.25f * viewport.y), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(0.4f * viewport.x, 0.5f * viewport.y), ImGuiCond_Always);
+  if (ImGui::Begin("About##AboutPanel", nullptr,
+                   ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+                       ImGuiWindowFlags_NoCollapse)) {
+    const float padding = ImGui::GetStyle().WindowPadding.x;
+    const float available = ImGui::GetContentRegionAvail().x;
+    ImGui::PushFont(bigFont());
+    ImGui::TextColored(kUtilsBlue, "%s", icons::withIcon(icons::kGraduate, "  Aerovant Visualizer").c_str());
+    ImGui::PopFont();
+    ImGui::SameLine();
+    ImGui::SetCursorPosX(available + padding - buttonWidth);
+    if (ImGui::Button(icons::kClose, ImVec2(buttonWidth, 0.0f))) {
+      context->showAbout = false;
+    }
+    ImGui::Spacing();
+    ImGui::Separator();
+    ImGui::Spacing();
+    compat::BeginPaddedChild("PlotsContent", ImVec2(-1.0f, -1.0f));
+
+    if (ImGui::BeginTable("VersionTable", 2, ImGuiTableFlags_SizingFixedFit)) {
+      ImGui::TableNextRow();
+      ImGui::TableSetColumnIndex(0);
+      ImGui::TextColored(kUtilsGrey, "%s", icons::kTag);
+      ImGui::TableSetColumnIndex(1);
+      ImGui::Text("Version %s", AEROVANT_VERSION);
+      ImGui::EndTable();
+    }
+
+    ImGui::TextColored(kUtilsBlue, "%s", icons::withIcon(icons::kInfo, "  Description").c_str());
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 400.0f);
+    ImGui::TextWrapped(
+        "Aerovant is a lightweight real-time quadrotor simulator: rigid-body physics in a configurable wind "
+        "field, simulated sensors, state estimation and flight control, for education, research and the "
+        "development of drone software.");
+    ImGui::PopTextWrapPos();
+
+    aboutSectionHeading(icons::kStar, "  Features");
+    const struct {
+      const char* icon;
+      ImVec4 colour;
+      const char* text;
+    } features[] = {
+        {icons::kCube, kUtilsGreen, "Real-time 3D drone visualization"},
+        {icons::kChartLine, kUtilsGreen, "Live and Replay telemetry monitoring & data plotting"},
+        {icons::kMap, kUtilsGreen, "Flight path tracking"},
+        {icons::kGamepad, kUtilsGreen, "Interactive controls"},
+        {icons::kCog, kUtilsGreen, "Configurable parameters & Sensor live tuning"},
+        {icons::kSave, kUtilsBlue, "Session recording & playback"},
+    };
+    for (const auto& feature : features) {
+      ImGui::TextColored(feature.colour, "%s", feature.icon);
+      ImGui::SameLine();
+      ImGui::Text("  %s", feature.text);
+    }
+
+    aboutSectionHeading(icons::kMicrochip, "  Technical Information");
+    if (ImGui::BeginTable("TechTable", 2, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg)) {
+      aboutTechRow(icons::kHammer, "  Built with:", {"C++20 (GCC, CMake)"});
+      aboutTechRow(nullptr, nullptr,
+                   {"Dear ImGui (MIT)", "Own plot layer on Dear ImGui", "nlohmann/json (MIT)",
+                    "Boost.Stacktrace (Boost License)", "FreeType (FreeType License)", "GLAD (MIT)"});
+      aboutTechRow(icons::kFont, " Fonts:", {"Noto Sans (OFL 1.1)", "Font Awesome (OFL 1.1)"});
+      aboutTechRow(icons::kImage, " Graphics:", {fmt::format("OpenGL ({})", gfx::openGlVersionText()), "GLFW (zlib)"});
+      aboutTechRow(icons::kCube, " Assets:", {"3D models generated at build time", "Textures generated at build time"});
+      aboutTechRow(icons::kDumbbell, " System dependencies:",
+                   {"Eigen (MPL2)", "spdlog (MIT)", "Assimp (BSD-3-Clause)", "Boost (Boost License)"});
+      aboutTechRow(icons::kDesktop, " Platform:", {kBuildPlatform});
+      aboutTechRow(icons::kHashtag, "Dear ImGui:", {IMGUI_VERSION});
+      ImGui::EndTable();
+    }
+
+    aboutSectionHeading(icons::kBalanceScale, "  License");
+    ImGui::TextWrapped(
+        "Provided as is, without warranty of any kind; the libraries and fonts listed above are used under "
+        "their own licenses.");
+
+    ImGui::Spacing();
+    ImGui::Spacing();
+    ImGui::Separator();
+    ImGui::SetCursorPosX(ImGui::GetContentRegionAvail().x + ImGui::GetStyle().WindowPadding.x - 100.0f);
+    if (ImGui::Button(icons::withIcon(icons::kClose, "  Close").c_str(), ImVec2(100.0f, 0.0f))) {
+      context->showAbout = false;
+    }
+    ImGui::EndChild();
+  }
+  ImGui::End();
+}
+
+void UtilsPanels::drawCameraModeIndicator() {
+  if (context->camera == nullptr) {
+    return;
+  }
+  const float frameHeight = ImGui::GetFrameHeight();
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.5f, 0.8f, 1.0f, 0.5f));
+  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushFont(bigFont());
+  ImGui::SetNextWindowPos(ImVec2(0.0f, frameHeight), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowBgAlpha(0.5f);
+  ImGui::Begin("Camera Mode Indicator", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
+                   ImGuiWindowFlags_NoFocusOnAppearing | kUtilsNoNav);
+  ImGui::TextUnformatted(context->camera->getMode() == gfx::CameraMode::Orbit ? "Camera Mode: Orbit"
+                                                                              : "Camera Mode: Free");
+  ImGui::PopFont();
+  ImGui::End();
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(2);
+}
+
+void UtilsPanels::drawTelemetryInfo() {
+  if (context->camera == nullptr) {
+    return;
+  }
+  const glm::vec3 position = context->camera->getPosition();
+  const float fontSize = ImGui::GetFontSize();
+  const float padding = ImGui::GetStyle().WindowPadding.y;
+  const float viewportHeight = ImGui::GetMainViewport()->Size.y;
+  ImGui::SetNextWindowPos(ImVec2(0.0f, viewportHeight - (fontSize + 2.0f * padding)), ImGuiCond_Always,
+                          ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowBgAlpha(0.4f);
+  ImGui::Begin("Telemetry Info", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoMouseInputs | ImGuiWindowFlags_NoFocusOnAppearing | kUtilsNoNav);
+  ImGui::Text("Coordinates (XYZ) [m]: (%.2f, %.2f, %.2f)", static_cast<double>(position.x),
+              static_cast<double>(position.y), static_cast<double>(position.z));
+  ImGui::End();
+}
+
+}  // namespace aerovant::gui

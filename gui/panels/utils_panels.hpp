@@ -1,0 +1,35 @@
+#pragma once
+
+#include "gui/panel.hpp"
+
+struct ImFont;
+
+namespace aerovant::gui {
+
+// The small windows of no subject area: notification toasts, the list of controls, the About window,
+// the camera-mode indicator below the menu bar and the camera coordinates in the bottom-left corner.
+class UtilsPanels : public Panel {
+ public:
+  static constexpr float kToastLifetimeS = 3.0f;
+  static constexpr float kButtonHeight = 22.0f;
+  static constexpr float kButtonWidth = 40.0f;
+
+  explicit UtilsPanels(GUIContext* context);
+
+  void draw() override;
+
+ private:
+  void drawNotifications();
+  void drawControls();
+  void drawAbout();
+  void drawCameraModeIndicator();
+  void drawTelemetryInfo();
+
+  float contentScale() const;
+  ImFont* bigFont() const;
+
+  float buttonHeight = kButtonHeight;
+  float buttonWidth = kButtonWidth;
+};
+
+}  // namespace aerovant::gui

@@ -1,0 +1,108 @@
+// Keyboard and pointer input of the visualizer outside the GUI windows: the key table, the GLFW
+// callbacks and the per-frame camera handling.
+
+#include <cmath>
+
+// clang-format off
+#include <glad/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+// clang-format on
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+
+#include "gui/drone_visualizer.hpp"
+
+namespace aerovant::gui {
+
+namespace {
+
+// Cursor position at the last rotation step, for the whole process.
+double lastRotateX = 0.0;
+double lastRotateY = 0.0;
+
+DroneVisualizer* visualizerOf(GLFWwindow* window) {
+  return static_cast<DroneVisualizer*>(glfwGetWindowUserPointer(window));
+}
+
+}  // namespace
+
+void DroneVisualizer::initKeySessionCallbacks() {
+  // Speed, pause/resume, start and reset act on a session; they are bound once sessions exist.
+}
+
+void DroneVisualizer::initKeySceneCallbacks() {
+  keyCallbacks[GLFW_KEY_1] = [this] { guiContext.showDroneAxes = !guiContext.showDroneAxes; };
+  keyCallbacks[GLFW_KEY_2] = [this] { guiContext.showWorldAxes = !guiContext.showWorldAxes; };
+  keyCallbacks[GLFW_KEY_3] = [this] { guiContext.animateCamera = !guiContext.animateCamera; };
+  keyCallbacks[GLFW_KEY_TAB] = [this] { camera.toggleMode(); };
+}
+
+void DroneVisualizer::initKeyGeneralCallbacks() {}
+
+void DroneVisualizer::initKeyFunctionalCallbacks() {
+  keyCallbacks[GLFW_KEY_T] = [this] { guiContext.waypointMode = !guiContext.waypointMode; };
+}
+
+void DroneVisualizer::keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods) {
+  ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
+  if (ImGui::GetIO().WantCaptureKeyboard || action != GLFW_PRESS) {
+    return;
+  }
+  DroneVisualizer* visualizer = visualizerOf(window);
+  const auto binding = visualizer->keyCallbacks.find(key);
+  if (binding != visualizer->keyCallbacks.end()) {
+    binding->second();
+  }
+}
+
+void DroneVisualizer::scrollCallback(GLFWwindow* window, double xOffset, double yOffset) {
+  ImGui_ImplGlfw_ScrollCallback(window, xOffset, yOffset);
+  if (ImGui::GetIO().WantCaptureMouse) {
+    return;
+  }
+  visualizerOf(window)->camera.zoom(static_cast<float>(yOffset));
+}
+
+void DroneVisualizer::windowPosCallback(GLFWwindow* window, int /*x*/, int /*y*/) {
+  visualizerOf(window)->window.rescale();
+}
+
+void DroneVisualizer::handleMouseInput() {
+  const bool pressed = glfwGetMouseButton(window.getHandle(), GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS;
+  const auto [x, y] = window.getCursorPosition();
+  if (pressed && !guiContext.cameraDragging) {
+    lastRotateX = x;
+    lastRotateY = y;
+    window.setInputMode(GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+    guiContext.cameraDragging = true;
+  } else if (pressed) {
+    const double dx = x - lastRotateX;
+    const double dy = y - lastRotateY;
+    // Movements below the threshold are dropped, not accumulated.
+    constexpr double kThreshold = static_cast<double>(0.01f);
+    if (std::abs(dx) > kThreshold || std::abs(dy) > kThreshold) {
+      camera.rotate(static_cast<float>(dx), static_cast<float>(dy));
+    }
+    lastRotateX = x;
+    lastRotateY = y;
+  } else if (guiContext.cameraDragging) {
+    window.setInputMode(GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+    guiContext.cameraDragging = false;
+  }
+}
+
+void DroneVisualizer::handleCameraKeys() {
+  gfx::FreeMoveKeys keys;
+  keys.forward = window.isKeyPressed(GLFW_KEY_W);
+  keys.backward = window.isKeyPressed(GLFW_KEY_S);
+  keys.left = window.isKeyPressed(GLFW_KEY_A);
+  keys.right = window.isKeyPressed(GLFW_KEY_D);
+  keys.down = window.isKeyPressed(GLFW_KEY_Q);
+  keys.up = window.isKeyPressed(GLFW_KEY_E);
+  keys.fast = window.isKeyPressed(GLFW_KEY_LEFT_SHIFT);
+  keys.slow = window.isKeyPressed(GLFW_KEY_LEFT_CONTROL);
+  camera.moveFree(keys, ImGui::GetIO().DeltaTime);
+}
+
+}  // namespace aerovant::gui

@@ -1,0 +1,24 @@
+#pragma once
+
+// An ImGui context without OpenGL set up like the program's: the working root's fonts (icons and
+// symbols merged) and the theme, on a 1600 x 900 display.
+
+#include "gfx/gui_fonts.hpp"
+#include "gfx/theme.hpp"
+#include "gui/imgui_driver.hpp"
+#include "gui/imgui_test_frame.hpp"
+
+namespace aerovant::testing {
+
+struct GuiFrame {
+  static constexpr float kBaseFont = 14.0f;
+
+  explicit GuiFrame(float deltaTimeS = 1.0f / 60.0f) : imgui(ImVec2(1600.0f, 900.0f), deltaTimeS) {
+    gfx::loadGuiFonts(AEROVANT_WORKING_ROOT, kBaseFont, 1.3f * kBaseFont, 0.9f * kBaseFont);
+    gfx::applyTheme();
+  }
+
+  ImGuiTestFrame imgui;
+};
+
+}  // namespace aerovant::testing

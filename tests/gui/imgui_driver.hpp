@@ -1,0 +1,144 @@
+#pragma once
+
+// Reads back what a frame drew and works the mouse, for panel tests on an ImGui context without
+// OpenGL (imgui_test_frame.hpp): texts are recovered from the glyph quads of a window's draw list,
+// with their place and colour, and clicks go through ImGui's own input.
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gui/imgui_test_frame.hpp"
+
+namespace aerovant::testing {
+
+// One run of text drawn in one call: its characters (UTF-8), the box of its glyphs and its colour.
+struct DrawnText {
+  std::string text;
+  ImVec2 min;
+  ImVec2 max;
+  ImU32 colour = 0;
+
+  ImVec2 centre() const { return ImVec2((min.x + max.x) / 2.0f, (min.y + max.y) / 2.0f); }
+  float alpha() const { return static_cast<float>((colour >> IM_COL32_A_SHIFT) & 0xFF) / 255.0f; }
+};
+
+inline void appendUtf8(std::string& out, unsigned int c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The texts of one window's draw list (not its child windows), in drawing order.
+inline std::vector<DrawnText> drawnTexts(const ImGuiWindow* window) {
+  struct GlyphOf {
+    const ImFontGlyph* glyph;
+    const ImFont* font;
+  };
+  // Every glyph of every font, by the top-left corner of its place in the atlas.
+  std::map<std::pair<float, float>, GlyphOf> glyphs;
+  for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+    for (const ImFontGlyph& glyph : font->Glyphs) {
+      if (glyph.Visible) glyphs[{glyph.U0, glyph.V0}] = {&glyph, font};
+    }
+  }
+  std::vector<DrawnText> texts;
+  if (window == nullptr || window->DrawList == nullptr) return texts;
+  const ImVector<ImDrawVert>& v = window->DrawList->VtxBuffer;
+  float penX = 0.0f;
+  float penY = 0.0f;
+  const ImFont* lastFont = nullptr;
+  for (int i = 0; i + 3 < v.Size; ++i) {
+    const auto found = glyphs.find({v[i].uv.x, v[i].uv.y});
+    if (found == glyphs.end()) continue;
+    const ImFontGlyph& g = *found->second.glyph;
+    // A glyph quad: corners (x1,y1) (x2,y1) (x2,y2) (x1,y2) with the glyph's UVs in that order.
+    if (v[i + 2].uv.x != g.U1 || v[i + 2].uv.y != g.V1 || v[i + 1].uv.x != g.U1 || v[i + 3].uv.y != g.V1) continue;
+    const ImFont* font = found->second.font;
+    const float scale = (v[i + 2].pos.y - v[i].pos.y) / (g.Y1 - g.Y0);
+    const float glyphPenX = v[i].pos.x - g.X0 * scale;
+    const float glyphPenY = v[i].pos.y - g.Y0 * scale;
+    bool continues =
+        !texts.empty() && texts.back().colour == v[i].col && font == lastFont && std::fabs(glyphPenY - penY) < 0.5f;
+    if (continues) {
+      // Spaces draw nothing: count them from the gap.
+      const float space = font->FindGlyph(' ')->AdvanceX * scale;
+      const float gap = glyphPenX - penX;
+      const float spaces = space > 0.0f ? gap / space : 0.0f;
+      const float whole = std::round(spaces);
+      if (gap < -0.5f || std::fabs(spaces - whole) > 0.05f || whole > 4.0f) {
+        continues = false;
+      } else {
+        for (int s = 0; s < static_cast<int>(whole); ++s) texts.back().text += ' ';
+      }
+    }
+    if (!continues) texts.push_back(DrawnText{"", v[i].pos, v[i + 2].pos, v[i].col});
+    DrawnText& text = texts.back();
+    appendUtf8(text.text, g.Codepoint);
+    text.min = ImVec2(std::min(text.min.x, v[i].pos.x), std::min(text.min.y, v[i].pos.y));
+    text.max = ImVec2(std::max(text.max.x, v[i + 2].pos.x), std::max(text.max.y, v[i + 2].pos.y));
+    penX = glyphPenX + g.AdvanceX * scale;
+    penY = glyphPenY;
+    lastFont = font;
+    i += 3;
+  }
+  return texts;
+}
+
+inline std::vector<DrawnText> drawnTexts(const char* windowName) {
+  return drawnTexts(ImGui::FindWindowByName(windowName));
+}
+
+// The first text of the window that holds the given words, if any.
+inline std::optional<DrawnText> findText(const char* windowName, const std::string& words) {
+  for (const DrawnText& text : drawnTexts(windowName)) {
+    if (text.text.find(words) != std::string::npos) return text;
+  }
+  return std::nullopt;
+}
+
+inline std::vector<std::string> textsOf(const char* windowName) {
+  std::vector<std::string> all;
+  for (const DrawnText& text : drawnTexts(windowName)) all.push_back(text.text);
+  return all;
+}
+
+// A whole click at a point: the pointer rests there for a frame, presses for one and releases.
+inline void click(ImGuiTestFrame& imgui, ImVec2 at, const std::function<void()>& draw) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = at;
+  imgui.frame(draw);
+  io.MouseDown[0] = true;
+  imgui.frame(draw);
+  io.MouseDown[0] = false;
+  imgui.frame(draw);
+}
+
+// Whether the named window was drawn in the last frame.
+inline bool shown(const char* windowName) {
+  const ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+  return window != nullptr && window->Active;
+}
+
+// The first window whose name starts with the text (child windows are named "<parent>/<id>_<hash>").
+inline ImGuiWindow* windowStartingWith(const std::string& prefix) {
+  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    if (std::string(window->Name).rfind(prefix, 0) == 0) return window;
+  }
+  return nullptr;
+}
+
+}  // namespace aerovant::testing

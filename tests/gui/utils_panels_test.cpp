@@ -1,0 +1,238 @@
+#include "gui/panels/utils_panels.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "gfx/scene_camera.hpp"
+#include "gui/gui_context.hpp"
+#include "gui/gui_frame.hpp"
+
+namespace aerovant::gui {
+namespace {
+
+using testing::findText;
+using testing::shown;
+
+struct UtilsFixture {
+  explicit UtilsFixture(float deltaTimeS = 1.0f / 60.0f) : gui(deltaTimeS) {
+    context.camera = &camera;
+    frames(3);
+  }
+
+  void frames(int count) {
+    gui.imgui.frames(count, [this] { panel.render(); });
+  }
+  void frame() { frames(1); }
+  void click(ImVec2 at) {
+    testing::click(gui.imgui, at, [this] { panel.render(); });
+  }
+
+  testing::GuiFrame gui;
+  gfx::SceneCamera camera;
+  GUIContext context{{}, MissionList{}};
+  UtilsPanels panel{&context};
+};
+
+void expectPlace(const char* name, ImVec2 pos, ImVec2 size) {
+  SCOPED_TRACE(name);
+  const ImGuiWindow* window = ImGui::FindWindowByName(name);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->Active);
+  EXPECT_FLOAT_EQ(window->Pos.x, pos.x);
+  EXPECT_FLOAT_EQ(window->Pos.y, pos.y);
+  if (size.x > 0.0f) {
+    EXPECT_FLOAT_EQ(window->Size.x, size.x);
+    EXPECT_FLOAT_EQ(window->Size.y, size.y);
+  }
+}
+
+TEST(UtilityPanels, WindowsAndTheirPlacesOnA1600By900Display) {
+  UtilsFixture f;
+  f.context.showControls = true;
+  f.context.showAbout = true;
+  f.context.notifications = {{"Saved", 0.0f}, {"Loaded", 0.0f}};
+  f.frames(3);
+  expectPlace("Notification##0", {0.84f * 1600.0f, 0.05f * 900.0f}, {0.15f * 1600.0f, 0.05f * 900.0f});
+  expectPlace("Notification##1", {0.84f * 1600.0f, 0.11f * 900.0f}, {0.15f * 1600.0f, 0.05f * 900.0f});
+  expectPlace("Controls Panel", {560.0f, 225.0f}, {480.0f, 450.0f});
+  expectPlace("About##AboutPanel", {480.0f, 225.0f}, {640.0f, 450.0f});
+  // Below a menu bar one frame high (14 px font, 6 px frame padding), and in the bottom-left corner.
+  expectPlace("Camera Mode Indicator", {0.0f, 14.0f + 2 * 6.0f}, {0.0f, 0.0f});
+  expectPlace("Telemetry Info", {0.0f, 900.0f - (14.0f + 2 * 12.0f)}, {0.0f, 0.0f});
+  EXPECT_FALSE(shown("Notification##2"));
+}
+
+TEST(UtilityPanels, ClosedWindowsAreNotDrawn) {
+  UtilsFixture f;
+  EXPECT_FALSE(shown("Controls Panel"));
+  EXPECT_FALSE(shown("About##AboutPanel"));
+  EXPECT_FALSE(shown("Notification##0"));
+  EXPECT_TRUE(shown("Camera Mode Indicator"));
+  EXPECT_TRUE(shown("Telemetry Info"));
+}
+
+TEST(UtilityPanels, ControlsWindowKeepsItsPlaceOnceOpenAndAboutIsPutBack) {
+  UtilsFixture f;
+  f.context.showControls = true;
+  f.context.showAbout = true;
+  f.frames(2);
+  ImGui::SetWindowPos("Controls Panel", ImVec2(100.0f, 120.0f));
+  ImGui::SetWindowPos("About##AboutPanel", ImVec2(100.0f, 120.0f));
+  f.frames(2);
+  expectPlace("Controls Panel", {100.0f, 120.0f}, {480.0f, 450.0f});
+  expectPlace("About##AboutPanel", {480.0f, 225.0f}, {640.0f, 450.0f});
+}
+
+TEST(UtilityPanels, ToastLivesThreeSecondsOfFrameTime) {
+  UtilsFixture f(0.25f);
+  f.context.notifications.push_back({"Run saved", 0.0f});
+  // Ages 0.25 s to 2.75 s are shown; at 3 s the toast goes without a last draw.
+  for (int frame = 1; frame <= 11; ++frame) {
+    f.frame();
+    ASSERT_EQ(f.context.notifications.size(), 1u) << frame;
+    EXPECT_FLOAT_EQ(f.context.notifications[0].age, 0.25f * frame);
+    EXPECT_TRUE(shown("Notification##0")) << frame;
+    EXPECT_TRUE(findText("Notification##0", "Run saved").has_value());
+  }
+  f.frame();
+  EXPECT_TRUE(f.context.notifications.empty());
+  EXPECT_FALSE(shown("Notification##0"));
+}
+
+TEST(UtilityPanels, ToastsStackAndMoveUpWhenTheFirstGoes) {
+  UtilsFixture f(0.25f);
+  f.context.notifications.push_back({"first", 0.0f});
+  f.frames(4);
+  f.context.notifications.push_back({"second", 0.0f});
+  f.frame();
+  EXPECT_TRUE(findText("Notification##0", "first").has_value());
+  EXPECT_TRUE(findText("Notification##1", "second").has_value());
+  f.frames(7);  // the first reaches 3 s
+  ASSERT_EQ(f.context.notifications.size(), 1u);
+  EXPECT_TRUE(findText("Notification##0", "second").has_value());
+  EXPECT_FALSE(shown("Notification##1"));
+  expectPlace("Notification##0", {1344.0f, 45.0f}, {240.0f, 45.0f});
+}
+
+TEST(UtilityPanels, CloseButtonErasesTheToastAtOnce) {
+  UtilsFixture f;
+  f.context.notifications = {{"first", 0.0f}, {"second", 0.0f}};
+  f.frames(2);
+  const auto close = findText("Notification##0", "Close");
+  ASSERT_TRUE(close.has_value());
+  // The button is 40 x 22 at scale 1, right of the text.
+  const auto first = findText("Notification##0", "first");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_GT(close->min.x, first->max.x);
+  f.click(close->centre());
+  ASSERT_EQ(f.context.notifications.size(), 1u);
+  EXPECT_EQ(f.context.notifications[0].text, "second");
+  EXPECT_TRUE(findText("Notification##0", "second").has_value());
+}
+
+TEST(UtilityPanels, LongToastTextWrapsAndShortTextIsCentred) {
+  UtilsFixture f;
+  f.context.notifications = {{"ok", 0.0f},
+                             {"An error has occured while saving run configuration. Check the runs folder.", 0.0f}};
+  f.frames(2);
+  const ImGuiWindow* shortToast = ImGui::FindWindowByName("Notification##0");
+  const auto shortText = findText("Notification##0", "ok");
+  ASSERT_TRUE(shortText.has_value());
+  const float textWidth = shortToast->ContentRegionRect.GetWidth() - 40.0f - 8.0f;
+  const float left = shortToast->ContentRegionRect.Min.x;
+  EXPECT_NEAR((shortText->min.x + shortText->max.x) / 2.0f, left + textWidth / 2.0f, 2.0f);
+  // The long one runs over several lines, all left of the button.
+  const auto lines = testing::drawnTexts("Notification##1");
+  const auto close = findText("Notification##1", "Close");
+  ASSERT_TRUE(close.has_value());
+  int textLines = 0;
+  for (const auto& line : lines) {
+    if (line.text == "Close") continue;
+    ++textLines;
+    EXPECT_LT(line.max.x, close->min.x) << line.text;
+  }
+  EXPECT_GE(textLines, 3);
+}
+
+TEST(UtilityPanels, ControlsWindowListsTheShortcutsAndCloses) {
+  UtilsFixture f;
+  f.context.showControls = true;
+  f.frames(2);
+  EXPECT_TRUE(findText("Controls Panel", "List of Controls & Shortcuts").has_value());
+  const ImGuiWindow* child = testing::windowStartingWith("Controls Panel/PlotsContent");
+  ASSERT_NE(child, nullptr);
+  std::string all;
+  for (const auto& text : testing::drawnTexts(child)) all += text.text + "\n";
+  for (const char* line :
+       {"Show Drone Axis (NED)", "Show World Axis (ENU)", "Waypoint mode", "Shortcuts:", "[Tab] Toggle Camera mode",
+        "[WASD + QE + Shift-Ctrl] Free mode camera movement", "\uF060\uF061 Adjust simulation speed (0.1x - 2.0x)"}) {
+    EXPECT_NE(all.find(line), std::string::npos) << line << " in\n" << all;
+  }
+  // The check box changes the flag the keys and the View menu share.
+  const auto waypointBox = findText(child->Name, "Waypoint mode");
+  ASSERT_TRUE(waypointBox.has_value());
+  f.click(ImVec2(waypointBox->min.x - 12.0f, waypointBox->centre().y));
+  EXPECT_TRUE(f.context.waypointMode);
+
+  const auto close = findText("Controls Panel", "\uF00D");
+  ASSERT_TRUE(close.has_value());
+  f.click(close->centre());
+  EXPECT_FALSE(f.context.showControls);
+  f.frame();
+  EXPECT_FALSE(shown("Controls Panel"));
+}
+
+TEST(UtilityPanels, AboutWindowTellsWhatThisBuildIsAndCloses) {
+  for (const char* closeLabel : {"\uF00D", "\uF00D  Close"}) {
+    SCOPED_TRACE(closeLabel);
+    UtilsFixture f;
+    f.context.showAbout = true;
+    f.frames(3);
+    EXPECT_TRUE(findText("About##AboutPanel", "\uF502  Aerovant Visualizer").has_value());
+    ImGuiWindow* child = testing::windowStartingWith("About##AboutPanel/PlotsContent");
+    ASSERT_NE(child, nullptr);
+    // The content runs below the window: read it page by page down to the end.
+    std::string all;
+    for (float y = 0.0f;; y += child->InnerRect.GetHeight() / 2.0f) {
+      ImGui::SetScrollY(child, std::min(y, child->ScrollMax.y));
+      f.frame();
+      for (const auto& text : testing::drawnTexts(child)) all += text.text + "\n";
+      if (y >= child->ScrollMax.y) break;
+    }
+    for (const std::string& line : std::vector<std::string>{
+             "Version 0.2.2", "Linux", IMGUI_VERSION, "Boost.Stacktrace (Boost License)",
+             "Own plot layer on Dear ImGui", "3D models generated at build time", "Textures generated at build time",
+             "Noto Sans (OFL 1.1)", "Font Awesome (OFL 1.1)", "Real-time 3D drone visualization"}) {
+      EXPECT_NE(all.find(line), std::string::npos) << line << " in\n" << all;
+    }
+    for (const char* absent : {"Windows", "ImPlot", "cpptrace", "Blender", "ambientCG", "1.92"}) {
+      EXPECT_EQ(all.find(absent), std::string::npos) << absent;
+    }
+    const auto close = findText(std::string(closeLabel).size() > 3 ? child->Name : "About##AboutPanel", closeLabel);
+    ASSERT_TRUE(close.has_value());
+    f.click(close->centre());
+    EXPECT_FALSE(f.context.showAbout);
+    f.frame();
+    EXPECT_FALSE(shown("About##AboutPanel"));
+  }
+}
+
+TEST(UtilityPanels, CameraModeAndCoordinatesFollowTheCamera) {
+  UtilsFixture f;
+  EXPECT_EQ(testing::textsOf("Camera Mode Indicator"), std::vector<std::string>{"Camera Mode: Orbit"});
+  EXPECT_EQ(testing::textsOf("Telemetry Info"),
+            std::vector<std::string>{"Coordinates (XYZ) [m]: (-2.00, -2.00, 2.00)"});
+  f.camera.toggleMode();
+  gfx::FreeMoveKeys up;
+  up.up = true;
+  f.camera.moveFree(up, 1.0f);
+  f.frame();
+  EXPECT_EQ(testing::textsOf("Camera Mode Indicator"), std::vector<std::string>{"Camera Mode: Free"});
+  EXPECT_EQ(testing::textsOf("Telemetry Info"),
+            std::vector<std::string>{"Coordinates (XYZ) [m]: (-2.00, -2.00, 7.00)"});
+}
+
+}  // namespace
+}  // namespace aerovant::gui
