@@ -73,8 +73,13 @@ class SensorNode : public Node {
 
   void publish(const Record& record) const { publisher_.publish(Message<Record>(record)); }
 
-  void onDroneState(const msg::DroneState& state) {
+  virtual void onDroneState(const msg::DroneState& state) {
     std::lock_guard lock(mutex_);
+    storeState(state);
+  }
+
+  // Keeps the latest true state; the node mutex is held.
+  void storeState(const msg::DroneState& state) {
     state_ = state;
     if (!hasState_) {
       hasState_ = true;
