@@ -1,5 +1,9 @@
 #include "flight/estimator.hpp"
 
+#include <type_traits>
+
+#include <spdlog/spdlog.h>
+
 #include "core/message.hpp"
 #include "core/topic_key.hpp"
 
@@ -8,6 +12,9 @@ namespace aerovant {
 template <typename Record, typename Operation>
 void Estimator::subscribeTo(Subscriber<Record>& subscriber, Operation operation) {
   subscriber.subscribe([this, operation](const Message<Record>& message) {
+    if constexpr (std::is_same_v<Record, msg::ImuData>) {
+      spdlog::trace("[{}] On IMU Propagation, on lock acquisition.", name());
+    }
     {
       std::lock_guard lock(estimateMutex_);
       (this->*operation)(message.get());

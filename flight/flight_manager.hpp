@@ -10,10 +10,10 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/tick_gate.hpp"
 #include "core/units.hpp"
 #include "flight/flight_manager_mission.hpp"
 #include "flight/flight_manager_rules.hpp"
-#include "flight/mission_step_gate.hpp"
 #include "msg/flight_status.hpp"
 #include "msg/mission_event.hpp"
 #include "msg/mission_progress.hpp"
@@ -74,7 +74,7 @@ class FlightManager : public Node {
   Publisher<msg::MissionStatus> missionStatusPublisher_;
   Publisher<NodeRequest> nodeRequestPublisher_;
 
-  StepGate gate_;
+  TickGate gate_;
   std::int64_t nowUs_ = kNeverUs;
   FlightManagerParams params_;
   msg::FlightStatus flightStatus_;

@@ -16,16 +16,13 @@ LoiterBehaviour::LoiterBehaviour(RuntimeContext& context, const Settings& settin
       flightStatusSubscriber_(context, this, TopicKey::FlightStatus),
       state_(context, this, settings.useRealState),
       setpointPublisher_(context, this, TopicKey::SetPoint),
-      periodUs_(ratePeriodUs(settings.rateHz)) {
+      gate_(settings.rateHz) {
   flightStatusSubscriber_.subscribe([this](const Message<msg::FlightStatus>& m) { onFlightStatus(m); }, {}, false);
   state_.subscribe([this](const Eigen::Vector3d& position, const Eigen::Vector3d&,
                            const Eigen::Quaterniond& orientation) { holdState(position, orientation); },
                    StateSource::Announce::Silent);
   simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
-                               [this](const Message<long long>& m) {
-                                 return m.get() - lastStepUs_.load(std::memory_order_acquire) >= periodUs_;
-                               },
-                               false);
+                               [this](const Message<long long>& m) { return gate_.tryClaim(m.get()); }, false);
 }
 
 LoiterBehaviour::~LoiterBehaviour() {
@@ -56,7 +53,6 @@ void LoiterBehaviour::generateLoiterTarget() {
 }
 
 void LoiterBehaviour::step(long long simTimeUs) {
-  lastStepUs_.store(simTimeUs, std::memory_order_release);
   msg::Setpoint out;
   {
     std::lock_guard lock(mutex_);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -10,6 +9,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/tick_gate.hpp"
 #include "core/units.hpp"
 #include "flight/state_source.hpp"
 #include "msg/flight_status.hpp"
@@ -51,9 +51,8 @@ class LoiterBehaviour : public Node {
   Eigen::Quaterniond heldOrientation_ = Eigen::Quaterniond::Identity();
   msg::Setpoint setpoint_;
   bool regenerate_ = true;
-  const std::int32_t periodUs_;
+  TickGate gate_;
   std::int64_t currentStepUs_{kNeverUs};
-  std::atomic<std::int64_t> lastStepUs_{kNeverUs};
   std::mutex mutex_;
 };
 

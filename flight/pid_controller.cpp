@@ -45,10 +45,8 @@ PIDController::PIDController(RuntimeContext& context, const Settings& settings)
       rateGains_(settings.controller.ang_vel),
       drone_(settings.drone),
       useRealState_(settings.useRealState),
-      positionPeriodUs_(ratePeriodUs(settings.positionRateHz)),
-      positionDtS_(ratePeriodS(settings.positionRateHz)),
-      attitudePeriodUs_(ratePeriodUs(settings.attitudeRateHz)),
-      attitudeDtS_(ratePeriodS(settings.attitudeRateHz)) {
+      positionGate_(settings.positionRateHz),
+      attitudeGate_(settings.attitudeRateHz) {
   if (useRealState_) {
     spdlog::warn("[{}] Using drone's true state instead of estimated state.", name());
     droneStateSubscriber_.subscribe([this](const Message<msg::DroneState>& m) { onDroneState(m); }, {}, false);
@@ -57,16 +55,10 @@ PIDController::PIDController(RuntimeContext& context, const Settings& settings)
   }
   setpointSubscriber_.subscribe([this](const Message<msg::Setpoint>& m) { onSetpoint(m); }, {}, false);
   positionTickSubscriber_.subscribe([this](const Message<long long>& m) { onPositionTick(m.get()); },
-                                    [this](const Message<long long>& m) {
-                                      return m.get() - lastPositionTickUs_.load(std::memory_order_acquire) >=
-                                             positionPeriodUs_;
-                                    },
+                                    [this](const Message<long long>& m) { return positionGate_.tryClaim(m.get()); },
                                     false);
   attitudeTickSubscriber_.subscribe([this](const Message<long long>& m) { onAttitudeTick(m.get()); },
-                                    [this](const Message<long long>& m) {
-                                      return m.get() - lastAttitudeTickUs_.load(std::memory_order_acquire) >=
-                                             attitudePeriodUs_;
-                                    },
+                                    [this](const Message<long long>& m) { return attitudeGate_.tryClaim(m.get()); },
                                     false);
   commandSubscriber_.subscribe(
       [this](const Message<msg::SimulationCommand>& m) { onSimulationCommand(m); },
@@ -132,16 +124,14 @@ void PIDController::onSimulationCommand(const Message<msg::SimulationCommand>& m
 }
 
 void PIDController::onPositionTick(long long simTimeUs) {
-  lastPositionTickUs_.store(simTimeUs, std::memory_order_release);
   std::lock_guard lock(mutex_);
-  // The stamp of this tick, kept under the lock: with a pool a later tick may already have moved the filter time.
+  // The stamp of this tick, kept under the lock: with a pool a later tick may already have been claimed.
   positionTickStampUs_ = simTimeUs;
   runPositionLoop();
   runVelocityLoop();
 }
 
 void PIDController::onAttitudeTick(long long simTimeUs) {
-  lastAttitudeTickUs_.store(simTimeUs, std::memory_order_release);
   std::lock_guard lock(mutex_);
   attitudeTickStampUs_ = simTimeUs;
   runAttitudeLoop();
@@ -166,9 +156,9 @@ void PIDController::runPositionLoop() {
   if (!stateReceived_ || !setpointReceived_) return;
   spdlog::trace("[{}] On Position update.", name());
   const Eigen::Vector3d error = setpoint_.position - state_.position;
-  integrate(positionGains_, error, positionDtS_);
+  integrate(positionGains_, error, positionGate_.periodS());
   Eigen::Vector3d p = Eigen::Vector3d::Zero(), i = Eigen::Vector3d::Zero(), d = Eigen::Vector3d::Zero();
-  const Eigen::Vector3d output = computePid(positionGains_, error, positionDtS_, p, i, d);
+  const Eigen::Vector3d output = computePid(positionGains_, error, positionGate_.periodS(), p, i, d);
   publishLog(msg::PIDLoop::Pos, error, p, i, d, output, positionTickStampUs_);
   velocityCommand_ = setpoint_.velocity + output;
 }
@@ -177,9 +167,9 @@ void PIDController::runVelocityLoop() {
   if (!stateReceived_ || !setpointReceived_) return;
   spdlog::trace("[{}] On Command update.", name());
   const Eigen::Vector3d error = velocityCommand_ - state_.velocity;
-  integrate(velocityGains_, error, positionDtS_);
+  integrate(velocityGains_, error, positionGate_.periodS());
   Eigen::Vector3d p = Eigen::Vector3d::Zero(), i = Eigen::Vector3d::Zero(), d = Eigen::Vector3d::Zero();
-  const Eigen::Vector3d output = computePid(velocityGains_, error, positionDtS_, p, i, d);
+  const Eigen::Vector3d output = computePid(velocityGains_, error, positionGate_.periodS(), p, i, d);
   publishLog(msg::PIDLoop::Vel, error, p, i, d, output, positionTickStampUs_);
   accelerationCommandValid_ = true;
   accelerationCommand_ = setpoint_.acceleration + output;
@@ -209,9 +199,9 @@ void PIDController::runAttitudeLoop() {
   spdlog::trace("[{}] Attitude error (world to body frame) [rad]: {}, {}, {}", name(), error.x(), error.y(),
                 error.z());
 
-  integrate(attitudeGains_, error, attitudeDtS_);
+  integrate(attitudeGains_, error, attitudeGate_.periodS());
   Eigen::Vector3d p = Eigen::Vector3d::Zero(), i = Eigen::Vector3d::Zero(), d = Eigen::Vector3d::Zero();
-  const Eigen::Vector3d output = computePid(attitudeGains_, error, attitudeDtS_, p, i, d);
+  const Eigen::Vector3d output = computePid(attitudeGains_, error, attitudeGate_.periodS(), p, i, d);
   rateCommand_ = output;
   publishLog(msg::PIDLoop::Att, error, p, i, d, output, attitudeTickStampUs_);
 }
@@ -222,7 +212,7 @@ void PIDController::runRateLoop() {
   const Eigen::Vector3d error = rateCommand_ - omega;
   // No integral update here: the rate loop's integral stays at its load value.
   Eigen::Vector3d p = Eigen::Vector3d::Zero(), i = Eigen::Vector3d::Zero(), d = Eigen::Vector3d::Zero();
-  const Eigen::Vector3d output = computePid(rateGains_, error, attitudeDtS_, p, i, d);
+  const Eigen::Vector3d output = computePid(rateGains_, error, attitudeGate_.periodS(), p, i, d);
   const std::int64_t stamp = attitudeTickStampUs_;
   publishLog(msg::PIDLoop::Rate, error, p, i, d, output, stamp);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -9,6 +8,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/tick_gate.hpp"
 #include "core/units.hpp"
 #include "msg/control_commands.hpp"
 #include "msg/drone_state.hpp"
@@ -87,12 +87,8 @@ class PIDController : public Node {
   const bool useRealState_;
   bool accelerationCommandValid_ = false;
 
-  const std::int32_t positionPeriodUs_;
-  const double positionDtS_;
-  const std::int32_t attitudePeriodUs_;
-  const double attitudeDtS_;
-  std::atomic<std::int64_t> lastPositionTickUs_{kNeverUs};
-  std::atomic<std::int64_t> lastAttitudeTickUs_{kNeverUs};
+  TickGate positionGate_;
+  TickGate attitudeGate_;
   std::int64_t positionTickStampUs_{kNeverUs};
   std::int64_t attitudeTickStampUs_{kNeverUs};
   std::mutex mutex_;

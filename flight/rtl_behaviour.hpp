@@ -9,8 +9,8 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/tick_gate.hpp"
 #include "core/units.hpp"
-#include "flight/mission_step_gate.hpp"
 #include "flight/rtl_tracking.hpp"
 #include "flight/state_source.hpp"
 #include "msg/flight_status.hpp"
@@ -55,7 +55,7 @@ class RtlBehaviour : public Node {
   Eigen::Vector3d position_ = Eigen::Vector3d::Zero();
   Eigen::Vector3d velocity_ = Eigen::Vector3d::Zero();
   Eigen::Quaterniond orientation_ = Eigen::Quaterniond::Identity();
-  StepGate gate_;
+  TickGate gate_;
   RtlTracking tracking_;
   std::int64_t currentStepUs_ = kNeverUs;
   std::mutex mutex_;

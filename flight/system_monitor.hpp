@@ -7,8 +7,8 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/tick_gate.hpp"
 #include "core/units.hpp"
-#include "flight/mission_step_gate.hpp"
 #include "flight/system_monitor_health.hpp"
 #include "msg/actuator_feedback.hpp"
 #include "msg/barometer_data.hpp"
@@ -73,7 +73,7 @@ class SystemMonitor : public Node {
   msg::ActuatorFeedback actuators_;
   msg::MonitorStatus monitorStatus_;
   std::array<ZoneStats, kZoneCount> zoneStats_{};
-  StepGate gate_;
+  TickGate gate_;
   std::int64_t nowUs_ = kNeverUs;
   mutable std::mutex mutex_;
 };

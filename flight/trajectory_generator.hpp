@@ -9,8 +9,8 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/tick_gate.hpp"
 #include "core/units.hpp"
-#include "flight/mission_step_gate.hpp"
 #include "flight/quintic_trajectory.hpp"
 #include "flight/state_source.hpp"
 #include "msg/enums.hpp"
@@ -67,7 +67,7 @@ class TrajectoryGenerator : public Node {
   bool trajectoryValid_ = false;
   std::int64_t elapsedUs_ = 0;
   double durationS_ = 0.0;
-  StepGate gate_;
+  TickGate gate_;
   std::int64_t currentStepUs_ = kNeverUs;
   std::mutex mutex_;
 };

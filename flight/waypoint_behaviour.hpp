@@ -10,8 +10,8 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/tick_gate.hpp"
 #include "core/units.hpp"
-#include "flight/mission_step_gate.hpp"
 #include "flight/state_source.hpp"
 #include "flight/waypoint_tracking.hpp"
 #include "msg/flight_status.hpp"
@@ -64,7 +64,7 @@ class WaypointBehaviour : public Node {
   Eigen::Quaterniond orientation_ = Eigen::Quaterniond::Identity();
   bool stateReceived_ = false;
   msg::FlightStatus flightStatus_;
-  StepGate gate_;
+  TickGate gate_;
   WaypointTracking tracking_;
   std::int64_t currentStepUs_ = kNeverUs;
   mutable std::mutex mutex_;

@@ -26,7 +26,7 @@ Actuator::Actuator(RuntimeContext& context, const Settings& settings)
       feedbackPublisher_(context, this, TopicKey::ActuatorFeedback),
       constants_(motorModelConstants(settings.drone, static_cast<double>(settings.rateHz))),
       motors_(restingMotors(constants_)),
-      periodUs_(ratePeriodUs(settings.rateHz)),
+      gate_(settings.rateHz),
       engine_(nondeterministicSeed()),
       temperatureNoise_(0.0, settings.drone.actuator.temperature_sensor_noise),
       voltageNoise_(0.0, settings.drone.actuator.voltage_sensor_noise),
@@ -40,10 +40,7 @@ Actuator::Actuator(RuntimeContext& context, const Settings& settings)
                                false);
   batterySubscriber_.subscribe([this](const Message<msg::BatteryData>& m) { onBatteryStatus(m); }, {}, false);
   simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
-                               [this](const Message<long long>& m) {
-                                 return m.get() - lastStepUs_.load(std::memory_order_acquire) >= periodUs_;
-                               },
-                               true);
+                               [this](const Message<long long>& m) { return gate_.tryClaim(m.get()); }, true);
 }
 
 Actuator::~Actuator() {
@@ -70,7 +67,6 @@ double Actuator::sampleNoise(NormalDistribution& source) {
 }
 
 void Actuator::step(long long simTimeUs) {
-  lastStepUs_.store(simTimeUs, std::memory_order_release);
   msg::ActuatorCommands command;
   double batteryVoltage = 0.0;
   {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <random>
@@ -8,7 +7,7 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
-#include "core/units.hpp"
+#include "core/tick_gate.hpp"
 #include "msg/actuator_commands.hpp"
 #include "msg/actuator_feedback.hpp"
 #include "msg/battery_data.hpp"
@@ -50,8 +49,7 @@ class Actuator : public Node {
   msg::ActuatorCommands command_;
   msg::BatteryData battery_;
   MotorStates motors_;
-  const std::int32_t periodUs_;
-  std::atomic<std::int64_t> lastStepUs_{kNeverUs};
+  TickGate gate_;
   std::mt19937 engine_;
   // One distribution per noise source, kept from draw to draw: each yields two deviates per
   // pair of uniforms, where a fresh distribution per draw throws the second one away.

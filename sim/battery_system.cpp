@@ -18,13 +18,10 @@ BatterySystem::BatterySystem(RuntimeContext& context, const Settings& settings)
       feedbackSubscriber_(context, this, TopicKey::ActuatorFeedback),
       batteryPublisher_(context, this, TopicKey::BatteryStatus),
       model_(settings.battery.capacity, settings.battery.nominal_voltage, settings.battery.internal_resistance),
-      periodUs_(ratePeriodUs(settings.rateHz)) {
+      gate_(settings.rateHz) {
   feedbackSubscriber_.subscribe([this](const Message<msg::ActuatorFeedback>& m) { onFeedback(m); }, {}, false);
   simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
-                               [this](const Message<long long>& m) {
-                                 return m.get() - lastStepUs_.load(std::memory_order_acquire) >= periodUs_;
-                               },
-                               true);
+                               [this](const Message<long long>& m) { return gate_.tryClaim(m.get()); }, true);
 }
 
 BatterySystem::~BatterySystem() {
@@ -38,7 +35,6 @@ void BatterySystem::onFeedback(const Message<msg::ActuatorFeedback>& message) {
 }
 
 void BatterySystem::step(long long simTimeUs) {
-  lastStepUs_.store(simTimeUs, std::memory_order_release);
   std::lock_guard lock(mutex_);
   const msg::BatteryData& data = model_.step(simTimeUs, feedback_.currents.sum());
   batteryPublisher_.publish(Message<msg::BatteryData>(data));

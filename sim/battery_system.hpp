@@ -1,13 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
-#include "core/units.hpp"
+#include "core/tick_gate.hpp"
 #include "msg/actuator_feedback.hpp"
 #include "msg/battery_data.hpp"
 #include "msg/params/battery_params.hpp"
@@ -43,8 +42,7 @@ class BatterySystem : public Node {
   Publisher<msg::BatteryData> batteryPublisher_;
   BatteryModel model_;
   msg::ActuatorFeedback feedback_;
-  const std::int32_t periodUs_;
-  std::atomic<std::int64_t> lastStepUs_{kNeverUs};
+  TickGate gate_;
   mutable std::mutex mutex_;
 };
 

@@ -45,17 +45,13 @@ DynamicSimulator::DynamicSimulator(RuntimeContext& context, const WindField* win
       statePublisher_(context, this, TopicKey::DroneState),
       state_(settings.initialState),
       model_(makeRigidBodyModel(settings.drone)),
-      dtS_(ratePeriodS(settings.rateHz)),
-      periodUs_(ratePeriodUs(settings.rateHz)) {
+      gate_(settings.rateHz) {
   if (windField_ == nullptr) {
     spdlog::warn("[{}] No Wind field provided", name());
   }
   feedbackSubscriber_.subscribe([this](const Message<msg::ActuatorFeedback>& m) { onFeedback(m); }, {}, false);
   simTimeSubscriber_.subscribe([this](const Message<long long>& m) { step(m.get()); },
-                               [this](const Message<long long>& m) {
-                                 return m.get() - lastStepUs_.load(std::memory_order_acquire) >= periodUs_;
-                               },
-                               false);
+                               [this](const Message<long long>& m) { return gate_.tryClaim(m.get()); }, false);
 }
 
 DynamicSimulator::~DynamicSimulator() {
@@ -69,7 +65,6 @@ void DynamicSimulator::onFeedback(const Message<msg::ActuatorFeedback>& message)
 }
 
 void DynamicSimulator::step(long long simTimeUs) {
-  lastStepUs_.store(simTimeUs, std::memory_order_release);
   std::lock_guard lock(mutex_);
   // Stored under the lock: with a pool two late steps could otherwise race on it.
   currentStepUs_ = simTimeUs;
@@ -83,9 +78,9 @@ void DynamicSimulator::step(long long simTimeUs) {
   RigidBodyStepResult result;
   if (windField_ != nullptr) {
     const WindAtStepTime wind(*windField_, static_cast<double>(currentStepUs_) * 1e-6);
-    result = stepRigidBody(model_, current, feedback_.speeds, &wind, dtS_);
+    result = stepRigidBody(model_, current, feedback_.speeds, &wind, gate_.periodS());
   } else {
-    result = stepRigidBody(model_, current, feedback_.speeds, nullptr, dtS_);
+    result = stepRigidBody(model_, current, feedback_.speeds, nullptr, gate_.periodS());
   }
 
   state_.position = result.state.position;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/tick_gate.hpp"
 #include "core/units.hpp"
 #include "msg/actuator_feedback.hpp"
 #include "msg/drone_state.hpp"
@@ -49,10 +49,8 @@ class DynamicSimulator : public Node {
   msg::ActuatorFeedback feedback_;
   msg::DroneState state_;
   const RigidBodyModel model_;
-  const double dtS_;
-  const std::int32_t periodUs_;
+  TickGate gate_;
   std::int64_t currentStepUs_{kNeverUs};
-  std::atomic<std::int64_t> lastStepUs_{kNeverUs};
   std::mutex mutex_;
 };
 

@@ -54,8 +54,24 @@ void IMUSensor::onFirstState() {
   spdlog::debug("[{}] Drone state registered, initialized for IMU data processing.", name());
 }
 
-void IMUSensor::sample(std::int64_t nowUs) {
+void IMUSensor::onDroneState(const msg::DroneState& state) {
+  spdlog::trace("[{}] On Received Drone State, on lock acquisition.", name());
+  std::lock_guard lock(mutex_);
+  spdlog::trace("[{}] On Received Drone State, lock acquired.", name());
+  storeState(state);
+}
+
+void IMUSensor::step(std::int64_t nowUs) {
+  std::lock_guard lock(mutex_);
   spdlog::trace("[{}] On IMU Data processing", name());
+  if (!hasState_) {
+    spdlog::trace("[{}] Exiting IMU Data processing, not yet initialized with any drone state.", name());
+    return;
+  }
+  sample(nowUs);
+}
+
+void IMUSensor::sample(std::int64_t nowUs) {
   const msg::ImuData& record = model_.measure(state_, nowUs);
   if (model_.lastInterval().abnormal) {
     spdlog::debug("[{}] Abnormal dt = {}, setting to 1e-3", name(), model_.lastInterval().measuredDt);

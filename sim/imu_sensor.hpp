@@ -54,6 +54,8 @@ class IMUSensor : public SensorNode<msg::ImuData> {
   ~IMUSensor() override;
 
  protected:
+  void onDroneState(const msg::DroneState& state) override;
+  void step(std::int64_t nowUs) override;
   void sample(std::int64_t nowUs) override;
   void onFirstState() override;
 

@@ -4,8 +4,6 @@
 
 namespace aerovant {
 
-std::int32_t sensorPeriodUs(std::uint64_t rateHz) { return ratePeriodUs(rateHz); }
-
 SampleInterval sampleInterval(std::int64_t nowUs, std::int64_t previousStampUs) {
   SampleInterval interval;
   interval.measuredDt = static_cast<double>(nowUs - previousStampUs) * 1e-6;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <variant>
@@ -12,16 +11,13 @@
 #include "core/node.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "core/tick_gate.hpp"
 #include "core/topic_key.hpp"
-#include "core/units.hpp"
 #include "msg/drone_state.hpp"
 #include "msg/enums.hpp"
 #include "msg/simulation_command.hpp"
 
 namespace aerovant {
-
-// Sampling period of a sensor: (1 / rate) × 1e6 truncated toward zero.
-std::int32_t sensorPeriodUs(std::uint64_t rateHz);
 
 // Interval since the previous measurement, with the fallback for an abnormal one.
 struct SampleInterval {
@@ -32,27 +28,6 @@ struct SampleInterval {
 };
 
 SampleInterval sampleInterval(std::int64_t nowUs, std::int64_t previousStampUs);
-
-// Rate filter on the simulated clock. The filter runs on the publishing thread and the step
-// records the tick on whatever thread runs it, so the last step time is atomic.
-class RateGate {
- public:
-  static constexpr std::int64_t kInitialUs = kNeverUs;
-
-  explicit RateGate(std::int32_t periodUs) : periodUs_(periodUs) {}
-
-  bool passes(std::int64_t nowUs) const {
-    return nowUs - lastUs_.load(std::memory_order_acquire) >= periodUs_;
-  }
-  void mark(std::int64_t nowUs) { lastUs_.store(nowUs, std::memory_order_release); }
-
-  std::int32_t periodUs() const { return periodUs_; }
-  std::int64_t lastUs() const { return lastUs_.load(std::memory_order_acquire); }
-
- private:
-  std::int32_t periodUs_;
-  std::atomic<std::int64_t> lastUs_{kInitialUs};
-};
 
 // What every sensor node shares: the latest true state copied under the node mutex, the rate
 // filter on SimTime and the publisher of its measurement. A derived sensor builds its
@@ -75,7 +50,7 @@ class SensorNode : public Node {
         timeSubscriber_(context, this, TopicKey::SimTime),
         stateSubscriber_(context, this, TopicKey::DroneState),
         publisher_(context, this, measurementKey),
-        gate_(sensorPeriodUs(rateHz)) {}
+        gate_(rateHz) {}
 
   // Builds, stamps and publishes one measurement of state_ at nowUs; the node mutex is held.
   virtual void sample(std::int64_t nowUs) = 0;
@@ -85,7 +60,7 @@ class SensorNode : public Node {
   void subscribeInputs() {
     stateSubscriber_.subscribe([this](const Message<msg::DroneState>& message) { onDroneState(message.get()); });
     timeSubscriber_.subscribe([this](const Message<long long>& message) { step(message.get()); },
-                              [this](const Message<long long>& message) { return gate_.passes(message.get()); });
+                              [this](const Message<long long>& message) { return gate_.tryClaim(message.get()); });
   }
 
   void unsubscribeInputs() {
@@ -98,8 +73,13 @@ class SensorNode : public Node {
 
   void publish(const Record& record) const { publisher_.publish(Message<Record>(record)); }
 
-  void onDroneState(const msg::DroneState& state) {
+  virtual void onDroneState(const msg::DroneState& state) {
     std::lock_guard lock(mutex_);
+    storeState(state);
+  }
+
+  // Keeps the latest true state; the node mutex is held.
+  void storeState(const msg::DroneState& state) {
     state_ = state;
     if (!hasState_) {
       hasState_ = true;
@@ -107,8 +87,8 @@ class SensorNode : public Node {
     }
   }
 
+  // The tick was claimed by the rate filter on the publishing thread.
   virtual void step(std::int64_t nowUs) {
-    gate_.mark(nowUs);
     std::lock_guard lock(mutex_);
     if (!hasState_) {
       return;
@@ -124,7 +104,7 @@ class SensorNode : public Node {
   Subscriber<long long> timeSubscriber_;  // the clock publishes long long
   Subscriber<msg::DroneState> stateSubscriber_;
   Publisher<Record> publisher_;
-  RateGate gate_;
+  TickGate gate_;
 };
 
 // A sensor that simulation commands switch on and off (and, per sensor, retune).

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <Eigen/Geometry>
 
+#include "core/log_capture.hpp"
 #include "flight/ekf.hpp"
 #include "msg/barometer_data.hpp"
 #include "msg/gps_data.hpp"
@@ -103,6 +105,26 @@ TEST_F(EkfNode, EverySensorRecordGivesOneEstimate) {
   for (std::size_t i = 1; i < ids.size(); ++i) {
     EXPECT_EQ(ids[i], ids[i - 1] + 1);
   }
+}
+
+// A prediction announces itself before it waits for the filter; corrections do not.
+TEST_F(EkfNode, PredictionTracesBeforeAndAfterTakingTheFilter) {
+  Ekf ekf(context());
+  aerovant::testing::LogCapture log(spdlog::level::trace);
+  publish(TopicKey::ImuData, levelImu(1000));
+  publish(TopicKey::ImuData, levelImu(4335));
+  msg::BarometerData baro;
+  baro.pressure = 101325.0;
+  baro.stamp = 6000;
+  publish(TopicKey::BarometerData, baro);
+  std::vector<std::string> propagation;
+  for (const std::string& line : log.lines()) {
+    if (line.find("[EKF] On IMU Propagation") != std::string::npos) propagation.push_back(line.substr(0, 60));
+  }
+  const std::string before = "trace|[EKF] On IMU Propagation, on lock acquisition.";
+  const std::string after = std::string("trace|[EKF] On IMU Propagation, lock acquired. Delta time between IMU measurements is ")
+                                .substr(0, 60);
+  EXPECT_EQ(propagation, (std::vector<std::string>{before, after, before, after}));
 }
 
 TEST_F(EkfNode, DestroyedEstimatorHearsNothing) {

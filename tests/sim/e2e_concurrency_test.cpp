@@ -3,13 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/e2e_support.hpp"
+#include "core/tick_gate.hpp"
 
 namespace aerovant::e2e {
 namespace {
@@ -63,6 +69,133 @@ TEST(ConcurrencyPooledHeadlessRun, PooledRunEndsWithEveryRecordingAndNoSanitizer
   for (const auto& [key, value] : summary.items()) keys.insert(key);
   EXPECT_EQ(keys, (std::set<std::string>{"BatteryManager", "FlightManager", "MonitorSystem", "metadata"}));
 }
+
+// The same seed run without a pool and on two workers: the pooled run's nodes step on the
+// same ticks, once each, and it flies the same mission.
+struct PooledCase {
+  const char* name;
+  bool useRealState;
+  bool shippedMission;  // else the short mission
+  double maxOffsetM;    // largest distance between the two runs' positions at one stamp
+  double meanOffsetM;
+};
+
+class ConcurrencyPooledFlight : public ::testing::TestWithParam<PooledCase> {};
+
+// The ticks of a 667 µs clock on which a node of this rate steps, up to lastUs.
+std::vector<long long> gateTicks(std::uint64_t rateHz, long long lastUs) {
+  TickGate gate(rateHz);
+  std::vector<long long> ticks;
+  for (long long t = 0; t <= lastUs; t += 667) {
+    if (gate.tryClaim(t)) ticks.push_back(t);
+  }
+  return ticks;
+}
+
+// Stamps of a recording, sorted (pooled deliveries may write lines out of order), optionally
+// only the lines whose second field is `tag`.
+std::vector<long long> sortedStamps(const fs::path& file, const char* tag = nullptr) {
+  std::vector<long long> stamps;
+  for (const auto& row : dataRows(file)) {
+    if (tag == nullptr || row[1] == tag) stamps.push_back(std::stoll(row[0]));
+  }
+  std::sort(stamps.begin(), stamps.end());
+  return stamps;
+}
+
+// Every tick a node of this rate steps on from its first recorded line to its last, once each.
+void expectGateTicks(const fs::path& run, const char* file, std::uint64_t rateHz, const char* tag = nullptr) {
+  SCOPED_TRACE(std::string(file) + (tag != nullptr ? std::string(" ") + tag : std::string()));
+  const std::vector<long long> stamps = sortedStamps(run / file, tag);
+  ASSERT_FALSE(stamps.empty());
+  std::vector<long long> expected = gateTicks(rateHz, stamps.back());
+  expected.erase(expected.begin(), std::lower_bound(expected.begin(), expected.end(), stamps.front()));
+  EXPECT_EQ(stamps, expected);
+}
+
+std::map<long long, std::array<double, 3>> positions(const fs::path& run) {
+  std::map<long long, std::array<double, 3>> byStamp;
+  for (const auto& row : dataRows(run / "state.csv")) {
+    byStamp[std::stoll(row[0])] = {number(row[1]), number(row[2]), number(row[3])};
+  }
+  return byStamp;
+}
+
+TEST_P(ConcurrencyPooledFlight, PooledRunStepsOnTheSameTicksAndFliesTheSameMission) {
+  const PooledCase& c = GetParam();
+  nlohmann::json config = shortMissionConfig();
+  if (c.shippedMission) {
+    config = nlohmann::json::parse(readFile(fs::path(AEROVANT_SOURCE_DIR) / "resources" / "config.json"));
+    config["general"]["gui_enabled"] = false;
+  }
+  config["general"]["use_real_state"] = c.useRealState;
+  config["general"]["central_thread_number"] = 0;
+  nlohmann::json pooledConfig = config;
+  pooledConfig["general"]["central_thread_number"] = 2;
+  WorkingRoot singleRoot(config);
+  WorkingRoot pooledRoot(pooledConfig);
+
+  ProcessOptions options;
+  options.deadline = std::chrono::seconds(400);  // an instrumented build lags behind real time
+  ProgramRun singleRun(singleRoot.path(), options);
+  ProgramRun pooledRun(pooledRoot.path(), options);
+  for (ProcessOutcome outcome : {singleRun.wait(), pooledRun.wait()}) {
+    const std::string output = outcome.out + outcome.err;
+    ASSERT_TRUE(outcome.endedByItself) << output;
+    EXPECT_EQ(outcome.exitCode, 0) << output;
+    EXPECT_EQ(output.find("ThreadSanitizer"), std::string::npos) << output;
+  }
+  ASSERT_EQ(singleRoot.runFolders().size(), 1U);
+  ASSERT_EQ(pooledRoot.runFolders().size(), 1U);
+  const fs::path single = singleRoot.runFolders()[0];
+  const fs::path pooled = pooledRoot.runFolders()[0];
+
+  // The shipped rates: dynamics 500 Hz, IMU 300, GPS and magnetometer 10, barometer 10,
+  // controller position pair 150 and attitude pair 300.
+  for (const fs::path& run : {single, pooled}) {
+    SCOPED_TRACE(run == single ? "unpooled run" : "pooled run");
+    expectGateTicks(run, "state.csv", 500);
+    expectGateTicks(run, "imu.csv", 300);
+    expectGateTicks(run, "gps.csv", 10);
+    expectGateTicks(run, "magnetometer.csv", 10);
+    expectGateTicks(run, "barometer.csv", 10);
+    expectGateTicks(run, "pid.csv", 150, "pos");
+    expectGateTicks(run, "pid.csv", 300, "att");
+  }
+
+  // The same mission outcome.
+  const nlohmann::json a = nlohmann::json::parse(readFile(single / "summary.json"));
+  const nlohmann::json b = nlohmann::json::parse(readFile(pooled / "summary.json"));
+  EXPECT_EQ(b["metadata"]["end_status"], a["metadata"]["end_status"]);
+  EXPECT_EQ(b["metadata"]["milestone_trigger"], a["metadata"]["milestone_trigger"]);
+  for (const char* key : {"total_waypoints", "waypoints_reached", "waypoints_timeout", "status"}) {
+    EXPECT_EQ(b["FlightManager"][key], a["FlightManager"][key]) << key;
+  }
+
+  // The same flight: the pooled run's steps may see their inputs a step later, nothing more.
+  const auto singlePositions = positions(single);
+  const auto pooledPositions = positions(pooled);
+  double worst = 0.0;
+  double sum = 0.0;
+  std::size_t common = 0;
+  for (const auto& [stamp, p] : pooledPositions) {
+    const auto it = singlePositions.find(stamp);
+    if (it == singlePositions.end()) continue;
+    const double d = std::hypot(p[0] - it->second[0], p[1] - it->second[1], p[2] - it->second[2]);
+    worst = std::max(worst, d);
+    sum += d;
+    ++common;
+  }
+  ASSERT_GT(common, singlePositions.size() / 2);
+  EXPECT_LT(worst, c.maxOffsetM);
+  EXPECT_LT(sum / static_cast<double>(common), c.meanOffsetM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConcurrencySameSeed, ConcurrencyPooledFlight,
+    ::testing::Values(PooledCase{"ShortMissionOnTheTrueState", true, false, 0.5, 0.2},
+                      PooledCase{"ShippedMissionOnTheEstimate", false, true, 8.0, 2.5}),
+    [](const ::testing::TestParamInfo<PooledCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace aerovant::e2e

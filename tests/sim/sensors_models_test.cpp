@@ -57,7 +57,7 @@ TEST(SensorsSkeleton, PeriodTruncatesTowardZero) {
     std::int32_t period;
   };
   for (const Case c : {Case{300, 3333}, Case{10, 100000}, Case{500, 2000}, Case{7, 142857}, Case{1, 1000000}}) {
-    EXPECT_EQ(sensorPeriodUs(c.rate), c.period) << c.rate;
+    EXPECT_EQ(ratePeriodUs(c.rate), c.period) << c.rate;
   }
 }
 
@@ -81,12 +81,11 @@ TEST(SensorsSkeleton, SampleIntervalFallsBackOutsideZeroToOneSecond) {
 }
 
 TEST(SensorsSkeleton, RateGatePassesEveryFifthDefaultTickForTheImu) {
-  RateGate gate(sensorPeriodUs(300));
+  TickGate gate(300);
   std::vector<std::int64_t> passed;
   for (std::int64_t tick = 0; tick < 16; ++tick) {
     const std::int64_t t = tick * 667;
-    if (gate.passes(t)) {
-      gate.mark(t);
+    if (gate.tryClaim(t)) {
       passed.push_back(t);
     }
   }

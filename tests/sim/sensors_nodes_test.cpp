@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <Eigen/Geometry>
 
+#include "core/log_capture.hpp"
 #include "msg/barometer_data.hpp"
 #include "msg/gps_data.hpp"
 #include "msg/imu_data.hpp"
@@ -75,6 +77,32 @@ TEST_F(SensorsNodes, NothingBeforeTheFirstStateThenEveryPeriod) {
   ASSERT_EQ(gpsOut.size(), 2U);
   EXPECT_EQ(gpsOut.records()[1].stamp - gpsOut.records()[0].stamp, 150 * 667);
   EXPECT_TRUE(imuOut.records().front().valid);
+}
+
+// The IMU's own lines, in order: what it does with a state and with a tick, before and after
+// its first state.
+TEST_F(SensorsNodes, ImuTracesStatesAndTicks) {
+  IMUSensor imu(context());
+  aerovant::testing::LogCapture log(spdlog::level::trace);
+  tick(0);
+  state(hoverAt(Eigen::Vector3d(0.0, 0.0, -5.0)));
+  state(hoverAt(Eigen::Vector3d(0.0, 0.0, -5.0)));
+  tick(3335);
+  std::vector<std::string> own;
+  for (const std::string& line : log.lines()) {
+    if (line.find("[IMU] [") == std::string::npos && line.find("[IMU]") != std::string::npos) own.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      "trace|[IMU] On IMU Data processing",
+      "trace|[IMU] Exiting IMU Data processing, not yet initialized with any drone state.",
+      "trace|[IMU] On Received Drone State, on lock acquisition.",
+      "trace|[IMU] On Received Drone State, lock acquired.",
+      "debug|[IMU] Drone state registered, initialized for IMU data processing.",
+      "trace|[IMU] On Received Drone State, on lock acquisition.",
+      "trace|[IMU] On Received Drone State, lock acquired.",
+      "trace|[IMU] On IMU Data processing",
+  };
+  EXPECT_EQ(own, expected);
 }
 
 TEST_F(SensorsNodes, DisabledAtStartPublishesNothingUntilEnabled) {
