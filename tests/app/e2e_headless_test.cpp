@@ -277,11 +277,19 @@ TEST(E2eHeadlessRun, GpsOffAndWindRunsStillEndWithWellFormedFiles) {
   nlohmann::json noGps = calm;
   noGps["sensors"]["gps"]["enabled"] = false;
   nlohmann::json windy = calm;
+  // A whole region, as the program writes one: a key left out would be reported on standard error.
+  nlohmann::json params = {{"constant_wind", {0.0, 5.0, 0.0}}, {"gusty_direction", {1.0, 0.0, 0.0}}};
+  for (const char* key : {"gradient_base_speed", "gradient_slope", "gusty_base_speed", "gusty_amplitude",
+                          "gusty_frequency", "swirl_strength", "swirl_decay", "turbulent_scale_x", "turbulent_scale_y",
+                          "turbulent_scale_z", "turbulent_time_scale_x", "turbulent_time_scale_y",
+                          "turbulent_time_scale_z", "combo_turbulence_factor", "combo_swirl_factor"}) {
+    params[key] = 0.0;
+  }
   windy["wind_regions"] = nlohmann::json::array({{{"type", "constant"},
                                                   {"shape", "box"},
                                                   {"position", {0.0, 0.0, 0.0}},
                                                   {"size", {40.0, 40.0, 40.0}},
-                                                  {"params", {{"constant_wind", {0.0, 5.0, 0.0}}}}}});
+                                                  {"params", params}}});
   WorkingRoot calmRoot(calm);
   WorkingRoot noGpsRoot(noGps);
   WorkingRoot windRoot(windy);

@@ -34,6 +34,52 @@ struct Root {
   std::string runtimeLog() const { return readText(path / "logs" / "runtime.log"); }
 };
 
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (auto pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + piece.size())) ++n;
+  return n;
+}
+
+// Typos in the default file: the program runs on defaults and says so on standard error, once per
+// line although the file is loaded twice, while runtime.log keeps to error lines.
+TEST(CatalogueStartupWarnings, ReplacedValuesAreShownOnStandardErrorOnly) {
+  Root root;
+  json doc = Config(makeDefaultMissionMetadata(root.defaultFile())).document;
+  doc["drone"]["mass"] = "heavy";
+  doc["general"].erase("gui_enabled");
+  doc["general"]["gui_enable"] = false;
+  doc["rate"]["imu"] = 5000;
+  writeText(root.defaultFile(), doc.dump(4));
+
+  ::testing::internal::CaptureStderr();
+  double mass = 0.0;
+  bool guiEnabled = false;
+  spdlog::level::level_enum levelAfterStartUp = spdlog::level::off;
+  {
+    Context ctx(root.path);
+    mass = ctx.config.drone().mass;
+    guiEnabled = ctx.config.general().gui_enabled;
+    levelAfterStartUp = spdlog::default_logger()->level();
+    spdlog::warn("[Test] a warning after start-up");
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(mass, 1.5);
+  EXPECT_TRUE(guiEnabled);
+  EXPECT_EQ(levelAfterStartUp, spdlog::level::err);
+  const std::string file = root.defaultFile().string();
+  EXPECT_EQ(occurrences(err, " warning] " + file + ": Config key 'mass' wrong type. "), 1u) << err;
+  EXPECT_NE(err.find("type must be number, but is string Using default: 1.5"), std::string::npos) << err;
+  EXPECT_EQ(occurrences(err, file + ": Config key 'gui_enabled' missing. Using default: true\n"), 1u) << err;
+  EXPECT_EQ(occurrences(err, file + ": Config key 'imu' out of range (1..1000). Got: 5000. Using default: 300\n"), 1u)
+      << err;
+  EXPECT_EQ(err.find("a warning after start-up"), std::string::npos) << err;
+
+  const std::string log = root.runtimeLog();
+  EXPECT_EQ(log.find("Config key"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" warning]"), std::string::npos) << log;
+}
+
 bool isFifo(const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }
 
 // A default file that is a link to a FIFO or a device cannot be read: the built-in configuration
