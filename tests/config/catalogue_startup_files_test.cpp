@@ -80,6 +80,42 @@ TEST(CatalogueStartupWarnings, ReplacedValuesAreShownOnStandardErrorOnly) {
   EXPECT_EQ(log.find(" warning]"), std::string::npos) << log;
 }
 
+// Each working root made from the repository's file names its default configuration with an id of
+// its own, written back once and kept from then on; nothing else in the file changes.
+TEST(CatalogueStartupIds, EachRootMadeFromTheShippedFileGetsItsOwnMissionId) {
+  const std::string shipped = readText(fs::path(AEROVANT_SOURCE_DIR) / "resources" / "config.json");
+  Root first;
+  Root second;
+  std::vector<std::string> ids;
+  for (const Root* root : {&first, &second}) {
+    writeText(root->defaultFile(), shipped);
+    ::testing::internal::CaptureStderr();
+    Context ctx(root->path);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Config key"), std::string::npos) << "the shipped file reads without a value replaced:\n" << err;
+    ASSERT_FALSE(ctx.missions.missions.empty());
+    ids.push_back(ctx.missions.missions[0].mission_id);
+    EXPECT_EQ(ctx.config.getMissionMetadata().mission_id, ids.back());
+    EXPECT_EQ(ctx.missions.missions[0].mission_name, "Internal Backup Default");
+  }
+  const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  for (const auto& id : ids) EXPECT_TRUE(std::regex_match(id, uuid)) << id;
+  EXPECT_NE(ids[0], ids[1]);
+
+  const json written = json::parse(readText(first.defaultFile()));
+  EXPECT_EQ(written["metadata"]["mission_id"], ids[0]);
+  json rest = written;
+  json original = json::parse(shipped);
+  rest["metadata"].erase("mission_id");
+  original["metadata"].erase("mission_id");
+  EXPECT_EQ(rest, original);
+
+  const std::string repaired = readText(first.defaultFile());
+  Context again(first.path);
+  EXPECT_EQ(again.missions.missions[0].mission_id, ids[0]);
+  EXPECT_EQ(readText(first.defaultFile()), repaired);
+}
+
 bool isFifo(const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }
 
 // A default file that is a link to a FIFO or a device cannot be read: the built-in configuration
