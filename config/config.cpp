@@ -6,6 +6,7 @@
 #include "config/sections/flight_manager_section.hpp"
 #include "config/sections/mission_section.hpp"
 #include "core/exceptions.hpp"
+#include "core/logging.hpp"
 
 namespace aerovant {
 
@@ -65,6 +66,8 @@ Result<void> Config::loadFromFile(const fs::path& path) {
   auto read = readJsonFile(path);
   if (!read) return Result<void>::failure(read.error());
   document = std::move(read).value();
+  // What the readers replace by defaults is shown to the person running the program, not only logged.
+  const logging::StandardErrorEcho echo(path.string());
   parseParameters();
   return {};
 }

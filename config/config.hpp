@@ -27,7 +27,8 @@ class Config {
 
   // Reads the file; on success it becomes the document and the parameters are parsed from it.
   // On failure ("Invalid file stream", "Error fetching file to json: ...") nothing changes.
-  // The metadata is never touched.
+  // The metadata is never touched. The readers' warnings also go to standard error, named by the
+  // path, when the runtime log is set up.
   Result<void> loadFromFile(const std::filesystem::path& path);
   // current := parsed document; committed := current; modified := false.
   void parseParameters();

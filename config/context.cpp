@@ -1,5 +1,11 @@
 #include "config/context.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -126,6 +132,56 @@ void Context::selectConfiguration(const fs::path& defaultPath, bool builtInUsed)
   config = Config(missions.missions[0]);
   config.setMetadata(missions.missions[0]);
   missions.currentIndex = 0;
+}
+
+namespace {
+
+// Folders taken by other starts in between before a new run gives up.
+constexpr int kRunFolderAttempts = 64;
+
+// The run numbers that names in the runs folder bear, whatever their dates.
+std::set<std::uint64_t> numbersInUse(const fs::path& runsFolder) {
+  std::set<std::uint64_t> numbers;
+  std::error_code ec;
+  for (fs::directory_iterator it(runsFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (const auto number = runFolderNumber(it->path().filename().string())) numbers.insert(*number);
+  }
+  return numbers;
+}
+
+}  // namespace
+
+Result<NewRunFolder> Context::createNewRunFolder(const std::vector<RunMetadata>& listed, std::string_view dateTime) {
+  using R = Result<NewRunFolder>;
+  const auto first = nextRunNumber(listed);
+  if (!first) return R::failure(fmt::format("Cannot number a new run in {}: {}", runsPath.string(), first.error()));
+
+  std::uint64_t number = first.value();
+  std::set<std::uint64_t> taken = numbersInUse(runsPath);
+  for (int collisions = 0; collisions < kRunFolderAttempts;) {
+    if (taken.count(number) == 0) {
+      const fs::path folder = runsPath / runFolderName(number, dateTime);
+      // mkdir refuses any existing name atomically, whatever is there.
+      if (::mkdir(folder.c_str(), 0777) == 0) {
+        createdRunFolders_.insert(folder.lexically_normal());
+        return NewRunFolder{folder, number};
+      }
+      if (const int err = errno; err != EEXIST) {
+        return R::failure(fmt::format("Cannot create run folder {}: {}", folder.string(), std::strerror(err)));
+      }
+      // Another start took this name since the folder was listed: look again.
+      ++collisions;
+      taken = numbersInUse(runsPath);
+      taken.insert(number);
+    }
+    if (number == std::numeric_limits<std::uint64_t>::max()) {
+      return R::failure(fmt::format("Cannot number a new run in {}: every number from {} up is taken",
+                                    runsPath.string(), first.value()));
+    }
+    ++number;
+  }
+  return R::failure(fmt::format("Cannot create a run folder in {}: {} numbers were taken by other starts meanwhile",
+                                runsPath.string(), kRunFolderAttempts));
 }
 
 Result<void> Context::createRunFolder(const fs::path& folder) {

@@ -19,6 +19,12 @@
 
 namespace aerovant {
 
+// The folder of a new run and the number it was given.
+struct NewRunFolder {
+  std::filesystem::path path;
+  std::uint64_t number = 0;
+};
+
 class Context : public RuntimeContext {
  public:
   // Takes the canonical working root. Scans runs and missions (creating both folders when missing),
@@ -43,8 +49,15 @@ class Context : public RuntimeContext {
 
   // ---- changes made while the program runs ----
   // Creates a run folder below the runs folder; refuses one that exists already. A folder made this
-  // way (or by saveUsedConfig) is the only kind a failed registration removes.
+  // way (or by createNewRunFolder or saveUsedConfig) is the only kind a failed registration removes.
   Result<void> createRunFolder(const std::filesystem::path& folder);
+  // Creates the folder of a new run started at `dateTime`, numbered one above every run of `listed`
+  // (a live session passes its own copy of the run list, a headless run the Context's). A number that
+  // a name in the runs folder bears already, whatever its date, is passed over for the next one:
+  // another process may be starting a run on the same root at the same moment. Gives up after a
+  // bounded number of folders taken in between; never writes into or removes a folder it did not
+  // make. Refused, rather than wrapped to 0, when no larger number is left.
+  Result<NewRunFolder> createNewRunFolder(const std::vector<RunMetadata>& listed, std::string_view dateTime);
   // Writes `config`'s document as config_used.json into the run's folder (creating the folder when it
   // does not exist), appends the run and makes it the current run. False on failure, after removing
   // the folder only when this Context created it. A folder that already holds a config_used.json is

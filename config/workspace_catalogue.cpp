@@ -1,7 +1,9 @@
 #include "config/workspace_catalogue.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -33,6 +35,33 @@ bool isRunFolderName(std::string_view name) {
     if (stamp[k] == '#' ? !isDigit(rest[k]) : rest[k] != stamp[k]) return false;
   }
   return true;
+}
+
+std::string runFolderName(std::uint64_t number, std::string_view dateTime) {
+  return fmt::format("run_{:03}_{}", number, dateTime);
+}
+
+std::optional<std::uint64_t> runFolderNumber(std::string_view name) {
+  if (!isRunFolderName(name)) return std::nullopt;
+  constexpr std::size_t first = 4;  // after "run_"
+  const std::size_t end = name.find('_', first);
+  std::uint64_t number = 0;
+  const auto [ptr, ec] = std::from_chars(name.data() + first, name.data() + end, number);
+  if (ec != std::errc() || ptr != name.data() + end) return std::nullopt;
+  return number;
+}
+
+Result<std::uint64_t> nextRunNumber(const std::vector<RunMetadata>& listed) {
+  std::optional<std::uint64_t> highest;
+  for (const RunMetadata& run : listed) {
+    if (!highest || run.run_number > *highest) highest = run.run_number;
+  }
+  if (!highest) return std::uint64_t{0};
+  if (*highest == std::numeric_limits<std::uint64_t>::max()) {
+    return Result<std::uint64_t>::failure(
+        fmt::format("no run number is left: a listed run already has the largest one ({})", *highest));
+  }
+  return *highest + 1;
 }
 
 namespace {

@@ -4,8 +4,10 @@
 // each run with its summary.json when there is one.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +32,17 @@ bool byDateTime(const MissionMetadata& a, const MissionMetadata& b);
 // number takes three digits or more, so runs from 1000 on stay listed (the live session pads to at
 // least three digits).
 bool isRunFolderName(std::string_view name);
+
+// The folder name of run `number` started at `dateTime`: "run_" + the number with at least three
+// digits, zero-padded, + "_" + dateTime.
+std::string runFolderName(std::uint64_t number, std::string_view dateTime);
+
+// The number in a run folder's name, when the name matches the pattern and the number fits.
+std::optional<std::uint64_t> runFolderNumber(std::string_view name);
+
+// The number of a new run: one above every listed run (0 for none). Refused, rather than wrapped to
+// 0, when a listed run holds the largest number there is.
+Result<std::uint64_t> nextRunNumber(const std::vector<RunMetadata>& listed);
 
 // Lists the missions folder (created when missing, that level only): every regular file named
 // "<something>.json" whose metadata reads, sorted by dateTime. Never throws.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include <spdlog/details/registry.h>
@@ -17,7 +18,8 @@ inline constexpr std::string_view kReset = "\x1b[0m";
 
 // Creates logsPath (that one folder) when missing, opens logsPath/runtime.log truncated,
 // and makes the "multi_sink" logger (level error, local-time pattern, flushed every 3 s)
-// the default logger. A "multi_sink" left over from an earlier set-up is replaced.
+// the default logger. A "multi_sink" left over from an earlier set-up is replaced. Besides the
+// file, the logger feeds standard error with the lines of StandardErrorEcho scopes.
 void setupRuntimeLogging(const std::filesystem::path& logsPath);
 
 // Flushes the runtime log and tells whether every line given to it so far reached the
@@ -25,6 +27,23 @@ void setupRuntimeLogging(const std::filesystem::path& logsPath);
 // counted, not printed: the caller says which file it lost. True when no runtime log is
 // set up.
 bool runtimeLogWritten();
+
+// While one lives on a thread, the warning (and worse) lines that this thread sends to the runtime log
+// are also written to standard error, each prefixed with `source` (the file being read) and each
+// shown once per process, so a person sees what a configuration read replaced by defaults. The
+// runtime log itself still takes error and critical lines only. Scopes may nest; the innermost
+// source names the lines. Without a set-up runtime log it does nothing.
+class StandardErrorEcho {
+ public:
+  explicit StandardErrorEcho(std::string source);
+  ~StandardErrorEcho();
+  StandardErrorEcho(const StandardErrorEcho&) = delete;
+  StandardErrorEcho& operator=(const StandardErrorEcho&) = delete;
+
+ private:
+  std::string source_;
+  const std::string* outer_;
+};
 
 // Unregisters "multi_sink", which closes runtime.log once the last reference goes.
 // The default logger is never left null: a console logger on standard error takes

@@ -15,31 +15,17 @@
 
 namespace aerovant::sim {
 
-namespace {
-
-std::string runFolderName(std::uint64_t number, const std::string& dateTime) {
-  return fmt::format("run_{:03}_{}", number, dateTime);
-}
-
-}  // namespace
-
 HeadlessRun::HeadlessRun(Context& context)
     : Node(context, NodeType::Main),
       context_(&context),
       missionProgress_(context, this, TopicKey::MissionProgress) {
   const std::string dateTime = currentDateTimeString();
-  const auto runs = context.getRuns();
-  std::uint64_t number = runs.empty() ? 0 : runs.back().run_number + 1;
-  std::filesystem::path folder = context.runsPath / runFolderName(number, dateTime);
-  // A folder of that name that the catalogue did not list belongs to someone else: never reuse it.
-  while (std::filesystem::exists(folder)) {
-    ++number;
-    folder = context.runsPath / runFolderName(number, dateTime);
+  const auto created = context.createNewRunFolder(context.runs, dateTime);
+  if (!created) {
+    throw exceptions::InitializationException(fmt::format("Could not create the run folder: {}", created.error()));
   }
-  if (const auto created = context.createRunFolder(folder); !created) {
-    throw exceptions::InitializationException(
-        fmt::format("Could not create the run folder {}: {}", folder.string(), created.error()));
-  }
+  const std::filesystem::path folder = created.value().path;
+  const std::uint64_t number = created.value().number;
 
   Config& config = context.config;
   const MissionMetadata mission = config.getMissionMetadata();

@@ -112,6 +112,7 @@ void expectConfigUsed(const fs::path& run, const nlohmann::json& config, std::ui
   EXPECT_EQ(metadata["run_number"], runNumber);
   EXPECT_EQ(metadata["mission_name"], config["metadata"]["mission_name"]);
   EXPECT_EQ(metadata["mission_id"], config["metadata"]["mission_id"]);
+  EXPECT_EQ(metadata["mission_id"].get<std::string>().size(), 36U) << metadata;
   EXPECT_EQ(metadata["dateTime"], run.filename().string().substr(8));
   EXPECT_TRUE(std::regex_match(metadata["run_id"].get<std::string>(),
                                std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
@@ -212,7 +213,9 @@ TEST(E2eHeadlessRun, ShortMissionRunsNumbersAndRepeatsItsRecordings) {
   EXPECT_TRUE(std::regex_match(run0.filename().string(), std::regex(R"(run_000_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})")))
       << run0;
   expectWellFormedRecordings(run0);
-  expectConfigUsed(run0, config, 0);
+  // The root's default file as its first start left it: with a mission id of its own.
+  const nlohmann::json rootConfig = readJson(root.path() / "resources" / "config.json");
+  expectConfigUsed(run0, rootConfig, 0);
   expectMissionSummary(run0, 3, "Home Reached");
   const auto before = snapshot(run0);
 
@@ -226,7 +229,7 @@ TEST(E2eHeadlessRun, ShortMissionRunsNumbersAndRepeatsItsRecordings) {
       << run1;
   EXPECT_TRUE(snapshot(run0) == before) << "the second run changed the first one's folder";
   expectWellFormedRecordings(run1);
-  expectConfigUsed(run1, config, 1);
+  expectConfigUsed(run1, rootConfig, 1);
   expectMissionSummary(run1, 3, "Home Reached");
   EXPECT_NE(readJson(run0 / "config_used.json")["metadata"]["run_id"],
             readJson(run1 / "config_used.json")["metadata"]["run_id"]);
@@ -237,6 +240,8 @@ TEST(E2eHeadlessRun, ShortMissionRunsNumbersAndRepeatsItsRecordings) {
 
   const ProcessOutcome third = seeded.wait();
   expectCleanExit(third, seedRoot);
+  EXPECT_NE(readJson(seedRoot.path() / "resources" / "config.json")["metadata"]["mission_id"],
+            rootConfig["metadata"]["mission_id"]);
   const auto seedFolders = seedRoot.runFolders();
   ASSERT_EQ(seedFolders.size(), 1U);
   expectWellFormedRecordings(seedFolders[0]);
@@ -277,11 +282,19 @@ TEST(E2eHeadlessRun, GpsOffAndWindRunsStillEndWithWellFormedFiles) {
   nlohmann::json noGps = calm;
   noGps["sensors"]["gps"]["enabled"] = false;
   nlohmann::json windy = calm;
+  // A whole region, as the program writes one: a key left out would be reported on standard error.
+  nlohmann::json params = {{"constant_wind", {0.0, 5.0, 0.0}}, {"gusty_direction", {1.0, 0.0, 0.0}}};
+  for (const char* key : {"gradient_base_speed", "gradient_slope", "gusty_base_speed", "gusty_amplitude",
+                          "gusty_frequency", "swirl_strength", "swirl_decay", "turbulent_scale_x", "turbulent_scale_y",
+                          "turbulent_scale_z", "turbulent_time_scale_x", "turbulent_time_scale_y",
+                          "turbulent_time_scale_z", "combo_turbulence_factor", "combo_swirl_factor"}) {
+    params[key] = 0.0;
+  }
   windy["wind_regions"] = nlohmann::json::array({{{"type", "constant"},
                                                   {"shape", "box"},
                                                   {"position", {0.0, 0.0, 0.0}},
                                                   {"size", {40.0, 40.0, 40.0}},
-                                                  {"params", {{"constant_wind", {0.0, 5.0, 0.0}}}}}});
+                                                  {"params", params}}});
   WorkingRoot calmRoot(calm);
   WorkingRoot noGpsRoot(noGps);
   WorkingRoot windRoot(windy);

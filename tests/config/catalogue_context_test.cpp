@@ -287,6 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenDefaultCase{"Empty", "", 0}, BrokenDefaultCase{"Truncated", "{\"metadata\": {\"mission_na", 0},
                       BrokenDefaultCase{"NotUtf8", "{\"metadata\": {\"mission_name\": \"\xc0\xaf\"}}", 0},
                       BrokenDefaultCase{"MetadataOfWrongType", "{\"metadata\": [\"x\"]}", 0},
+                      BrokenDefaultCase{"TextAfterTheDocument",
+                                        "{\"metadata\": {\"mission_name\": \"Mine\", \"mission_id\": \"m1\"}}\n}", 0},
                       BrokenDefaultCase{"Huge", "", kMaxJsonFileBytes + 1}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -222,17 +222,17 @@ TEST(DocConfigDocument, DocumentsThatAreNotObjectsGiveSectionDefaults) {
   EXPECT_FALSE(fromEmpty == ConfigParameters{}) << "key defaults differ from member defaults";
 }
 
-// The shipped resources/config.json is the built-in configuration exactly as the program writes it.
-// Set AEROVANT_REGENERATE_RESOURCES=1 to rewrite it after a deliberate change of the built-in values.
-TEST(DocConfigResources, ShippedDefaultFileIsTheBuiltInConfiguration) {
+// The shipped resources/config.json is the built-in configuration exactly as the program writes it,
+// with an empty mission_id: every working root made from it gives it an id of its own at its first
+// start. Set AEROVANT_REGENERATE_RESOURCES=1 to rewrite it after a deliberate change of the built-in
+// values.
+TEST(DocConfigResources, ShippedDefaultFileIsTheBuiltInConfigurationWithoutAnId) {
   const fs::path file = fs::path(AEROVANT_SOURCE_DIR) / "resources" / "config.json";
+  MissionMetadata md = makeDefaultMissionMetadata(file);
+  md.mission_id.clear();
   if (const char* regen = std::getenv("AEROVANT_REGENERATE_RESOURCES"); regen != nullptr && std::string(regen) == "1") {
-    ASSERT_TRUE(Config(fixedMetadata(file)).writeToFile(file).ok());
+    ASSERT_TRUE(Config(md).writeToFile(file).ok());
   }
-  auto shipped = readJsonFile(file);
-  ASSERT_TRUE(shipped.ok()) << shipped.error();
-  MissionMetadata md = fixedMetadata(file);
-  md.mission_id = shipped.value()["metadata"]["mission_id"].get<std::string>();
   EXPECT_EQ(readText(file), dumpJsonText(Config(md).document));
 }
 

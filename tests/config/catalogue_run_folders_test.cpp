@@ -1,0 +1,188 @@
+// The folder of a new run: numbered above every listed run, never a number another folder bears,
+// never wrapped, and registered on file systems without hard links.
+
+#include <barrier>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/context.hpp"
+#include "config/json_file.hpp"
+#include "doc_test_support.hpp"
+
+namespace aerovant {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readText;
+using testing::ScratchDir;
+using testing::writeText;
+
+constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+constexpr const char* kNow = "2025-03-04_05-06-07";
+
+struct Root {
+  ScratchDir dir;
+  fs::path path = fs::canonical(dir.path());
+};
+
+std::vector<RunMetadata> listedRuns(const std::vector<std::uint64_t>& numbers) {
+  std::vector<RunMetadata> runs;
+  for (const std::uint64_t n : numbers) {
+    RunMetadata run;
+    run.run_number = n;
+    run.run_id = "run-" + std::to_string(n);
+    runs.push_back(run);
+  }
+  return runs;
+}
+
+std::set<std::string> names(const fs::path& folder) {
+  std::set<std::string> all;
+  for (const auto& e : fs::directory_iterator(folder)) all.insert(e.path().filename().string());
+  return all;
+}
+
+struct NumberCase {
+  const char* name;
+  std::vector<std::uint64_t> listed;
+  std::vector<std::string> foldersPresent;  // each holds a file that must stay
+  std::uint64_t expected;
+};
+
+TEST(CatalogueRunFolders, NewRunIsNumberedAboveEveryListedRunAndEveryNumberInUse) {
+  const std::vector<NumberCase> cases{
+      {"no runs", {}, {}, 0},
+      {"listed out of order", {3, 9, 7}, {}, 10},
+      {"next number in use with another date", {4}, {"run_005_2024-12-31_23-59-59"}, 6},
+      {"next name taken at the same moment", {4}, {std::string("run_005_") + kNow}, 6},
+      {"next number in use, padded otherwise", {4}, {"run_0005_2024-01-01_00-00-00"}, 6},
+      {"several numbers in use", {}, {"run_000_2024-01-01_00-00-00", "run_001_2024-01-01_00-00-00"}, 2},
+      {"a name outside the pattern takes no number", {4}, {"run_005_old", "run_005_2024-01-01_00-00-00_x"}, 5},
+      {"largest number left", {kLargest - 1}, {}, kLargest},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Root root;
+    for (const auto& folder : c.foldersPresent) writeText(root.path / "runs" / folder / "mine.txt", folder);
+    Context ctx(root.path);
+    const std::set<std::string> before = names(ctx.runsPath);
+
+    const auto made = ctx.createNewRunFolder(listedRuns(c.listed), kNow);
+    ASSERT_TRUE(made.ok()) << made.error();
+    EXPECT_EQ(made.value().number, c.expected);
+    EXPECT_EQ(made.value().path, ctx.runsPath / runFolderName(c.expected, kNow));
+    EXPECT_TRUE(fs::is_directory(made.value().path));
+    EXPECT_TRUE(fs::is_empty(made.value().path));
+    std::set<std::string> after = names(ctx.runsPath);
+    after.erase(made.value().path.filename().string());
+    EXPECT_EQ(after, before);
+    for (const auto& folder : c.foldersPresent) {
+      EXPECT_EQ(names(root.path / "runs" / folder), std::set<std::string>{"mine.txt"});
+      EXPECT_EQ(readText(root.path / "runs" / folder / "mine.txt"), folder);
+    }
+  }
+}
+
+TEST(CatalogueRunFolders, NumbersAreNeverWrappedToZero) {
+  struct Case {
+    const char* name;
+    std::uint64_t listed;
+    const char* taken;  // a folder already there, or null
+    const char* reason;
+  };
+  const std::string largestName = runFolderName(kLargest, kNow);
+  const std::vector<Case> cases{
+      {"largest number listed", kLargest, nullptr,
+       "no run number is left: a listed run already has the largest one (18446744073709551615)"},
+      {"largest number in use", kLargest - 1, largestName.c_str(),
+       "every number from 18446744073709551615 up is taken"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Root root;
+    if (c.taken != nullptr) fs::create_directories(root.path / "runs" / c.taken);
+    Context ctx(root.path);
+    const std::set<std::string> before = names(ctx.runsPath);
+    const auto made = ctx.createNewRunFolder(listedRuns({c.listed}), kNow);
+    ASSERT_FALSE(made.ok()) << made.value().path;
+    EXPECT_EQ(made.error(), "Cannot number a new run in " + ctx.runsPath.string() + ": " + c.reason);
+    EXPECT_EQ(names(ctx.runsPath), before);
+  }
+}
+
+// Starts that listed the same runs and reach for their folders at the same moment, as several
+// programs started at once on one root do.
+TEST(CatalogueRunFolders, SimultaneousStartsEachGetTheirOwnNumber) {
+  constexpr std::size_t kStarts = 8;
+  Root root;
+  std::vector<std::unique_ptr<Context>> contexts;
+  for (std::size_t i = 0; i < kStarts; ++i) contexts.push_back(std::make_unique<Context>(root.path));
+  const std::vector<RunMetadata> listed = listedRuns({});
+
+  std::vector<std::string> outcomes(kStarts);
+  std::vector<std::uint64_t> numbers(kStarts, kLargest);
+  std::barrier start(static_cast<std::ptrdiff_t>(kStarts));
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < kStarts; ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        const auto made = contexts[i]->createNewRunFolder(listed, kNow);
+        if (made.ok()) {
+          numbers[i] = made.value().number;
+        } else {
+          outcomes[i] = made.error();
+        }
+      });
+    }
+  }
+  for (std::size_t i = 0; i < kStarts; ++i) EXPECT_EQ(outcomes[i], "") << "start " << i;
+  EXPECT_EQ(std::set<std::uint64_t>(numbers.begin(), numbers.end()),
+            (std::set<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(names(root.path / "runs").size(), kStarts);
+}
+
+int linkRefused(const char*, const char*) {
+  errno = EPERM;
+  return -1;
+}
+
+// A root on a file system without hard links still registers its runs.
+TEST(CatalogueRunFolders, RunIsRegisteredWithoutHardLinks) {
+  Root root;
+  Context ctx(root.path);
+  const detail::NoReplaceCalls saved = detail::noReplaceCalls();
+  detail::noReplaceCalls().link = &linkRefused;
+
+  const auto made = ctx.createNewRunFolder(ctx.getRuns(), kNow);
+  ASSERT_TRUE(made.ok()) << made.error();
+  RunMetadata run;
+  run.path = made.value().path;
+  run.run_number = made.value().number;
+  run.run_id = "r-0";
+  run.mission_name = "m";
+  ctx.config.setMetadata(run);
+  ctx.config.commit();
+  const bool registered = ctx.saveUsedConfig(run);
+  detail::noReplaceCalls() = saved;
+
+  ASSERT_TRUE(registered);
+  EXPECT_EQ(ctx.currentRunPath, run.path);
+  ASSERT_EQ(ctx.getRuns().size(), 1u);
+  const auto reread = readRunMetadata(run.path / "config_used.json");
+  ASSERT_TRUE(reread.ok()) << reread.error();
+  EXPECT_EQ(reread.value().run_id, "r-0");
+  EXPECT_EQ(names(run.path), std::set<std::string>{"config_used.json"});
+}
+
+}  // namespace
+}  // namespace aerovant
