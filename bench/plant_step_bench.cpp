@@ -37,7 +37,7 @@ std::vector<WindRegion> regions(int count) {
 }
 
 void BM_RigidBodyStep(benchmark::State& state) {
-  const RigidBodyModel model = makeRigidBodyModel(aerovant::msg::DroneParameters{});
+  const RigidBodyModel model = makeRigidBodyModel(aerovant::msg::DroneParameters{}, 0.002);
   const std::vector<WindRegion> list = regions(static_cast<int>(state.range(0)));
   const WindField field(list);
   RigidBodyState s;
@@ -55,8 +55,7 @@ BENCHMARK(BM_RigidBodyStep)->Arg(0)->Arg(1)->Arg(6)->Arg(24);
 
 void BM_MotorStep(benchmark::State& state) {
   const MotorModelConstants constants = motorModelConstants(aerovant::msg::DroneParameters{}, 500.0);
-  aerovant::msg::ActuatorFeedback motors;
-  motors.temperatures = Eigen::Vector4d::Constant(25.0);
+  MotorStates motors = restingMotors(constants);
   const Eigen::Vector4d desired(286.0, 285.0, 287.0, 284.0);
   const MotorNoise noise;
   for (auto _ : state) {
