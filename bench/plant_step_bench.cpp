@@ -37,7 +37,7 @@ std::vector<WindRegion> regions(int count) {
 }
 
 void BM_RigidBodyStep(benchmark::State& state) {
-  const RigidBodyModel model = makeRigidBodyModel(aerovant::msg::DroneParameters{});
+  const RigidBodyModel model = makeRigidBodyModel(aerovant::msg::DroneParameters{}, 0.002);
   const std::vector<WindRegion> list = regions(static_cast<int>(state.range(0)));
   const WindField field(list);
   RigidBodyState s;

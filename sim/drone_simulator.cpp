@@ -125,6 +125,7 @@ void DroneSimulator::run() {
     command_.exchange(SimulatorCommand::None);
     recordingFailed_.store(false);
     incompleteRecordings_.clear();
+    plantDiverged_.store(false);
 
     nodeBuilder_(*context_, environment_, nodes_);
 
@@ -252,13 +253,25 @@ void DroneSimulator::postProcessing() {
   requestPublisher_.publish(Message<SimReportCmd>(SimReportCmd{SimReportCmd::kRequest, NodeType::Main, nullptr}));
 }
 
+void DroneSimulator::notePlantDivergence() noexcept {
+  for (const auto& node : nodes_) {
+    if (const auto* plant = dynamic_cast<const DynamicSimulator*>(node.get()); plant && plant->stateDiverged()) {
+      plantDiverged_.store(true);
+    }
+  }
+}
+
 void DroneSimulator::onSimulationStop() {
+  // Known before Stopped for whoever reads the end of the run then; looked at again once the
+  // pooled steps have finished.
+  notePlantDivergence();
   state_.exchange(SimulationState::Stopped);
   context_->shutdownThreadPool();
   deleteNodes();
 }
 
 void DroneSimulator::deleteNodes() noexcept {
+  notePlantDivergence();
   for (auto& node : nodes_) {
     // Creation order. The recorder closes its files here; whether they were all written in
     // full is known only then.

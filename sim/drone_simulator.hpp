@@ -70,6 +70,9 @@ class DroneSimulator : private Node {
   bool recordingFailed() const noexcept { return recordingFailed_.load(); }
   // Those files. Read it only once run() has returned.
   const std::vector<std::filesystem::path>& incompleteRecordings() const noexcept { return incompleteRecordings_; }
+  // True when the vehicle's true state stopped being finite during the run (the dynamics then
+  // stopped it): the run has no valid results.
+  bool plantDiverged() const noexcept { return plantDiverged_.load(); }
   // The common step of the last run (0 before one has started).
   std::int32_t getTimeStepUs() const noexcept { return stepUs_.load(); }
 
@@ -88,6 +91,7 @@ class DroneSimulator : private Node {
   void postProcessing();
   void onSimulationStop();
   void deleteNodes() noexcept;
+  void notePlantDivergence() noexcept;
   // Writes a command unless a stop is already waiting, so a stop is never overwritten.
   void postCommand(SimulatorCommand command);
 
@@ -104,6 +108,7 @@ class DroneSimulator : private Node {
   std::atomic<std::int32_t> stepUs_{0};
   std::atomic<bool> recordingFailed_{false};
   std::vector<std::filesystem::path> incompleteRecordings_;
+  std::atomic<bool> plantDiverged_{false};
   NodeBuilder nodeBuilder_;
 
   Subscriber<NodeRequest> nodeRequestSubscriber_;

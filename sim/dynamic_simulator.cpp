@@ -43,8 +43,9 @@ DynamicSimulator::DynamicSimulator(RuntimeContext& context, const WindField* win
       simTimeSubscriber_(context, this, TopicKey::SimTime),
       feedbackSubscriber_(context, this, TopicKey::ActuatorFeedback),
       statePublisher_(context, this, TopicKey::DroneState),
+      stopPublisher_(context, this, TopicKey::NodeRequest),
       state_(settings.initialState),
-      model_(makeRigidBodyModel(settings.drone)),
+      model_(makeRigidBodyModel(settings.drone, ratePeriodS(settings.rateHz))),
       gate_(settings.rateHz) {
   if (windField_ == nullptr) {
     spdlog::warn("[{}] No Wind field provided", name());
@@ -66,6 +67,7 @@ void DynamicSimulator::onFeedback(const Message<msg::ActuatorFeedback>& message)
 
 void DynamicSimulator::step(long long simTimeUs) {
   std::lock_guard lock(mutex_);
+  if (diverged_.load()) return;
   // Stored under the lock: with a pool two late steps could otherwise race on it.
   currentStepUs_ = simTimeUs;
 
@@ -83,11 +85,23 @@ void DynamicSimulator::step(long long simTimeUs) {
     result = stepRigidBody(model_, current, feedback_.speeds, nullptr, gate_.periodS());
   }
 
-  state_.position = result.state.position;
-  state_.velocity = result.state.velocity;
-  state_.orientation = result.state.orientation;
-  state_.angularVelocity = result.state.angularVelocity;
-  state_.acceleration = result.forceN / model_.massKg;
+  const Eigen::Vector3d acceleration = result.forceN / model_.massKg;
+  const RigidBodyState& next = result.state;
+  if (!(next.position.allFinite() && next.velocity.allFinite() && next.orientation.coeffs().allFinite() &&
+        next.angularVelocity.allFinite() && acceleration.allFinite())) {
+    // Nothing downstream can use such a state: keep the last finite one and end the run.
+    diverged_.store(true);
+    spdlog::error("[{}] The vehicle state is no longer finite at {} us; stopping the run, which has no valid results.",
+                  name(), currentStepUs_);
+    stopPublisher_.publish(Message<NodeRequest>(NodeRequest::Stop));
+    return;
+  }
+
+  state_.position = next.position;
+  state_.velocity = next.velocity;
+  state_.orientation = next.orientation;
+  state_.angularVelocity = next.angularVelocity;
+  state_.acceleration = acceleration;
   state_.stamp = currentStepUs_;
   statePublisher_.publish(Message<msg::DroneState>(state_));
 }

@@ -10,6 +10,7 @@
 #include "core/units.hpp"
 #include "msg/actuator_feedback.hpp"
 #include "msg/drone_state.hpp"
+#include "msg/node_request.hpp"
 #include "msg/params/drone_parameters.hpp"
 #include "sim/rigid_body.hpp"
 
@@ -38,6 +39,10 @@ class DynamicSimulator : public Node {
   DynamicSimulator(RuntimeContext& context, const WindField* windField, const Settings& settings);
   ~DynamicSimulator() override;
 
+  // True once a step's state stopped being finite: that state was not published, the node
+  // asked the simulator to stop and steps no more. The run's results are not valid.
+  bool stateDiverged() const noexcept { return diverged_.load(); }
+
  private:
   void onFeedback(const Message<msg::ActuatorFeedback>& message);
   void step(long long simTimeUs);
@@ -46,11 +51,13 @@ class DynamicSimulator : public Node {
   Subscriber<long long> simTimeSubscriber_;
   Subscriber<msg::ActuatorFeedback> feedbackSubscriber_;
   Publisher<msg::DroneState> statePublisher_;
+  Publisher<NodeRequest> stopPublisher_;
   msg::ActuatorFeedback feedback_;
   msg::DroneState state_;
   const RigidBodyModel model_;
   TickGate gate_;
   std::int64_t currentStepUs_{kNeverUs};
+  std::atomic<bool> diverged_{false};
   std::mutex mutex_;
 };
 

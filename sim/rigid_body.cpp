@@ -54,9 +54,29 @@ RigidBodyState advance(const RigidBodyState& s, const Derivative& d, double h) {
 
 bool positiveFinite(double value) { return std::isfinite(value) && value > 0.0; }
 
+// Largest step times decay rate at which the classical Runge-Kutta method stays stable on a
+// decaying mode (where its stability region meets the negative real axis).
+constexpr double kRk4StabilityLimit = 2.785;
+constexpr double kQuarterTurnRad = 1.5707963267948966;
+
 }  // namespace
 
-RigidBodyModel makeRigidBodyModel(const msg::DroneParameters& in) {
+IntegrationMinimum integrationMinimum(const msg::DroneParameters& in, double dtS) {
+  IntegrationMinimum minimum;
+  if (in.use_quadratic_drag) {
+    const double dragFactor = 0.5 * in.air_density * in.drag_coefficient * in.frontal_area;
+    minimum.massKg = 2.0 * std::sqrt(dragFactor * in.max_thrust) * dtS / kRk4StabilityLimit;
+  }
+  // Two motors at a quarter of the full thrust each, the other two stopped.
+  const double halfThrust = 0.5 * in.max_thrust;
+  const Eigen::Vector3d torque(in.arm_length * std::sqrt(2.0) * 0.5 * halfThrust,
+                               in.arm_length * std::sqrt(2.0) * 0.5 * halfThrust,
+                               in.torque_coefficient / in.thrust_coefficient * halfThrust);
+  minimum.inertiaKgM2 = torque * dtS * dtS / kQuarterTurnRad;
+  return minimum;
+}
+
+RigidBodyModel makeRigidBodyModel(const msg::DroneParameters& in, double dtS) {
   // Zero mass is inside the file's accepted range but leaves force / mass undefined.
   if (!positiveFinite(in.mass)) {
     throw exceptions::ConfigurationException(
@@ -65,6 +85,23 @@ RigidBodyModel makeRigidBodyModel(const msg::DroneParameters& in) {
   const double determinant = in.inertia.determinant();
   if (!positiveFinite(std::abs(determinant)) || !in.inertia.allFinite()) {
     throw exceptions::ConfigurationException("Drone inertia matrix is singular; the dynamics cannot invert it");
+  }
+  const IntegrationMinimum minimum = integrationMinimum(in, dtS);
+  if (in.mass < minimum.massKg) {
+    throw exceptions::ConfigurationException(fmt::format(
+        "Drone mass {:g} kg is below {:.3g} kg, the least the dynamics can integrate at {:g} Hz: the quadratic "
+        "drag would damp a lighter body at the speed full thrust ({:g} N) reaches faster than one {:g} s step "
+        "can follow, and the integration would diverge",
+        in.mass, minimum.massKg, 1.0 / dtS, in.max_thrust, dtS));
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    if (in.inertia(axis, axis) < minimum.inertiaKgM2[axis]) {
+      throw exceptions::ConfigurationException(fmt::format(
+          "Drone inertia about body {} ({:g} kg m^2) is below {:.3g} kg m^2, the least the dynamics can "
+          "integrate at {:g} Hz: one {:g} s step of the rotors' largest torque would spin a lighter body through "
+          "more than a quarter turn in the next step",
+          "xyz"[axis], in.inertia(axis, axis), minimum.inertiaKgM2[axis], 1.0 / dtS, dtS));
+    }
   }
   RigidBodyModel model;
   model.massKg = in.mass;

@@ -20,9 +20,21 @@ struct RigidBodyModel {
   double groundLevelZ = -0.05;                    // centre of the body resting on the ground
 };
 
-// Refuses a mass or inertia that would make the accelerations undefined
-// (exceptions::ConfigurationException).
-RigidBodyModel makeRigidBodyModel(const msg::DroneParameters& drone);
+// The least mass and moments of inertia the fourth-order Runge-Kutta step of dtS seconds can
+// integrate. Mass: the quadratic drag damps the speed that full thrust (max_thrust) sustains at a
+// rate of 2 sqrt(k T) / m, and the step is stable only while that rate times dtS stays within the
+// method's limit of 2.785 (0 without quadratic drag: then any positive mass integrates). Inertia,
+// per body axis: one step of the rotors' largest torque about the axis must not spin the body
+// fast enough to turn more than a quarter turn in the next step.
+struct IntegrationMinimum {
+  double massKg = 0.0;
+  Eigen::Vector3d inertiaKgM2 = Eigen::Vector3d::Zero();  // about body x, y, z
+};
+IntegrationMinimum integrationMinimum(const msg::DroneParameters& drone, double dtS);
+
+// Refuses, with exceptions::ConfigurationException naming the minimum and why, a mass or inertia
+// that leaves the accelerations undefined or that the step of dtS seconds cannot integrate.
+RigidBodyModel makeRigidBodyModel(const msg::DroneParameters& drone, double dtS);
 
 // The integrated part of the vehicle state.
 struct RigidBodyState {

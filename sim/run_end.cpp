@@ -11,6 +11,7 @@ RunEnd runEndOf(const DroneSimulator& simulator, std::optional<msg::FlightMilest
   end.finalSimTimeUs = simulator.getFinalSimTime();
   end.milestoneTrigger = milestoneTrigger;
   end.recordingsComplete = !simulator.recordingFailed();
+  end.stateFinite = !simulator.plantDiverged();
   return end;
 }
 

@@ -15,6 +15,7 @@ RunSummary makeRunSummary(const RunEnd& end, const std::string& timestamp) {
 
   const bool complete = summary.document.is_object() && summary.document.contains("FlightManager");
   const bool replayable = complete && end.recordingsComplete;
+  const bool results = complete && end.stateFinite;
   if (!summary.document.is_object()) {
     summary.document = nlohmann::json::object();
   }
@@ -27,7 +28,7 @@ RunSummary makeRunSummary(const RunEnd& end, const std::string& timestamp) {
   }
   metadata["timestamp"] = timestamp;
   metadata["replay_available"] = replayable;
-  metadata["results_available"] = complete;
+  metadata["results_available"] = results;
   metadata["end_status"] = std::string(msg::toString(end.endStatus));
   if (end.milestoneTrigger) {
     metadata["milestone_trigger"] = std::string(msg::toString(*end.milestoneTrigger));
@@ -37,10 +38,13 @@ RunSummary makeRunSummary(const RunEnd& end, const std::string& timestamp) {
 
   summary.complete = complete;
   summary.replay_available = replayable;
-  summary.results_available = complete;
+  summary.results_available = results;
   summary.runtime_us = end.finalSimTimeUs;
   if (!complete) {
     spdlog::warn("[Summary] Required data missing — summary will still be saved, but marked as incomplete.");
+  }
+  if (!end.stateFinite) {
+    spdlog::warn("[Summary] The vehicle state stopped being finite — the run is marked as having no results.");
   }
   if (!end.recordingsComplete) {
     spdlog::warn("[Summary] Recording files incomplete — the run is marked as not available for replay.");

@@ -25,11 +25,13 @@ struct RunEnd {
   std::int64_t finalSimTimeUs = 0;
   std::optional<msg::FlightMilestone> milestoneTrigger;  // of the mission rule that ended the run
   bool recordingsComplete = true;                        // every recording file written in full
+  bool stateFinite = true;  // the vehicle's true state stayed finite (a diverged plant has no results)
 };
 
 // The report is complete when it carries "FlightManager"; an incomplete one is still summarized,
 // with both availability flags false and a warning. A replay reads the recorded files, so it is
-// available only when the recordings are complete as well. `timestamp` is the local date-time
+// available only when the recordings are complete as well; results only when the vehicle state
+// stayed finite as well. `timestamp` is the local date-time
 // text of the summary; without it, now.
 RunSummary makeRunSummary(const RunEnd& end, const std::string& timestamp);
 RunSummary makeRunSummary(const RunEnd& end);

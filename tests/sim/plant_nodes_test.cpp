@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
+#include "core/exceptions.hpp"
+#include "core/log_capture.hpp"
 #include "core/sim_report.hpp"
+#include "msg/node_request.hpp"
 #include "msg/actuator_commands.hpp"
 #include "sim/actuator.hpp"
 #include "sim/battery_system.hpp"
@@ -69,6 +75,52 @@ TEST(PlantDynamicSimulatorNode, ARefusedMassLeavesNoNodeBehind) {
   Recorder<msg::DroneState> states(h, TopicKey::DroneState);
   h.runClock(0, 10000);
   EXPECT_EQ(states.size(), 0u);
+}
+
+// A body far lighter than the step can integrate is refused when the node is built, with the
+// minimum and its reason; the configuration's range alone (above 0) lets 1e-300 kg through.
+TEST(PlantDynamicSimulatorNode, AMassTooSmallForTheStepIsRefusedWithItsMinimum) {
+  PlantHarness h;
+  DynamicSimulator::Settings s;
+  s.drone.mass = 1e-300;
+  try {
+    DynamicSimulator dynamics(h.context, nullptr, s);
+    FAIL() << "a mass of 1e-300 kg was accepted";
+  } catch (const exceptions::ConfigurationException& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("mass"), std::string::npos) << text;
+    EXPECT_NE(text.find("500 Hz"), std::string::npos) << text;
+    EXPECT_NE(text.find("drag"), std::string::npos) << text;
+  }
+}
+
+// Rotor speeds that are not numbers make the integrated state non-finite: the node publishes
+// no such state, says so once at error level, asks the simulator to stop, and steps no more.
+TEST(PlantDynamicSimulatorNode, ANonFiniteStateStopsTheRunInsteadOfBeingPublished) {
+  PlantHarness h;
+  DynamicSimulator dynamics(h.context, nullptr, hoveringAt(10.0));
+  Recorder<msg::DroneState> states(h, TopicKey::DroneState);
+  Recorder<NodeRequest> requests(h, TopicKey::NodeRequest);
+  aerovant::testing::LogCapture capture(spdlog::level::err);
+  h.publish(TopicKey::ActuatorFeedback, allMotorsAt(kHoverSpeed));
+  h.runClock(0, 3 * 2001);
+  ASSERT_EQ(states.size(), 3u);
+  EXPECT_TRUE(requests.records().empty());
+  EXPECT_FALSE(dynamics.stateDiverged());
+
+  h.publish(TopicKey::ActuatorFeedback, allMotorsAt(std::numeric_limits<double>::quiet_NaN()));
+  h.runClock(3 * 2001, 10 * 2001);
+  EXPECT_EQ(states.size(), 3u);
+  for (const msg::DroneState& state : states.records()) {
+    EXPECT_TRUE(state.position.allFinite() && state.velocity.allFinite() && state.acceleration.allFinite());
+  }
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests.last(), NodeRequest::Stop);
+  EXPECT_TRUE(dynamics.stateDiverged());
+  EXPECT_EQ(capture.lines().size(), 1u);
+  EXPECT_EQ(capture.count("error|[DynamicSimulator] The vehicle state is no longer finite at 6003 us; stopping the run, "
+                          "which has no valid results."),
+            1u);
 }
 
 TEST(PlantDynamicSimulatorNode, WindRegionPushesAlongTheWindInsideAndNotOutside) {

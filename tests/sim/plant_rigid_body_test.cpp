@@ -1,4 +1,6 @@
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -10,8 +12,9 @@ namespace aerovant::sim {
 namespace {
 
 constexpr double kG = 9.81;
+constexpr double kDtS = 0.002;  // the default 500 Hz dynamics
 
-RigidBodyModel defaultModel() { return makeRigidBodyModel(msg::DroneParameters{}); }
+RigidBodyModel defaultModel() { return makeRigidBodyModel(msg::DroneParameters{}, kDtS); }
 
 double hoverSpeed(const RigidBodyModel& m) { return std::sqrt(m.massKg * kG / (4.0 * m.thrustCoefficient)); }
 
@@ -33,7 +36,7 @@ RigidBodyState run(const RigidBodyModel& model, RigidBodyState s, const Eigen::V
 TEST(PlantRigidBody, FreeFallFromRestFollowsHalfGTSquared) {
   msg::DroneParameters drone;
   drone.use_quadratic_drag = false;
-  const RigidBodyModel model = makeRigidBodyModel(drone);
+  const RigidBodyModel model = makeRigidBodyModel(drone, kDtS);
   RigidBodyState s;
   s.position = Eigen::Vector3d(3.0, -2.0, -500.0);
   const double t = 2.0;
@@ -94,7 +97,7 @@ TEST(PlantRigidBody, ConstantWindPushesAVehicleAtRestAlongTheWind) {
 TEST(PlantRigidBody, WithoutQuadraticDragTheWindHasNoEffect) {
   msg::DroneParameters drone;
   drone.use_quadratic_drag = false;
-  const RigidBodyModel model = makeRigidBodyModel(drone);
+  const RigidBodyModel model = makeRigidBodyModel(drone, kDtS);
   RigidBodyState s;
   s.position.z() = -10.0;
   const ConstantWind north(Eigen::Vector3d(5.0, 0.0, 0.0));
@@ -202,10 +205,101 @@ TEST(PlantRigidBody, ZeroMassIsRefusedWithAConfigurationError) {
   msg::DroneParameters drone;
   drone.mass = 0.0;
   try {
-    makeRigidBodyModel(drone);
+    makeRigidBodyModel(drone, kDtS);
     FAIL() << "a zero mass was accepted";
   } catch (const exceptions::ConfigurationException& e) {
     EXPECT_NE(std::string(e.what()).find("mass"), std::string::npos);
+  }
+}
+
+// With the defaults (drag factor 0.018375, 30 N, arm 0.225 m, k_m / k_f 1/150) at 500 Hz.
+TEST(PlantRigidBody, IntegrationMinimumFollowsTheStep) {
+  const msg::DroneParameters drone;
+  const IntegrationMinimum m500 = integrationMinimum(drone, 0.002);
+  EXPECT_NEAR(m500.massKg, 2.0 * std::sqrt(0.018375 * 30.0) * 0.002 / 2.785, 1e-12);
+  EXPECT_NEAR(m500.massKg, 1.066e-3, 1e-6);
+  EXPECT_NEAR(m500.inertiaKgM2.x(), 0.225 * std::sqrt(0.5) * 15.0 * 4e-6 / (M_PI / 2.0), 1e-12);
+  EXPECT_DOUBLE_EQ(m500.inertiaKgM2.y(), m500.inertiaKgM2.x());
+  EXPECT_NEAR(m500.inertiaKgM2.z(), 15.0 / 150.0 * 4e-6 / (M_PI / 2.0), 1e-12);
+  // A ten times longer step needs a ten times heavier body and a hundred times the inertia.
+  const IntegrationMinimum m50 = integrationMinimum(drone, 0.02);
+  EXPECT_NEAR(m50.massKg / m500.massKg, 10.0, 1e-9);
+  EXPECT_NEAR(m50.inertiaKgM2.x() / m500.inertiaKgM2.x(), 100.0, 1e-9);
+  msg::DroneParameters noDrag;
+  noDrag.use_quadratic_drag = false;
+  EXPECT_EQ(integrationMinimum(noDrag, 0.002).massKg, 0.0);
+}
+
+// The mass minimum is where the integration stops being stable: a body flying at the speed full
+// thrust sustains against the drag, nudged off it, settles back at twice the minimum mass and
+// diverges at half of it.
+TEST(PlantRigidBody, BelowTheMinimumMassTheDragModeDiverges) {
+  msg::DroneParameters drone;
+  const double minimum = integrationMinimum(drone, kDtS).massKg;
+  const double dragFactor = 0.5 * drone.air_density * drone.drag_coefficient * drone.frontal_area;
+  const double fullThrustSpeed = std::sqrt(30.0 / (4.0 * drone.thrust_coefficient));
+  for (const double factor : {2.0, 0.5}) {
+    // Given the mass after it is built: the factory itself refuses the lighter body.
+    RigidBodyModel model = makeRigidBodyModel(drone, kDtS);
+    model.massKg = factor * minimum;
+    // Climbing at terminal speed (thrust = weight + drag), 10 % too fast.
+    const double terminal = std::sqrt((30.0 - model.massKg * kG) / dragFactor);
+    RigidBodyState s;
+    s.position.z() = -1000.0;
+    s.velocity.z() = -1.1 * terminal;
+    s = run(model, s, Eigen::Vector4d::Constant(fullThrustSpeed), 200);
+    if (factor > 1.0) {
+      EXPECT_NEAR(s.velocity.z(), -terminal, 1e-6 * terminal);
+    } else {
+      EXPECT_FALSE(std::isfinite(s.velocity.z()) && std::abs(s.velocity.z() + terminal) < terminal)
+          << s.velocity.z();
+    }
+  }
+}
+
+TEST(PlantRigidBody, MassesAndInertiasTheStepCannotIntegrateAreRefused) {
+  const msg::DroneParameters defaults;
+  const IntegrationMinimum minimum = integrationMinimum(defaults, kDtS);
+  struct Case {
+    const char* name;
+    double mass;
+    Eigen::Vector3d inertia;
+    bool drag;
+    const char* mentions;  // empty when accepted
+  };
+  const Eigen::Vector3d i0(0.03, 0.03, 0.05);
+  const Case cases[] = {
+      {"defaults", 1.5, i0, true, ""},
+      {"just above the minimum mass", 1.01 * minimum.massKg, i0, true, ""},
+      {"just below the minimum mass", 0.99 * minimum.massKg, i0, true, "below 0.00107 kg"},
+      {"vanishing mass", 1e-300, i0, true, "drag"},
+      {"vanishing mass without drag", 1e-300, i0, false, ""},
+      {"zero mass", 0.0, i0, true, "greater than 0 kg"},
+      {"negative mass", -1.0, i0, true, "greater than 0 kg"},
+      {"not a number", std::numeric_limits<double>::quiet_NaN(), i0, true, "greater than 0 kg"},
+      {"smallest inertia the file allows", 1.5, Eigen::Vector3d(1e-4, 1e-4, 1e-4), true, ""},
+      {"thin about x", 1.5, Eigen::Vector3d(0.9 * minimum.inertiaKgM2.x(), 0.03, 0.05), true, "about body x"},
+      {"thin about z", 1.5, Eigen::Vector3d(0.03, 0.03, 0.9 * minimum.inertiaKgM2.z()), true, "about body z"},
+      {"vanishing inertia", 1.5, Eigen::Vector3d(0.03, 1e-300, 0.05), true, "quarter turn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    msg::DroneParameters drone;
+    drone.mass = c.mass;
+    drone.inertia = c.inertia.asDiagonal();
+    drone.use_quadratic_drag = c.drag;
+    const std::string mentions = c.mentions;
+    try {
+      makeRigidBodyModel(drone, kDtS);
+      EXPECT_TRUE(mentions.empty()) << "accepted";
+    } catch (const exceptions::ConfigurationException& e) {
+      const std::string text = e.what();
+      EXPECT_FALSE(mentions.empty()) << text;
+      EXPECT_NE(text.find(mentions), std::string::npos) << text;
+      if (text.find("below") != std::string::npos) {
+        EXPECT_NE(text.find("500 Hz"), std::string::npos) << text;
+      }
+    }
   }
 }
 

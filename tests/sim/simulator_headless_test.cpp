@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <string>
@@ -14,11 +15,13 @@
 #include <nlohmann/json.hpp>
 
 #include "config/json_file.hpp"
+#include "msg/actuator_feedback.hpp"
 #include "msg/drone_state.hpp"
 #include "msg/mission_progress.hpp"
 #include "recording/recording_format.hpp"
 #include "recording/state_logger.hpp"
 #include "recording/state_reader.hpp"
+#include "sim/dynamic_simulator.hpp"
 #include "sim/environment.hpp"
 #include "sim/headless_run.hpp"
 #include "sim/run_end.hpp"
@@ -407,6 +410,78 @@ TEST(SimulatorHeadlessRun, RunEndedByAnExceptionLeavesItsRecordingComplete) {
   ASSERT_TRUE(read) << read.error();
   EXPECT_FLOAT_EQ(data.history.truePosition[1].slot(0), 0.0F);
   EXPECT_FLOAT_EQ(data.history.truePosition[1].slot(1), 667 * 19 * 1e-3F);
+}
+
+// Spins the rotors at hover speed, then from the twentieth tick at a speed that is not a number.
+class RotorsGoingWrong : public Node {
+ public:
+  explicit RotorsGoingWrong(Context& context)
+      : Node(context, NodeType::Actuator),
+        feedback_(context, this, TopicKey::ActuatorFeedback),
+        tick_(context, this, TopicKey::SimTime) {
+    tick_.subscribeSync([this](const Message<long long>& m) {
+      msg::ActuatorFeedback f;
+      f.speeds = Eigen::Vector4d::Constant(m.get() < 667 * 20 ? 285.9 : std::numeric_limits<double>::quiet_NaN());
+      feedback_.publish(Message<msg::ActuatorFeedback>(f));
+    });
+  }
+
+ private:
+  Publisher<msg::ActuatorFeedback> feedback_;
+  Subscriber<long long> tick_;
+};
+
+// Answers the report request as a flight manager would, and asks for nothing.
+class ReportingManager : public Node {
+ public:
+  explicit ReportingManager(Context& context) : Node(context, NodeType::FlightManager) {}
+  void summarize() override {
+    auto reportable = std::make_shared<SimReportable>();
+    reportable->document = {{"module", name()}, {"status", "in progress"}};
+    reportPublisher().publish(Message<SimReportCmd>(SimReportCmd{SimReportCmd::kReport, type(), reportable}));
+  }
+};
+
+// The true state turning non-finite ends the run at once, as a node's stop request does, with an
+// error line; the recording holds only finite states and the summary offers no results.
+TEST(SimulatorHeadlessRun, ARunWhoseStateStopsBeingFiniteEndsWithoutResults) {
+  TempRoot root;
+  Context context(root.path());
+  HeadlessRun record(context);
+  DroneSimulator simulator(context);
+  simulator.setSpeed(2.0F);
+  simulator.setNodeBuilder([](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+    nodes.push_back(std::make_unique<DynamicSimulator>(c, nullptr));
+    nodes.push_back(std::make_unique<RotorsGoingWrong>(c));
+    nodes.push_back(std::make_unique<StateLogger>(c));
+    nodes.push_back(std::make_unique<ReportingManager>(c));
+  });
+  simtest::LogCapture capture(spdlog::level::err);
+  {
+    Watchdog watchdog(simulator, 20000ms);
+    simulator.run();
+    EXPECT_FALSE(watchdog.finish());
+  }
+  // The dynamics steps every third tick: the first at or after tick 20 integrates the bad speeds.
+  EXPECT_EQ(simulator.getFinalSimTime(), 667 * 21);
+  EXPECT_EQ(simulator.getEndStatus(), SimulationEndStatus::InternalTerminated);
+  EXPECT_TRUE(simulator.plantDiverged());
+  EXPECT_EQ(capture.count("error|[DynamicSimulator] The vehicle state is no longer finite at 14007 us; stopping the "
+                          "run, which has no valid results."),
+            1U);
+  ASSERT_TRUE(record.writeSummary(simulator));
+
+  const auto file = readJsonFile(record.metadata().path / "summary.json");
+  ASSERT_TRUE(file.ok()) << file.error();
+  const nlohmann::json& md = file.value()["metadata"];
+  EXPECT_EQ(md["end_status"], "internal_terminated");
+  EXPECT_EQ(md["results_available"], false);
+  EXPECT_EQ(md["replay_available"], true);
+  ASSERT_TRUE(context.getRuns().back().summary.has_value());
+  EXPECT_FALSE(context.getRuns().back().summary->results_available);
+  const std::string state = expectCompleteRecording(record.metadata().path);
+  EXPECT_EQ(std::count(state.begin(), state.end(), '\n'), 8) << "the header and the seven finite steps";
+  EXPECT_EQ(state.find("nan"), std::string::npos);
 }
 
 }  // namespace

@@ -75,29 +75,35 @@ TEST(RunSummaryContent, ReportWithoutFlightManagerIsIncomplete) {
 
 // A replay reads the recorded files: a run whose files were cut short cannot be replayed,
 // while the node reports that make its results are all there.
-TEST(RunSummaryContent, IncompleteRecordingsMakeTheRunUnavailableForReplay) {
+// A run whose vehicle state stopped being finite (the dynamics ended it) has no results to
+// show; its recordings hold only finite states, so it can still be replayed.
+TEST(RunSummaryContent, ReplayAndResultsFollowTheReportTheRecordingsAndTheState) {
   struct Case {
     const char* name;
     bool reportComplete;
     bool recordingsComplete;
+    bool stateFinite;
     bool replay;
     bool results;
     std::size_t warnings;
   };
   const Case cases[] = {
-      {"all there", true, true, true, true, 0},
-      {"recordings cut short", true, false, false, true, 1},
-      {"no flight manager report", false, true, false, false, 1},
-      {"neither", false, false, false, false, 2},
+      {"all there", true, true, true, true, true, 0},
+      {"recordings cut short", true, false, true, false, true, 1},
+      {"no flight manager report", false, true, true, false, false, 1},
+      {"neither", false, false, true, false, false, 2},
+      {"vehicle state diverged", true, true, false, true, false, 1},
+      {"diverged and cut short", true, false, false, false, false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     nlohmann::json report = fullReport();
     if (!c.reportComplete) report.erase("FlightManager");
     testing::LogCapture capture(spdlog::level::warn);
-    const RunSummary s = makeRunSummary(RunEnd{report, SimulationEndStatus::InternalTerminated, 7000000,
-                                               msg::FlightMilestone::HomeReached, c.recordingsComplete},
-                                        "t");
+    RunEnd end{report, SimulationEndStatus::InternalTerminated, 7000000, msg::FlightMilestone::HomeReached,
+               c.recordingsComplete};
+    end.stateFinite = c.stateFinite;
+    const RunSummary s = makeRunSummary(end, "t");
     const nlohmann::json& md = s.document["metadata"];
     EXPECT_EQ(md["replay_available"], c.replay);
     EXPECT_EQ(md["results_available"], c.results);
@@ -110,6 +116,9 @@ TEST(RunSummaryContent, IncompleteRecordingsMakeTheRunUnavailableForReplay) {
     EXPECT_EQ(capture.count("warning|[Summary] Recording files incomplete — the run is marked as not available "
                             "for replay."),
               c.recordingsComplete ? 0U : 1U);
+    EXPECT_EQ(capture.count("warning|[Summary] The vehicle state stopped being finite — the run is marked as having "
+                            "no results."),
+              c.stateFinite ? 0U : 1U);
   }
 }
 
