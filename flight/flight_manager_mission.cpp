@@ -9,13 +9,20 @@
 namespace aerovant::sim {
 
 MissionKeeper::MissionKeeper(std::string nodeName, MissionParams mission, Outputs outputs)
-    : name_(std::move(nodeName)), mission_(std::move(mission)), outputs_(std::move(outputs)) {
-  progress_.waypointBehaviour = mission_.waypoint_behaviour;
-  progress_.rtlBehaviour = mission_.rtl_behaviour;
-  progress_.waypoints.reserve(mission_.waypoints.size());
-  for (const auto& waypoint : mission_.waypoints) {
-    progress_.waypoints.push_back(makeRecord(waypoint));
+    : name_(std::move(nodeName)),
+      mission_(std::move(mission)),
+      progress_(initialProgress(mission_)),
+      outputs_(std::move(outputs)) {}
+
+msg::MissionProgress MissionKeeper::initialProgress(const MissionParams& mission) {
+  msg::MissionProgress progress;
+  progress.waypointBehaviour = mission.waypoint_behaviour;
+  progress.rtlBehaviour = mission.rtl_behaviour;
+  progress.waypoints.reserve(mission.waypoints.size());
+  for (const auto& waypoint : mission.waypoints) {
+    progress.waypoints.push_back(makeRecord(waypoint));
   }
+  return progress;
 }
 
 msg::WaypointProgress MissionKeeper::makeRecord(const msg::Waypoint& waypoint) {

@@ -27,6 +27,8 @@ class MissionKeeper {
 
   // The record a waypoint becomes: exit zone 1.1 times the acceptance zone, pending, nothing measured.
   static msg::WaypointProgress makeRecord(const msg::Waypoint& waypoint);
+  // The mission's record before it starts: a pending record per waypoint and the behaviours.
+  static msg::MissionProgress initialProgress(const MissionParams& mission);
 
   bool hasWaypoints() const { return !progress_.waypoints.empty(); }
   const msg::MissionProgress& progress() const { return progress_; }

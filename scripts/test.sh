@@ -25,10 +25,10 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$JOBS"
 
-echo "== thread sanitizer: pool, delivery and pooled runs"
+echo "== thread sanitizer: pool, delivery, pooled runs and live sessions"
 cmake --preset tsan >/dev/null
 # Only what the concurrency tests run: their test programs and the program they start.
-cmake --build --preset tsan -j "$JOBS" --target core_tests flight_tests recording_tests sim_tests aerovant
+cmake --build --preset tsan -j "$JOBS" --target core_tests flight_tests recording_tests sim_tests session_tests aerovant
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$JOBS" -R '^Concurrency'
 
 echo "== libFuzzer programs: the fuzz preset configures and compiles (clang; not run here)"

@@ -1,0 +1,154 @@
+#pragma once
+
+// A session that runs one simulation on a thread of its own and shows it as it happens: it
+// listens to sixteen of the run's topics, keeps the latest of each in its snapshot and one
+// history sample per 0.02 s of simulated time, and publishes the waypoints and commands the
+// user gives in the window.
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "config/metadata.hpp"
+#include "core/publisher.hpp"
+#include "core/subscriber.hpp"
+#include "msg/actuator_commands.hpp"
+#include "msg/actuator_feedback.hpp"
+#include "msg/barometer_data.hpp"
+#include "msg/battery_data.hpp"
+#include "msg/control_commands.hpp"
+#include "msg/drone_state.hpp"
+#include "msg/flight_status.hpp"
+#include "msg/gps_data.hpp"
+#include "msg/imu_data.hpp"
+#include "msg/magnetometer_data.hpp"
+#include "msg/monitor_status.hpp"
+#include "msg/pid_log.hpp"
+#include "msg/setpoint.hpp"
+#include "msg/state_estimate.hpp"
+#include "session/live_timing.hpp"
+#include "session/visualizer_session.hpp"
+#include "sim/environment.hpp"
+
+namespace aerovant::sim {
+class DroneSimulator;
+}
+
+namespace aerovant::session {
+
+class LiveSession : public VisualizerSession {
+ public:
+  // The throttled topics, each let through once per raise of its flag.
+  enum class Throttled : std::uint8_t {
+    DroneState,
+    StateEstimate,
+    ImuData,
+    GpsData,
+    MagnetometerData,
+    BarometerData,
+    ControlCommands,
+    PIDLog,
+    ActuatorCommands,
+    ActuatorFeedback,
+    BatteryStatus,
+    Count
+  };
+
+  LiveSession(Context& context, SessionHost& host, const Config* config);
+  // The simulation thread must have been joined.
+  ~LiveSession() override;
+
+  msg::MissionStatus getMissionStatus() const override;
+  bool hasStarted() const override { return started_; }
+  bool shouldRefresh() override;
+  float getSamplePeriod() const override;
+  float getSpeed() const override { return speed_; }
+  float getCurrentTime() const override { return currentTimeS_; }
+  float getEndTime() const override { return getCurrentTime(); }
+  const msg::MissionProgress& getMissionProgress() const override { return missionProgress_; }
+  std::vector<EventMarker>& getEvents() override { return events_; }
+  TelemetryHistory& getHistory() override { return history_; }
+  sim::Environment& getEnvironment() override { return environment_; }
+  void seek(float timeS) override;
+  bool setSpeed(float speed) override;
+  void update() override;
+  std::span<const std::uint32_t> getCameraViews() const override;
+  void drawCameraOverlays() override;
+  void publishWaypoint(const msg::Waypoint& waypoint) override;
+  void handleGuiWaypoint(const msg::Waypoint& waypoint) override;
+  void publishSimulationCommand(const msg::SimulationCommand& command) override;
+  RunSummary makeSummary() override;
+  bool start() override;
+  void pause() override;
+  void resume() override;
+  void stop(int reason) override;
+  void join() override;
+
+  // The run this session started (empty before start); holds its summary once made.
+  const RunMetadata& getRunMetadata() const noexcept { return runMetadata_; }
+  // The clock's latest simulated time, before update() takes it as the current time.
+  float getLatestSimTime() const noexcept { return latestSimTimeS_.load(std::memory_order_relaxed); }
+  bool isFlagRaised(Throttled topic) const noexcept;
+  const sim::DroneSimulator& getSimulator() const noexcept { return *simulator_; }
+
+ private:
+  void simulationThread();
+  void repeatEarlyStop();
+  void raiseFlags() noexcept;
+  // A throttled topic's filter: passes while its flag is raised.
+  template <typename T>
+  void subscribeThrottled(Subscriber<T>& subscriber, Throttled topic);
+
+  void onSimTime(long long simTimeUs);
+  void onMissionProgress(const msg::MissionProgress& progress);
+  void onMonitorStatus(const msg::MonitorStatus& status);
+  void onFlightStatus(const msg::FlightStatus& status);
+  void onSetpoint(const msg::Setpoint& setpoint);
+
+  Subscriber<long long> simTimeSubscriber_;
+  Subscriber<msg::DroneState> droneStateSubscriber_;
+  Subscriber<msg::StateEstimate> estimateSubscriber_;
+  Subscriber<msg::ImuData> imuSubscriber_;
+  Subscriber<msg::GpsData> gpsSubscriber_;
+  Subscriber<msg::MagnetometerData> magnetometerSubscriber_;
+  Subscriber<msg::BarometerData> barometerSubscriber_;
+  Subscriber<msg::Setpoint> setpointSubscriber_;
+  Subscriber<msg::ControlCommands> controlSubscriber_;
+  Subscriber<msg::PIDLog> pidSubscriber_;
+  Subscriber<msg::ActuatorCommands> actuatorCommandsSubscriber_;
+  Subscriber<msg::ActuatorFeedback> actuatorFeedbackSubscriber_;
+  Subscriber<msg::BatteryData> batterySubscriber_;
+  Subscriber<msg::MissionProgress> missionProgressSubscriber_;
+  Subscriber<msg::MonitorStatus> monitorSubscriber_;
+  Subscriber<msg::FlightStatus> flightStatusSubscriber_;
+  Publisher<msg::Waypoint> waypointPublisher_;
+  Publisher<msg::SimulationCommand> commandPublisher_;
+
+  std::unique_ptr<sim::DroneSimulator> simulator_;
+  sim::Environment environment_;
+  std::unique_ptr<std::thread> simulationThread_;
+  // Set by the simulation thread as it ends.
+  std::atomic<bool> threadFinished_{false};
+  // A stop sent before the run had begun: the simulator drops what was sent before its run, so
+  // the stop is sent again once the run is seen going.
+  std::optional<int> stopToRepeat_;
+  RunMetadata runMetadata_;
+  msg::MissionProgress missionProgress_;
+  // The mission progress's status, readable without the data mutex.
+  std::atomic<msg::MissionStatus> missionStatus_;
+  bool started_ = false;
+  float lastSceneRefreshS_ = -100.0f;
+  std::uint64_t nextHistorySample_ = 0;  // the first sample is at 0
+  float lastFlagRaiseS_ = -100.0f;
+  float speed_ = 1.0f;
+  std::array<std::atomic<bool>, static_cast<std::size_t>(Throttled::Count)> flags_;
+  std::vector<EventMarker> events_;
+  std::atomic<float> latestSimTimeS_{0.0f};
+  float currentTimeS_ = 0.0f;
+  TelemetryHistory history_;
+};
+
+}  // namespace aerovant::session
