@@ -24,6 +24,7 @@
 #include "sim/headless_run.hpp"
 
 #include "bench/scratch_root.hpp"
+#include "bench/unpaced_clock.hpp"
 #include "sim/time_step.hpp"
 
 #include "bench/allocation_counter.hpp"
@@ -36,42 +37,8 @@ namespace fs = std::filesystem;
 using namespace aerovant;
 
 using bench::ScratchRoot;
-
-// The clock of a headless run without its pacing: publishes SimTime, watches for the stop request.
-class UnpacedClock : public Node {
- public:
-  explicit UnpacedClock(Context& context)
-      : Node(context, NodeType::Main),
-        simTime_(context, this, TopicKey::SimTime),
-        requests_(context, this, TopicKey::NodeRequest) {
-    requests_.subscribeSync(
-        [this](const Message<sim::NodeRequest>& m) { stop_ = stop_ || m.get() == sim::NodeRequest::Stop; });
-  }
-  ~UnpacedClock() override { requests_.unsubscribe(); }
-
-  // Returns the simulated time of the tick in which the stop was asked for.
-  long long fly(std::int32_t stepUs, long long limitUs) {
-    long long t = 0;
-    for (;; t += stepUs) {
-      simTime_.publish(Message<long long>(t));
-      if (stop_ || t >= limitUs) {
-        return t;
-      }
-    }
-  }
-
- private:
-  Publisher<long long> simTime_;
-  Subscriber<sim::NodeRequest> requests_;
-  bool stop_ = false;
-};
-
-std::int32_t defaultStepUs(const Config& config) {
-  const RateParams rate = config.getRate();
-  return sim::computeTimeStep(sim::ClockRates{rate.dynamics, rate.pos_controller, rate.att_controller, rate.actuator,
-                                              rate.imu, rate.gps, rate.trajectory, rate.waypoint_behaviour})
-      .stepUs;
-}
+using bench::UnpacedClock;
+using bench::defaultStepUs;
 
 void BM_UnpacedDefaultMission(benchmark::State& state) {
   double simulatedS = 0.0;

@@ -162,15 +162,27 @@ class CatchUpLines {
     enum class Verdict : std::uint8_t { Unknown, Accepted, Rejected };
     std::array<Verdict, kChannelGroups> verdicts{};
     std::array<std::optional<std::size_t>, kCapacity> groups;
-    for (std::size_t i = count_; i-- > 0;) {
+    // Once every group has its verdict, the earlier lines matter only to a rejected group, and
+    // their groups are looked up only then.
+    std::size_t unknown = context.key == TopicKey::PIDLog ? kChannelGroups : 1;
+    std::size_t grouped = count_;
+    bool rejected = false;
+    for (std::size_t i = count_; i-- > 0 && unknown > 0;) {
       const std::size_t at = (first_ + i) % kCapacity;
       groups[i] = channelGroup(context.key, texts_[at]);
+      grouped = i;
       if (!groups[i] || verdicts[*groups[i]] != Verdict::Unknown) continue;
-      verdicts[*groups[i]] = parse(at, context, lineNumber, t, slot) ? Verdict::Accepted : Verdict::Rejected;
+      const bool accepted = parse(at, context, lineNumber, t, slot);
+      verdicts[*groups[i]] = accepted ? Verdict::Accepted : Verdict::Rejected;
+      rejected = rejected || !accepted;
+      --unknown;
     }
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (groups[i] && verdicts[*groups[i]] == Verdict::Rejected) {
-        parse((first_ + i) % kCapacity, context, lineNumber, t, slot);
+    if (rejected) {
+      for (std::size_t i = 0; i < count_; ++i) {
+        if (i < grouped) groups[i] = channelGroup(context.key, texts_[(first_ + i) % kCapacity]);
+        if (groups[i] && verdicts[*groups[i]] == Verdict::Rejected) {
+          parse((first_ + i) % kCapacity, context, lineNumber, t, slot);
+        }
       }
     }
     std::swap(held, texts_[(first_ + count_ - 1) % kCapacity]);
@@ -237,7 +249,7 @@ LineResult StateReader::parseGuarded(const ParseContext& context, std::string_vi
 }
 
 Expected<std::size_t> StateReader::readTopicFile(TopicKey key, const std::string& path, std::uint64_t slotCount,
-                                                 session::ReplayData& data, std::int32_t rateHz, bool resample) {
+                                                 session::ReplayData& data, double rateHz, bool resample) {
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in.is_open()) {
     spdlog::error("Failed to open: {}", path);
@@ -248,8 +260,8 @@ Expected<std::size_t> StateReader::readTopicFile(TopicKey key, const std::string
 
 Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& in, std::string_view name,
                                                    std::uint64_t slotCount, session::ReplayData& data,
-                                                   std::int32_t rateHz, bool resample) {
-  if (resample && rateHz <= 0) {
+                                                   double rateHz, bool resample) {
+  if (resample && !(std::isfinite(rateHz) && rateHz > 0)) {
     spdlog::error("[StateReader] Refusing replay rate {} Hz for {}", rateHz, name);
     return unexpected("Invalid rate");
   }
@@ -287,19 +299,24 @@ Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& i
 
   if (slotCount == 0) return std::size_t{0};
   const double periodUs = 1e6 / rateHz;
+  constexpr double kLastSlotUs = 9.2e18;  // below the largest stamp
   std::int64_t lastStamp = 0;
   bool firstSlot = true;
   std::string held;
   CatchUpLines pending;
   for (std::uint64_t slot = 0; slot < slotCount; ++slot) {
-    const auto t = static_cast<std::int64_t>(periodUs * static_cast<double>(slot));
+    // A very low rate puts late slots past every stamp; they hold the last line.
+    const double slotUs = periodUs * static_cast<double>(slot);
+    const auto t = slotUs < kLastSlotUs ? static_cast<std::int64_t>(slotUs) : std::numeric_limits<std::int64_t>::max();
+    bool settled = false;
     if (firstSlot || lastStamp < t) {
       // Unusable lines are passed over: only a usable line can end the catch-up, so a bad
       // first line does not cost the whole file.
       //
       // Every line read here goes into the slot, and the last one again after it. Unless a
       // debug line could show each rejection in file order, the lines are gathered first and
-      // only those whose channels no later accepted line overwrites are parsed.
+      // only those whose channels no later accepted line overwrites are parsed; that leaves the
+      // slot as the last line's second parse would, so it is not parsed again.
       const bool gathered = !spdlog::should_log(spdlog::level::debug);
       pending.clear();
       while (lines.next(line, overLong)) {
@@ -321,13 +338,16 @@ Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& i
         }
         if (lastStamp >= t) break;
       }
-      if (!pending.empty()) pending.settle(context, lineNumber, t, slot, held);
+      if (!pending.empty()) {
+        pending.settle(context, lineNumber, t, slot, held);
+        settled = true;
+      }
     }
     if (held.empty()) {
       spdlog::warn("No valid data available for replay slot {}", slot);
       return static_cast<std::size_t>(slotCount);
     }
-    reportLineError(key, t, lineNumber, parseGuarded(context, held, t, slot));
+    if (!settled) reportLineError(key, t, lineNumber, parseGuarded(context, held, t, slot));
   }
   return static_cast<std::size_t>(slotCount);
 }

@@ -32,14 +32,16 @@ class StateReader {
 
   // Reads one recording file. Returns the number of lines after the header (raw) or the slot
   // count (resampled); or "Failed to open file", "Empty file", "Unspecified parser", and in
-  // resampled reading "Invalid rate" (rate ≤ 0) or "Slot count exceeds history capacity".
-  // A bad line never fails the file.
+  // resampled reading "Invalid rate" (rate ≤ 0 or not finite) or "Slot count exceeds history
+  // capacity". A bad line never fails the file.
+  // Resampled slot i is read at i × 10⁶ / rateHz µs. The rate need not be whole: a replay whose
+  // rate is fractional reads its slots at the moments its time channel counts.
   static Expected<std::size_t> readTopicFile(TopicKey key, const std::string& path, std::uint64_t slotCount,
-                                             session::ReplayData& data, std::int32_t rateHz, bool resample);
+                                             session::ReplayData& data, double rateHz, bool resample);
   // The same from an open stream; `name` stands for the path in log lines.
   static Expected<std::size_t> readTopicStream(TopicKey key, std::istream& in, std::string_view name,
                                                std::uint64_t slotCount, session::ReplayData& data,
-                                               std::int32_t rateHz, bool resample);
+                                               double rateHz, bool resample);
 
   // Calls the context's parser; a std::exception it throws becomes "Invalid line format: <what>".
   static LineResult parseGuarded(const ParseContext& context, std::string_view line, std::int64_t stamp,

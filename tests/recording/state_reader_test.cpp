@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <vector>
 #include <sstream>
@@ -22,7 +24,7 @@ using testing::LogCapture;
 constexpr const char* kBaroHeader = "Stamp,pressure\n";
 
 Expected<std::size_t> read(TopicKey key, const std::string& text, ReplayData& data, std::uint64_t slots,
-                           std::int32_t rate = 50, bool resample = true) {
+                           double rate = 50, bool resample = true) {
   std::istringstream in(text);
   return StateReader::readTopicStream(key, in, "test.csv", slots, data, rate, resample);
 }
@@ -69,7 +71,7 @@ TEST(StateReaderFile, OpenEmptyAndParserErrors) {
 }
 
 TEST(StateReaderArguments, RefusesRatesAtOrBelowZeroAndSlotsBeyondCapacity) {
-  for (std::int32_t rate : {0, -1, -50}) {
+  for (double rate : {0.0, -1.0, -50.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
     ReplayData data(0, 4, true, 50.0f);
     LogCapture log;
     const auto r = read(TopicKey::BarometerData, std::string(kBaroHeader) + "0,5\n", data, 4, rate);
@@ -100,6 +102,37 @@ TEST(StateReaderResample, SlotsTakeTheFirstLineAtOrAfterTheirTime) {
   EXPECT_FLOAT_EQ(data.history.pressure.slot(1), 30.0f);  // 30 × 667 = 20010 ≥ 20000
   EXPECT_FLOAT_EQ(data.history.pressure.slot(2), 60.0f);  // 40020
   EXPECT_FLOAT_EQ(data.history.pressure.slot(3), 90.0f);  // 60030
+}
+
+TEST(StateReaderResample, FractionalRateReadsEachSlotAtItsOwnTime) {
+  // A line every 10 ms holding its stamp in ms. Slot i is read at i × 10⁶ / rate µs, the first
+  // line at or after it; the whole-hertz rate below a fractional one would drift a slot later
+  // every few samples.
+  struct Case {
+    double rate;
+    float expected[5];
+  };
+  const Case cases[] = {
+      {100000.0 / 3000.0, {0, 30, 60, 90, 120}},                    // 33.3333 Hz: 30000.0003 µs
+      {static_cast<double>(100000.0f / 3000.0f), {0, 30, 60, 90, 120}},  // the float rate, 30000.0006 µs
+      {33.0, {0, 40, 70, 100, 130}},                                 // 30303.03 µs
+      {50.0, {0, 20, 40, 60, 80}},
+      {12.5, {0, 80, 160, 240, 320}},
+  };
+  std::string text = kBaroHeader;
+  for (int ms = 0; ms <= 400; ms += 10) text += std::to_string(ms * 1000) + "," + std::to_string(ms) + "\n";
+  for (const Case& c : cases) {
+    ReplayData data(0, 5, true, static_cast<float>(c.rate));
+    const auto r = read(TopicKey::BarometerData, text, data, 5, c.rate);
+    ASSERT_TRUE(r) << c.rate;
+    EXPECT_EQ(*r, 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(data.history.pressure.slot(i), c.expected[i]) << c.rate << " slot " << i;
+  }
+  // Far below a hertz the late slots lie past every stamp and hold the last line.
+  ReplayData slow(0, 3, true, 1e-15f);
+  ASSERT_TRUE(read(TopicKey::BarometerData, text, slow, 3, 1e-15));
+  const float held[] = {0, 400, 400};
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(slow.history.pressure.slot(i), held[i]) << i;
 }
 
 TEST(StateReaderResample, LateStartAndEarlyEndHoldTheNearestLine) {
