@@ -45,6 +45,8 @@ TEST(ImGuiCompat, TooltipAppearsOnlyAfterAShortHover) {
     if (!testing::shown("##Tooltip_00")) ++framesWithout;
   }
   EXPECT_TRUE(testing::shown("##Tooltip_00"));
+  // A new tooltip sizes itself on its first frame and draws its whole text from the next.
+  imgui.frame(draw);
   EXPECT_TRUE(testing::findText("##Tooltip_00", "Not while a request is pending").has_value());
   // 0.45 s at 0.1 s a frame: the first frames show nothing.
   EXPECT_GE(framesWithout, 4);
