@@ -41,6 +41,9 @@ class SessionHost {
   // A new off-screen surface for a camera sensor, made with the window's OpenGL context current;
   // null when there is no window to draw with.
   virtual std::unique_ptr<sim::CameraSurface> makeCameraSurface() = 0;
+  // How long the window's last frame took, in seconds (the GUI toolkit's frame time): the clock
+  // a replay plays by.
+  virtual float frameSeconds() const = 0;
 };
 
 }  // namespace aerovant::session

@@ -65,6 +65,7 @@ class FakeHost : public session::SessionHost {
     if (!withWindow) return nullptr;
     return std::make_unique<FakeSurface>(captures);
   }
+  float frameSeconds() const override { return frameDelta; }
 
   std::map<session::HostPanelId, session::VisualizerSession*> panels;
   int panelsAdded = 0;
@@ -73,6 +74,7 @@ class FakeHost : public session::SessionHost {
   session::LabelMeasurer* measurer = nullptr;
   bool withWindow = false;
   int captures = 0;
+  float frameDelta = 0.0f;  // s
 };
 
 // A fresh working root and the Context on it.
