@@ -42,8 +42,8 @@ inline void appendUtf8(std::string& out, unsigned int c) {
   }
 }
 
-// The texts of one window's draw list (not its child windows), in drawing order.
-inline std::vector<DrawnText> drawnTexts(const ImGuiWindow* window) {
+// The texts of one draw list, in drawing order.
+inline std::vector<DrawnText> drawnTexts(const ImDrawList* drawList) {
   struct GlyphOf {
     const ImFontGlyph* glyph;
     const ImFont* font;
@@ -56,8 +56,8 @@ inline std::vector<DrawnText> drawnTexts(const ImGuiWindow* window) {
     }
   }
   std::vector<DrawnText> texts;
-  if (window == nullptr || window->DrawList == nullptr) return texts;
-  const ImVector<ImDrawVert>& v = window->DrawList->VtxBuffer;
+  if (drawList == nullptr) return texts;
+  const ImVector<ImDrawVert>& v = drawList->VtxBuffer;
   float penX = 0.0f;
   float penY = 0.0f;
   const ImFont* lastFont = nullptr;
@@ -96,6 +96,11 @@ inline std::vector<DrawnText> drawnTexts(const ImGuiWindow* window) {
     i += 3;
   }
   return texts;
+}
+
+// The texts of one window's draw list (not its child windows), in drawing order.
+inline std::vector<DrawnText> drawnTexts(const ImGuiWindow* window) {
+  return drawnTexts(window == nullptr ? nullptr : window->DrawList);
 }
 
 inline std::vector<DrawnText> drawnTexts(const char* windowName) {
