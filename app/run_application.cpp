@@ -11,7 +11,11 @@
 #include "core/logging.hpp"
 #include "core/stop_signals.hpp"
 #include "flight/flight_manager_rules.hpp"
+#if AEROVANT_HAS_WINDOW
 #include "gui/drone_visualizer.hpp"
+#else
+#include "core/exceptions.hpp"
+#endif
 #include "sim/drone_simulator.hpp"
 #include "sim/environment.hpp"
 #include "sim/headless_run.hpp"
@@ -23,10 +27,19 @@ namespace {
 // GUI mode: the visualizer on this thread until its window closes (or a stop signal sets the
 // shutdown flag, which ends its frame loop). A window that cannot open raises from the
 // constructor; the entry point reports it and the program still ends normally.
+#if AEROVANT_HAS_WINDOW
 void runVisualizer(Context& context) {
   gui::DroneVisualizer visualizer(context);
   visualizer.run();
 }
+#else
+// A build without the window half (the sanitizer builds) fails like a window that cannot open.
+void runVisualizer(Context& /*context*/) {
+  throw exceptions::InitializationException(
+      "This build has no visualizer. Set gui_enabled in the general section of the configuration to false to run "
+      "headless.");
+}
+#endif
 
 constexpr const char* kNeverEndingRun =
     "This headless run could never end: no event rule of the flight_manager section ends the simulation "
