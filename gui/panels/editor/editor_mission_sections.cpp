@@ -1,0 +1,251 @@
+// Waypoint editor and mission behaviour sections of the configuration editor.
+
+#include <imgui.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "config/config.hpp"
+#include "gui/gui_context.hpp"
+#include "gui/panels/editor/editor_panel.hpp"
+#include "gui/panels/editor/editor_widgets.hpp"
+#include "session/visualizer_session.hpp"
+
+namespace aerovant::gui {
+
+namespace {
+
+constexpr const char* kWaypointMarginTooltip =
+    "Set tolerance margin for time allowed to reach a certain waypoint relative to its calculated convergence "
+    "time.\n E.g. A convergence time of 5s with 30% margin means 6.5s allowance to reach it";
+constexpr const char* kRtlMarginTooltip =
+    "Set tolerance margin for time allowed to reach home target relative to its calculated convergence time.\n "
+    "E.g. A convergence time of 5s with 30% margin means 6.5s allowance to reach it";
+
+// The clearance margin in percent: refused outside its range, with the range shown for a while.
+bool drawMarginField(double& margin, float& errorTimer, const char* hoverText) {
+  bool edited = false;
+  ImGui::SetNextItemWidth(100.0f);
+  float percent = editor::marginShownPercent(margin);
+  if (ImGui::InputFloat("Clearance tolerance margin [%]", &percent, 0.0f, 0.0f, "%.3f")) {
+    if (const std::optional<double> accepted = editor::marginFromPercent(percent)) {
+      margin = *accepted;
+      edited = true;
+    } else {
+      errorTimer = 2.0f;
+    }
+  }
+  const bool hovered = ImGui::IsItemHovered();
+  if (errorTimer > 0.0f) {
+    ImGui::SameLine();
+    ImGui::TextColored(ImVec4(1.0f, 0.0f, 0.0f, 1.0f), "%s", editor::marginRangeText().c_str());
+    errorTimer -= ImGui::GetIO().DeltaTime;
+  } else if (hovered) {
+    ImGui::SetTooltip("%s", hoverText);
+  }
+  return edited;
+}
+
+// Reference speed and times shared by both behaviours.
+template <typename Behaviour>
+bool drawReferenceFields(Behaviour& behaviour) {
+  bool edited = false;
+  const auto field = [&](const char* label, double& value, const editor::Limits& limits) {
+    ImGui::SetNextItemWidth(100.0f);
+    double shown = value;
+    if (ImGui::InputDouble(label, &shown, 0.0, 0.0, "%.3f", editor::kScientific)) {
+      value = limits.apply(shown);
+      edited = true;
+    }
+  };
+  field("Reference speed [m/s]", behaviour.nominal_speed, editor::kReferenceSpeedLimits);
+  field("Minimum Reference Time [s]", behaviour.minimum_target_time, editor::kReferenceTimeLimits);
+  field("Maximum Reference Time [s]", behaviour.maximum_target_time, editor::kReferenceTimeLimits);
+  return edited;
+}
+
+}  // namespace
+
+void EditorPanel::drawWaypoints() {
+  using namespace editor;
+  const LockInputs in = lockInputs();
+  const bool formLock = waypointFormLock(in);
+  const bool removalLock = waypointRemovalLock(in);
+  std::vector<msg::Waypoint>& waypoints = config->mission().waypoints;
+  WaypointForm& form = editorProgramState().newWaypoint;
+  bool changed = false;
+
+  std::optional<std::size_t> removeIndex;
+  if (ImGui::BeginChild("WaypointList", ImVec2(0.0f, ImGui::GetContentRegionAvail().y * 0.55f), true)) {
+    if (ImGui::BeginTable("Mission Live Status", 7, ImGuiTableFlags_SizingStretchSame)) {
+      ImGui::TableSetupColumn("ID", ImGuiTableColumnFlags_WidthStretch, 0.3f);
+      ImGui::TableSetupColumn("Pos(x,y,z) [m]", ImGuiTableColumnFlags_WidthStretch, 2.0f);
+      ImGui::TableSetupColumn("Yaw[deg]", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+      ImGui::TableSetupColumn("Acceptance Radius [m]", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+      ImGui::TableSetupColumn("Acceptance Yaw [deg]", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+      ImGui::TableSetupColumn("Hold Time [s]", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+      ImGui::TableSetupColumn("Actions", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+      ImGui::TableHeadersRow();
+      for (std::size_t i = 0; i < waypoints.size(); ++i) {
+        const WaypointRowTexts row = waypointRow(i, waypoints[i]);
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(row.id.c_str());
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(row.position.c_str());
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(row.yaw.c_str());
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(row.acceptanceRadius.c_str());
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(row.acceptanceYaw.c_str());
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(row.holdTime.c_str());
+        ImGui::TableNextColumn();
+        ImGui::BeginDisabled(removalLock);
+        if (ImGui::Button(fmt::format("Remove##{}", i).c_str())) removeIndex = i;
+        ImGui::EndDisabled();
+      }
+      ImGui::EndTable();
+    }
+  }
+  ImGui::EndChild();
+  // Erased after the table, so no row reads past the shortened list.
+  if (removeIndex && *removeIndex < waypoints.size()) {
+    waypoints.erase(waypoints.begin() + static_cast<std::ptrdiff_t>(*removeIndex));
+    changed = true;
+  }
+
+  ImGui::Separator();
+  ImGui::BeginDisabled(formLock);
+  ImGui::SetNextItemWidth(200.0f);
+  if (inputDouble3("Position [m]", form.positionEnu.data(), "%.3f", kScientific)) {
+    form.positionEnu = limitFormPosition(form.positionEnu);
+  }
+  const auto formField = [](const char* label, double& value, const Limits& limits, const char* format) {
+    ImGui::SetNextItemWidth(75.0f);
+    if (ImGui::InputDouble(label, &value, 0.0, 0.0, format, kScientific)) value = limits.apply(value);
+  };
+  ImGui::SameLine();
+  formField("Yaw [Deg]", form.yawDeg, kFormYawDeg, "%.3f");
+  formField("Tolerance Radius [m]", form.toleranceRadiusM, kToleranceRadius, "%.3f");
+  ImGui::SameLine();
+  formField("Yaw tolerance [deg]", form.yawToleranceDeg, kYawToleranceDeg, "%.3f");
+  ImGui::SetNextItemWidth(75.0f);
+  ImGui::Checkbox("Hold time", &form.hold);
+  if (form.hold) {
+    ImGui::SameLine();
+    formField("Time [s]", form.holdTimeS, kWaypointHoldS, "%0.3f");
+  }
+  if (ImGui::Button("Load Waypoint")) {
+    if (const std::optional<std::string> refusal = waypointCapacityRefusal(waypoints.size())) {
+      pushNotification(*context, *refusal);
+    } else {
+      session->handleGuiWaypoint(waypointFromForm(form));
+      changed = true;
+    }
+  }
+  ImGui::EndDisabled();
+
+  ImGui::SameLine();
+  ImGui::BeginDisabled(removalLock);
+  if (ImGui::Button("Remove all")) {
+    waypoints.clear();
+    changed = true;
+  }
+  ImGui::EndDisabled();
+  if (changed) config->updateModified();
+}
+
+void EditorPanel::drawBehaviours() {
+  using namespace editor;
+  const bool lock = standardLock();
+  MissionParams& mission = config->mission();
+  EditorProgramState& state = editorProgramState();
+  const double bodyHeight = config->drone().body_dimensions.z();
+  bool edited = false;
+  static constexpr const char* kStrategies[] = {"Polynomial - Minimum Jerk"};
+
+  ImGui::PushID("wp");
+  if (ImGui::CollapsingHeader("Waypoint Behaviour Config")) {
+    ImGui::Indent();
+    ImGui::BeginDisabled(lock);
+    WaypointBehaviourParams& behaviour = mission.waypoint_behaviour;
+    ImGui::Combo("Trajectory strategy", &state.waypointStrategy, kStrategies, 1);
+    tooltip("Select active trajectory strategy");
+    edited |= drawMarginField(behaviour.clearance_margin, state.waypointMarginErrorTimer, kWaypointMarginTooltip);
+    edited |= drawReferenceFields(behaviour);
+    ImGui::EndDisabled();
+    ImGui::Unindent();
+  }
+  ImGui::PopID();
+
+  ImGui::PushID("rtl");
+  if (ImGui::CollapsingHeader("RTL Behaviour Configuration")) {
+    ImGui::Indent();
+    ImGui::BeginDisabled(lock);
+    RtlBehaviourParams& rtl = mission.rtl_behaviour;
+    Eigen::Vector3d& start = config->initialState().position;
+    bool enabled = rtl.home_position.has_value();
+    const bool switched = ImGui::Checkbox("RTL Enabled", &enabled);
+    if (switched) {
+      edited = true;
+      if (enabled) {
+        rtl.home_position = homeSwitchedOn();
+        start = startOnHome(*rtl.home_position, bodyHeight);
+      } else {
+        rtl.home_position.reset();
+        start = startWithoutHome(start, bodyHeight);
+      }
+      showDroneAtStart();
+    }
+    if (enabled) {
+      std::array<double, 3> home = shownEnuDouble(*rtl.home_position);
+      if (inputDouble3("Home Position (XYZ Enu) [m]", home.data(), "%.3f", kScientific)) {
+        rtl.home_position = homeFromShown(home);
+        start = startOnHome(*rtl.home_position, bodyHeight);
+        showDroneAtStart();
+        edited = true;
+      }
+      std::array<double, 3> target = shownEnuDouble(rtl.safe_target_offset);
+      ImGui::BeginDisabled(true);
+      inputDouble3("Target relative to launch position (XYZ Enu) [m]", target.data(), "%.1f",
+                   ImGuiInputTextFlags_None);
+      ImGui::EndDisabled();
+
+      ImGui::SetNextItemWidth(100.0f);
+      double radius = rtl.acceptance_radius;
+      if (ImGui::InputDouble("Tolerance Radius [m]", &radius, 0.0, 0.0, "%.3f", kScientific)) {
+        rtl.acceptance_radius = kToleranceRadius.apply(radius);
+        edited = true;
+      }
+      ImGui::SameLine();
+      ImGui::SetNextItemWidth(100.0f);
+      double yawDeg = degreesShown(rtl.acceptance_yaw);
+      if (ImGui::InputDouble("Yaw tolerance [deg]", &yawDeg, 0.0, 0.0, "%.3f", kScientific)) {
+        rtl.acceptance_yaw = radiansFromShownDegrees(rtl.acceptance_yaw, yawDeg, kYawToleranceDeg);
+        edited = true;
+      }
+      ImGui::SameLine();
+      ImGui::SetNextItemWidth(100.0f);
+      double hold = rtl.hold_time;
+      if (ImGui::InputDouble("Hold Time [s]", &hold, 0.0, 0.0, "%0.3f", kScientific)) {
+        rtl.hold_time = kRtlHoldLimits.apply(hold);
+        edited = true;
+      }
+      ImGui::Combo("Trajectory strategy", &state.rtlStrategy, kStrategies, 1);
+      tooltip("Select active trajectory strategy");
+      edited |= drawMarginField(rtl.clearance_margin, state.rtlMarginErrorTimer, kRtlMarginTooltip);
+      edited |= drawReferenceFields(rtl);
+    }
+    ImGui::EndDisabled();
+    ImGui::Unindent();
+  }
+  ImGui::PopID();
+  if (edited) config->updateModified();
+}
+
+}  // namespace aerovant::gui

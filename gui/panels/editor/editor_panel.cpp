@@ -1,0 +1,278 @@
+#include "gui/panels/editor/editor_panel.hpp"
+
+#include <imgui.h>
+
+#include <array>
+#include <string>
+
+#include "config/config.hpp"
+#include "gfx/window.hpp"
+#include "gui/gui_context.hpp"
+#include "gui/imgui_compat.hpp"
+#include "gui/mission_save.hpp"
+#include "gui/panels/editor/editor_widgets.hpp"
+#include "msg/frames.hpp"
+#include "session/visualizer_session.hpp"
+
+namespace aerovant::gui {
+
+namespace {
+
+struct SectionEntry {
+  const char* label;
+  const char* heading;
+};
+
+constexpr std::array<SectionEntry, kEditorSectionCount> kSections{{
+    {"General", "General Simulation Parameters"},
+    {"Policy/Management", "Mission Policy and Management"},
+    {"Behaviours", "Mission Behaviour"},
+    {"Monitor/Diagnostics", "Monitor & Diagnostics"},
+    {"Waypoints", "Waypoint Editor"},
+    {"Drone Parameters", "Drone Properties"},
+    {"Actuator Parameters", "Drone Actuator Configuration"},
+    {"Battery", "Battery Configuration"},
+    {"Control Gains", "PID Tuning"},
+    {"Service Rates", "Service Rates [Hz]"},
+    {"Sensor", "Sensor tuning"},
+    {"Estimator", "Estimator tuning"},
+    {"Environment", "Wind Environment"},
+}};
+
+constexpr float kCloseButtonWidth = 40.0f;
+constexpr std::string_view kCopySuffix = " (Copy)";
+
+ImFont* fontOf(const GUIContext* context, ImFont* gfx::Window::*font) {
+  return context->window != nullptr ? context->window->*font : nullptr;
+}
+
+// Tooltip of a disabled button, also while disabled.
+void disabledTooltip(const editor::ButtonState& state) {
+  if (!state.enabled && !state.tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+    ImGui::SetTooltip("%s", state.tooltip.c_str());
+  }
+}
+
+}  // namespace
+
+EditorProgramState& editorProgramState() {
+  static EditorProgramState state;
+  return state;
+}
+
+const char* EditorPanel::sectionLabel(std::size_t index) {
+  return index < kSections.size() ? kSections[index].label : "";
+}
+
+const char* EditorPanel::sectionHeading(std::size_t index) {
+  return index < kSections.size() ? kSections[index].heading : "";
+}
+
+EditorPanel::EditorPanel(GUIContext* context, session::VisualizerSession* session)
+    : Panel(PanelId::DroneEditor, context),
+      session(session),
+      config(&session->getConfig()),
+      replayFlag(session->isReplay()),
+      runState(session->getRunState()),
+      closeButtonWidth(kCloseButtonWidth) {}
+
+void EditorPanel::draw() {
+  replayFlag = session->isReplay();
+  runState = session->getRunState();
+  const float scale = context->window != nullptr ? context->window->getContentScale() : 1.0f;
+  closeButtonWidth = kCloseButtonWidth * scale;
+  drawWindow();
+}
+
+editor::LockInputs EditorPanel::lockInputs() const {
+  editor::LockInputs in;
+  in.replay = replayFlag;
+  in.runIdle = runState == session::SessionRunState::Idle;
+  in.runStopped = runState == session::SessionRunState::Stopped;
+  in.requestPending = context->sessionRequest != SessionRequest::None;
+  return in;
+}
+
+bool EditorPanel::standardLock() const { return editor::standardLock(lockInputs()); }
+
+void EditorPanel::drawWindow() {
+  if (!context->editorOpen) return;
+  const ImVec2 screen = ImGui::GetMainViewport()->Size;
+  ImGui::SetNextWindowPos(ImVec2(screen.x * 0.25f, screen.y * 0.2f), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(screen.x * 0.5f, screen.y * 0.6f), ImGuiCond_Appearing);
+  if (!ImGui::Begin("Config_Editor", nullptr,
+                    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse)) {
+    ImGui::End();
+    return;
+  }
+
+  // Header: title, and the close button at the right edge.
+  const ImVec2 available = ImGui::GetContentRegionAvail();
+  ImGui::PushFont(fontOf(context, &gfx::Window::bigFont));
+  ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "%s  Editor", editor::kSlidersIcon);
+  ImGui::SameLine(available.x + ImGui::GetStyle().WindowPadding.x - closeButtonWidth);
+  if (ImGui::Button(editor::kCloseIcon, ImVec2(closeButtonWidth, 0.0f))) context->editorOpen = false;
+  ImGui::PopFont();
+  ImGui::Separator();
+
+  if (ImGui::BeginChild("EditorContainer", ImVec2(-1.0f, -1.0f), true)) {
+    if (ImGui::BeginChild("Layout", ImVec2(available.x * 0.22f, -1.0f), false)) {
+      drawSectionList(available.y);
+    }
+    ImGui::EndChild();
+    ImGui::SameLine();
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+    compat::VerticalSeparator();
+    ImGui::PopStyleVar();
+    ImGui::SameLine();
+    if (ImGui::BeginChild("EdidorTabAndGeneralOptions", ImVec2(-1.0f, -1.0f), false)) {
+      const ImVec2 body = ImGui::GetContentRegionAvail();
+      if (ImGui::BeginChild("TabEdit", ImVec2(-1.0f, body.y * 0.85f), false)) {
+        const std::uint8_t section = context->editorSection;
+        if (section < kEditorSectionCount) {
+          ImGui::PushFont(fontOf(context, &gfx::Window::bigBoldFont));
+          ImGui::Text("%s", kSections[section].heading);
+          ImGui::PopFont();
+          ImGui::Separator();
+          drawSectionBody(section);
+        }
+      }
+      ImGui::EndChild();
+      ImGui::Separator();
+      if (ImGui::BeginChild("Section&Options", ImVec2(-1.0f, -1.0f), false)) {
+        drawFoot();
+      }
+      ImGui::EndChild();
+    }
+    ImGui::EndChild();
+  }
+  ImGui::EndChild();
+  ImGui::End();
+}
+
+void EditorPanel::drawSectionList(float availableHeight) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, style.Colors[ImGuiCol_HeaderHovered]);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, style.Colors[ImGuiCol_HeaderActive]);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, availableHeight * 0.025f));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, availableHeight * 0.015f));
+  for (std::size_t i = 0; i < kSections.size(); ++i) {
+    const bool selected = context->editorSection == i;
+    if (selected) ImGui::PushStyleColor(ImGuiCol_Button, style.Colors[ImGuiCol_HeaderActive]);
+    if (ImGui::Button(kSections[i].label, ImVec2(-1.0f, 0.0f))) context->editorSection = static_cast<std::uint8_t>(i);
+    if (selected) ImGui::PopStyleColor();
+    if (i + 1 < kSections.size()) ImGui::Separator();
+  }
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(3);
+}
+
+void EditorPanel::drawSectionBody(std::uint8_t section) {
+  switch (section) {
+    case 0:
+      drawGeneral();
+      break;
+    case 1:
+      drawPolicyRules();
+      break;
+    case 2:
+      drawBehaviours();
+      break;
+    case 3:
+      drawMonitor();
+      break;
+    case 4:
+      drawWaypoints();
+      break;
+    case 5:
+      drawDrone();
+      break;
+    case 6:
+      drawActuator();
+      break;
+    case 7:
+      drawBattery();
+      break;
+    case 8:
+      drawControllerGains();
+      break;
+    case 9:
+      drawRates();
+      break;
+    case 10:
+      drawSensors();
+      break;
+    case 11:
+      drawEstimator();
+      break;
+    case 12:
+      drawWindRegions();
+      break;
+    default:
+      break;
+  }
+}
+
+void EditorPanel::drawFoot() {
+  editor::FootInputs in;
+  in.lock = lockInputs();
+  in.modified = config->isModified();
+  in.missionLoaded = context->loadedMissionIndex.has_value() && *context->loadedMissionIndex < context->missions.size();
+  in.overwritable = canOverwriteMission(context->loadedMissionIndex, context->missions);
+  const editor::FootButtons buttons = editor::footButtons(in);
+  EditorProgramState& state = editorProgramState();
+
+  ImGui::BeginDisabled(!buttons.saveAsNew.enabled);
+  if (ImGui::Button("Save As New")) {
+    // Without a loaded mission the dialog keeps what its fields hold.
+    if (in.missionLoaded) {
+      const MissionMetadata& mission = context->missions[*context->loadedMissionIndex];
+      const std::u8string path = mission.path.u8string();
+      editor::copyToBuffer(context->missionNameBuffer, mission.mission_name + std::string(kCopySuffix));
+      editor::copyToBuffer(context->missionFilenameBuffer,
+                           editor::fileStemUtf8(std::string(path.begin(), path.end())) + std::string(kCopySuffix));
+      editor::copyToBuffer(context->missionDescriptionBuffer, mission.description);
+    }
+    context->saveAsRequested = true;
+  }
+  ImGui::EndDisabled();
+  disabledTooltip(buttons.saveAsNew);
+
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!buttons.overwrite.enabled);
+  if (ImGui::Button("Overwrite")) context->overwriteRequested = true;
+  ImGui::EndDisabled();
+  disabledTooltip(buttons.overwrite);
+
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!buttons.resetAll.enabled);
+  if (ImGui::Button("Reset All")) {
+    config->resetToCommitted();
+    showDroneAtStart();
+    state.resetAppliedTimer = 2.0f;
+  }
+  ImGui::EndDisabled();
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+    ImGui::SetTooltip("%s", buttons.resetAll.tooltip.c_str());
+  }
+
+  if (config->isModified()) {
+    ImGui::SameLine();
+    ImGui::TextColored(ImVec4(1.0f, 1.0f, 0.0f, 1.0f), "%s Unsaved changes", editor::kWarningIcon);
+  }
+  if (state.resetAppliedTimer > 0.000001f) {
+    ImGui::SameLine();
+    ImGui::TextColored(ImVec4(0.2f, 0.8f, 0.2f, 1.0f), "Reset applied");
+    state.resetAppliedTimer -= ImGui::GetIO().DeltaTime;
+  }
+}
+
+void EditorPanel::showDroneAtStart() {
+  const Eigen::Vector3d& start = config->initialState().position;
+  const auto enu = nedToEnu(start.x(), start.y(), start.z());
+  session->getSnapshot().truePosition = {static_cast<float>(enu[0]), static_cast<float>(enu[1]),
+                                         static_cast<float>(enu[2])};
+}
+
+}  // namespace aerovant::gui

@@ -1,0 +1,200 @@
+// Mission policy and management section of the configuration editor: the flight manager's
+// initialization requirements, policy rules and event rules.
+
+#include <imgui.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "config/config.hpp"
+#include "gui/gui_context.hpp"
+#include "gui/panels/editor/editor_panel.hpp"
+#include "gui/panels/editor/editor_widgets.hpp"
+
+namespace aerovant::gui {
+
+namespace {
+
+constexpr ImGuiTreeNodeFlags kRuleNodeFlags = ImGuiTreeNodeFlags_Framed | ImGuiTreeNodeFlags_NoAutoOpenOnLog;
+constexpr float kRuleIndent = 8.0f;
+
+// The flight-mode items, from the modes' own texts; landing and disarming are not offered.
+const std::array<const char*, 3>& flightModeItems() {
+  static const std::array<std::string, 3> texts = {std::string(msg::toString(msg::FlightMode::Loiter)),
+                                                   std::string(msg::toString(msg::FlightMode::WaypointFollow)),
+                                                   std::string(msg::toString(msg::FlightMode::ReturnToHome))};
+  static const std::array<const char*, 3> items = {texts[0].c_str(), texts[1].c_str(), texts[2].c_str()};
+  return items;
+}
+
+// "Change System Status" / "Change Flight Mode" with their combo boxes, and "Priority".
+template <typename Rule>
+bool drawRuleChanges(Rule& rule, bool withChanges) {
+  bool edited = false;
+  if (withChanges) {
+    bool changeStatus = rule.system_status_change.has_value();
+    if (ImGui::Checkbox("Change System Status", &changeStatus)) {
+      if (changeStatus) {
+        rule.system_status_change = editor::kStatusWhenChecked;
+      } else {
+        rule.system_status_change.reset();
+      }
+      edited = true;
+    }
+    if (rule.system_status_change) {
+      ImGui::SameLine();
+      static constexpr const char* kStatuses[] = {"initializing", "active",    "degraded",
+                                                  "failsafe",     "emergency", "shutdown"};
+      int status = static_cast<int>(*rule.system_status_change);
+      if (ImGui::Combo("System Status", &status, kStatuses, 6)) {
+        rule.system_status_change = static_cast<msg::SystemStatus>(status);
+        edited = true;
+      }
+    }
+    bool changeMode = rule.flight_mode_change.has_value();
+    if (ImGui::Checkbox("Change Flight Mode", &changeMode)) {
+      if (changeMode) {
+        rule.flight_mode_change = editor::kModeWhenChecked;
+      } else {
+        rule.flight_mode_change.reset();
+      }
+      edited = true;
+    }
+    if (rule.flight_mode_change) {
+      ImGui::SameLine();
+      const auto& modes = flightModeItems();
+      int mode = static_cast<int>(*rule.flight_mode_change);
+      if (ImGui::Combo("Flight Mode", &mode, modes.data(), static_cast<int>(modes.size()))) {
+        rule.flight_mode_change = static_cast<msg::FlightMode>(mode);
+        edited = true;
+      }
+    }
+  }
+  auto low = static_cast<std::uint32_t>(rule.priority);
+  if (ImGui::InputScalar("Priority", ImGuiDataType_U32, &low, nullptr, nullptr, "%d")) {
+    rule.priority = editor::limitPriority(editor::withLow32(rule.priority, low));
+    edited = true;
+  }
+  return edited;
+}
+
+}  // namespace
+
+void EditorPanel::drawPolicyRules() {
+  using namespace editor;
+  const bool lock = standardLock();
+  FlightManagerParams& manager = config->flightManager();
+  bool edited = false;
+
+  ImGui::TextColored(ImVec4(1.0f, 1.0f, 0.0f, 1.0f), "%s  This section contains experimental and untested operational modes",
+                     kWarningIcon);
+  ImGui::BeginDisabled(lock);
+  edited |= ImGui::Checkbox("Gps Required for initialization", &manager.gps_required);
+  edited |= ImGui::Checkbox("Magnetometer Required for initialization", &manager.mag_required);
+  ImGui::EndDisabled();
+
+  if (ImGui::CollapsingHeader("Policy Rules")) {
+    ImGui::PushID("PolicyRules");
+    ImGui::Indent(kRuleIndent);
+    std::size_t number = 1;
+    for (std::size_t i = 0; i < manager.rules.size(); ++number) {
+      bool remove = false;
+      if (ImGui::TreeNodeEx(fmt::format("Rule {}", number).c_str(), kRuleNodeFlags)) {
+        PolicyRule& rule = manager.rules[i];
+        ImGui::Indent(kRuleIndent);
+        ImGui::BeginDisabled(lock);
+        static constexpr const char* kSubsystems[] = {"Gps",       "Imu",       "Mag",       "Battery",
+                                                      "Actuator1", "Actuator2", "Actuator3", "Actuator4"};
+        int subsystem = subsystemItem(rule.subsystem).value_or(-1);
+        if (ImGui::Combo("Subsystem", &subsystem, kSubsystems, 8, -1)) {
+          rule.subsystem = subsystemOfItem(subsystem);
+          edited = true;
+        }
+        static constexpr const char* kHealths[] = {"Degraded", "Failed"};
+        int health = healthItem(rule.trigger).value_or(-1);
+        if (ImGui::Combo("Health Trigger", &health, kHealths, 2)) {
+          rule.trigger = healthOfItem(health);
+          edited = true;
+        }
+        ImGui::PushItemWidth(150.0f);
+        edited |= drawRuleChanges(rule, true);
+        remove = ImGui::Button("Remove Rule");
+        ImGui::PopItemWidth();
+        ImGui::EndDisabled();
+        ImGui::Unindent(kRuleIndent);
+        ImGui::TreePop();
+      }
+      if (remove) {
+        manager.rules.erase(manager.rules.begin() + static_cast<std::ptrdiff_t>(i));
+        edited = true;
+      } else {
+        ++i;
+      }
+    }
+    ImGui::BeginDisabled(lock);
+    if (ImGui::Button("Add New Rule")) {
+      if (const std::optional<std::string> refusal = policyRuleCapacityRefusal(manager.rules.size())) {
+        pushNotification(*context, *refusal);
+      } else {
+        manager.rules.push_back(newPolicyRule());
+        edited = true;
+      }
+    }
+    ImGui::EndDisabled();
+    ImGui::Unindent(kRuleIndent);
+    ImGui::PopID();
+  }
+
+  if (ImGui::CollapsingHeader("Event Rules")) {
+    ImGui::PushID("EventRules");
+    ImGui::Indent(kRuleIndent);
+    std::size_t number = 1;
+    for (std::size_t i = 0; i < manager.event_rules.size(); ++number) {
+      bool remove = false;
+      if (ImGui::TreeNodeEx(fmt::format("Rule {}", number).c_str(), kRuleNodeFlags)) {
+        EventRule& rule = manager.event_rules[i];
+        ImGui::Indent(kRuleIndent);
+        ImGui::BeginDisabled(eventRuleLock(lockInputs(), rule.locked));
+        static constexpr const char* kMilestones[] = {"System Initialized", "Waypoints Completed", "Waypoint Timeout",
+                                                      "Home Reached",       "Home Timeout",        "Land Reached"};
+        int milestone = static_cast<int>(rule.trigger);
+        if (ImGui::Combo("Trigger Event", &milestone, kMilestones, 6)) {
+          rule.trigger = static_cast<msg::FlightMilestone>(milestone);
+          edited = true;
+        }
+        edited |= ImGui::Checkbox("Terminate Simulation", &rule.terminate_simulation);
+        ImGui::PushItemWidth(150.0f);
+        edited |= drawRuleChanges(rule, !rule.terminate_simulation);
+        remove = ImGui::Button("Remove Rule");
+        ImGui::PopItemWidth();
+        ImGui::EndDisabled();
+        ImGui::Unindent(kRuleIndent);
+        ImGui::TreePop();
+      }
+      if (remove) {
+        manager.event_rules.erase(manager.event_rules.begin() + static_cast<std::ptrdiff_t>(i));
+        edited = true;
+      } else {
+        ++i;
+      }
+    }
+    ImGui::BeginDisabled(lock);
+    if (ImGui::Button("Add New Rule")) {
+      if (const std::optional<std::string> refusal = eventRuleCapacityRefusal(manager.event_rules.size())) {
+        pushNotification(*context, *refusal);
+      } else {
+        manager.event_rules.push_back(newEventRule());
+        edited = true;
+      }
+    }
+    ImGui::EndDisabled();
+    ImGui::Unindent(kRuleIndent);
+    ImGui::PopID();
+  }
+  if (edited) config->updateModified();
+}
+
+}  // namespace aerovant::gui

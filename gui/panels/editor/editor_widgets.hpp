@@ -1,0 +1,82 @@
+#pragma once
+
+// Widget helpers shared by the editor's sections: the input flags they use and one call per kind
+// of field of the editor's field tables. Each returns true when the widget reported an edit, after
+// the edited value was brought within the field's limits.
+
+#include <imgui.h>
+
+#include <array>
+#include <span>
+
+#include "gui/imgui_compat.hpp"
+#include "gui/panels/editor/editor_rules.hpp"
+
+namespace aerovant::gui::editor {
+
+inline constexpr const char* kWarningIcon = "\uF071";
+inline constexpr const char* kSlidersIcon = "\uF1DE";
+inline constexpr const char* kCloseIcon = "\uF00D";
+
+inline constexpr ImGuiInputTextFlags kScientific = ImGuiInputTextFlags_CharsScientific;
+// The wide flags; clearing on Escape and eliding on the left have no flag in this ImGui.
+inline constexpr ImGuiInputTextFlags kWideFlags = ImGuiInputTextFlags_CharsScientific | ImGuiInputTextFlags_AllowTabInput;
+
+inline ImGuiInputTextFlags flagsOf(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Scientific:
+      return kScientific;
+    case FieldKind::Wide:
+      return kWideFlags;
+    default:
+      return ImGuiInputTextFlags_None;
+  }
+}
+
+// Tooltip while the item just drawn is hovered.
+inline void tooltip(const char* text) {
+  if (text != nullptr && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+}
+
+// A double slider clamped to its limits.
+inline bool sliderDouble(const char* label, double& value, const Limits& limits, const char* format) {
+  return ImGui::SliderScalar(label, ImGuiDataType_Double, &value, &limits.min, &limits.max, format,
+                             ImGuiSliderFlags_AlwaysClamp);
+}
+
+// One field of a table: a slider or an input field without step, limited on edit.
+template <typename Record>
+bool drawField(const DoubleField<Record>& field, Record& record) {
+  bool edited = false;
+  if (field.kind == FieldKind::Slider) {
+    edited = sliderDouble(field.label, record.*field.member, field.limits, field.format);
+  } else {
+    double shown = record.*field.member;
+    if (ImGui::InputDouble(field.label, &shown, 0.0, 0.0, field.format, flagsOf(field.kind))) {
+      field.apply(record, shown);
+      edited = true;
+    }
+  }
+  tooltip(field.tooltip);
+  return edited;
+}
+
+template <typename Record>
+bool drawFields(std::span<const DoubleField<Record>> fields, Record& record) {
+  bool edited = false;
+  for (const auto& field : fields) edited |= drawField(field, record);
+  return edited;
+}
+
+// A three-float input; true when edited.
+inline bool inputFloat3(const char* label, std::array<float, 3>& shown, const char* format,
+                        ImGuiInputTextFlags flags) {
+  return ImGui::InputFloat3(label, shown.data(), format, flags);
+}
+
+// Three doubles in one row without step.
+inline bool inputDouble3(const char* label, double* values, const char* format, ImGuiInputTextFlags flags) {
+  return ImGui::InputScalarN(label, ImGuiDataType_Double, values, 3, nullptr, nullptr, format, flags);
+}
+
+}  // namespace aerovant::gui::editor

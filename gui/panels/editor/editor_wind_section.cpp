@@ -1,0 +1,153 @@
+// Wind environment section of the configuration editor: the wind regions of the next run.
+
+#include <imgui.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "config/config.hpp"
+#include "gui/gui_context.hpp"
+#include "gui/panels/editor/editor_panel.hpp"
+#include "gui/panels/editor/editor_widgets.hpp"
+
+namespace aerovant::gui {
+
+namespace {
+
+bool windValueField(const char* label, double& value) {
+  return ImGui::InputDouble(label, &value, 0.0, 0.0, "%.2f", ImGuiInputTextFlags_None);
+}
+
+bool turbulentScaleFields(WindRegion& region) {
+  bool edited = false;
+  edited |= windValueField("Scale X", region.turbulent_scale_x);
+  edited |= windValueField("Scale Y", region.turbulent_scale_y);
+  edited |= windValueField("Scale Z", region.turbulent_scale_z);
+  edited |= windValueField("Time Scale X", region.turbulent_time_scale_x);
+  edited |= windValueField("Time Scale Y", region.turbulent_time_scale_y);
+  edited |= windValueField("Time Scale Z", region.turbulent_time_scale_z);
+  return edited;
+}
+
+bool constantWindField(WindRegion& region) {
+  std::array<float, 3> shown = editor::shownEnu(region.constant_wind);
+  if (!editor::inputFloat3("Constant Wind", shown, "%.2f", ImGuiInputTextFlags_None)) return false;
+  region.constant_wind = editor::constantWindFromShown(region.constant_wind, shown);
+  return true;
+}
+
+bool swirlFields(WindRegion& region) {
+  bool edited = windValueField("Swirl Strength", region.swirl_strength);
+  edited |= windValueField("Swirl Decay", region.swirl_decay);
+  return edited;
+}
+
+// The widgets of one region, those of its type only.
+bool windRegionWidgets(WindRegion& region) {
+  bool edited = false;
+  static constexpr const char* kTypes[] = {"Constant", "Gradient", "Gusty", "Swirl", "Turbulent", "Combination"};
+  int type = static_cast<int>(region.type);
+  if (ImGui::Combo("Type", &type, kTypes, 6, -1)) {
+    region.type = static_cast<msg::WindFieldType>(type);
+    edited = true;
+  }
+  static constexpr const char* kShapes[] = {"Box", "Sphere", "Cylinder"};
+  int shape = static_cast<int>(region.shape);
+  if (ImGui::Combo("Shape", &shape, kShapes, 3)) {
+    region.shape = static_cast<msg::RegionShape>(shape);
+    edited = true;
+  }
+  std::array<float, 3> position = editor::shownEnu(region.position);
+  if (editor::inputFloat3("Position", position, "%.2f", ImGuiInputTextFlags_None)) {
+    region.position = editor::windPositionFromShown(region.position, position);
+    edited = true;
+  }
+  std::array<float, 3> size = editor::windSizeShown(region.size);
+  if (editor::inputFloat3("Size", size, "%.2f", ImGuiInputTextFlags_None)) {
+    region.size = editor::windSizeFromShown(region.size, size);
+    edited = true;
+  }
+
+  switch (region.type) {
+    case msg::WindFieldType::Constant:
+      edited |= constantWindField(region);
+      break;
+    case msg::WindFieldType::Gradient:
+      edited |= windValueField("Base Speed", region.gradient_base_speed);
+      edited |= windValueField("Slope", region.gradient_slope);
+      break;
+    case msg::WindFieldType::Gusty: {
+      edited |= windValueField("Base Speed", region.gusty_base_speed);
+      edited |= windValueField("Amplitude", region.gusty_amplitude);
+      edited |= windValueField("Frequency", region.gusty_frequency);
+      std::array<float, 3> direction = editor::shownEnu(region.gusty_direction);
+      if (editor::inputFloat3("Direction", direction, "%.2f", ImGuiInputTextFlags_None)) {
+        region.gusty_direction = editor::gustyDirectionFromShown(direction);
+        edited = true;
+      }
+      break;
+    }
+    case msg::WindFieldType::Swirl:
+      edited |= swirlFields(region);
+      break;
+    case msg::WindFieldType::Turbulent:
+      edited |= turbulentScaleFields(region);
+      break;
+    case msg::WindFieldType::Combo:
+      edited |= constantWindField(region);
+      edited |= swirlFields(region);
+      edited |= turbulentScaleFields(region);
+      edited |= windValueField("Turbulence Factor", region.combo_turbulence_factor);
+      edited |= windValueField("Swirl Factor", region.combo_swirl_factor);
+      break;
+  }
+  return edited;
+}
+
+}  // namespace
+
+void EditorPanel::drawWindRegions() {
+  using namespace editor;
+  const bool lock = standardLock();
+  std::vector<WindRegion>& regions = config->windRegions();
+  bool edited = false;
+
+  ImGui::Indent();
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    if (!ImGui::TreeNodeEx(fmt::format("Region {}", i).c_str(),
+                           ImGuiTreeNodeFlags_Framed | ImGuiTreeNodeFlags_NoAutoOpenOnLog)) {
+      continue;
+    }
+    ImGui::Indent();
+    ImGui::BeginDisabled(lock);
+    edited |= windRegionWidgets(regions[i]);
+    const bool remove = ImGui::Button("Remove Region");
+    ImGui::EndDisabled();
+    ImGui::Unindent();
+    ImGui::TreePop();
+    if (remove) {
+      // The regions after it are drawn from the next frame on, renumbered.
+      regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(i));
+      edited = true;
+      break;
+    }
+  }
+  ImGui::Separator();
+  ImGui::BeginDisabled(lock);
+  if (ImGui::Button("Add Wind Region")) {
+    if (const std::optional<std::string> refusal = windRegionCapacityRefusal(regions.size())) {
+      pushNotification(*context, *refusal);
+    } else {
+      regions.push_back(newWindRegion());
+      edited = true;
+    }
+  }
+  ImGui::EndDisabled();
+  ImGui::Unindent();
+  if (edited) config->updateModified();
+}
+
+}  // namespace aerovant::gui

@@ -1,0 +1,180 @@
+#pragma once
+
+// The configuration editor on an ImGui context without OpenGL, as the window builds it: a session
+// asks its host for its editor panel, which the panel manager holds under the editor's id.
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/context.hpp"
+#include "core/temp_root.hpp"
+#include "gui/gui_context.hpp"
+#include "gui/gui_frame.hpp"
+#include "gui/imgui_driver.hpp"
+#include "gui/panel_manager.hpp"
+#include "gui/panels/editor/editor_panel.hpp"
+#include "session/live_session.hpp"
+#include "session/session_host.hpp"
+#include "session/visualizer_session.hpp"
+#include "sim/environment.hpp"
+
+namespace aerovant::editortest {
+
+// The window's side of a session: the editor panel is built into the panel manager.
+class EditorHost : public session::SessionHost {
+ public:
+  explicit EditorHost(gui::PanelManager& panels) : panels_(&panels) {}
+  session::HostPanelId addEditorPanel(session::VisualizerSession& session) override {
+    panels_->createPanel<gui::EditorPanel>(&session);
+    return static_cast<session::HostPanelId>(gui::PanelId::DroneEditor);
+  }
+  void removePanel(session::HostPanelId id) override { panels_->removePanel(static_cast<gui::PanelId>(id)); }
+  const std::vector<RunMetadata>& runs() const override { return runList_; }
+  void pushNotification(const std::string&) override {}
+  session::LabelMeasurer* labelMeasurer() override { return nullptr; }
+  std::unique_ptr<sim::CameraSurface> makeCameraSurface() override { return nullptr; }
+
+ private:
+  gui::PanelManager* panels_;
+  std::vector<RunMetadata> runList_;
+};
+
+// A session whose replay flag and run state the test chooses.
+class StateSession : public session::VisualizerSession {
+ public:
+  StateSession(Context& context, bool replay, session::SessionHost& host, const Config* config)
+      : VisualizerSession(context, replay, host, config), environment_(context, getConfig()), history_(0, false) {}
+  ~StateSession() override = default;
+
+  void setState(session::SessionRunState state) { setRunState(state); }
+
+  msg::MissionStatus getMissionStatus() const override { return progress_.status; }
+  float getSamplePeriod() const override { return 0.1f; }
+  float getSpeed() const override { return 1.0f; }
+  float getCurrentTime() const override { return 0.0f; }
+  float getEndTime() const override { return 0.0f; }
+  const msg::MissionProgress& getMissionProgress() const override { return progress_; }
+  std::vector<session::EventMarker>& getEvents() override { return events_; }
+  session::TelemetryHistory& getHistory() override { return history_; }
+  sim::Environment& getEnvironment() override { return environment_; }
+  void seek(float) override {}
+  bool setSpeed(float) override { return true; }
+  bool start() override { return true; }
+  void pause() override {}
+  void resume() override {}
+  void stop(int) override {}
+
+ private:
+  sim::Environment environment_;
+  msg::MissionProgress progress_;
+  std::vector<session::EventMarker> events_;
+  session::TelemetryHistory history_;
+};
+
+// Program fonts at 1600 x 900, a working root with its Context, the GUI context and the panels.
+struct EditorFixture {
+  testing::GuiFrame gui;
+  testing::TempRoot root{"aerovant-editor"};
+  Context context{root.path()};
+  gui::GUIContext guiContext{context.getRuns(), context.getMissions()};
+  gui::PanelManager panels;
+  EditorHost host{panels};
+  std::unique_ptr<session::VisualizerSession> session;
+
+  EditorFixture() {
+    panels.setGUIContext(&guiContext);
+    gui::editorProgramState() = gui::EditorProgramState{};
+    guiContext.editorOpen = true;
+  }
+  ~EditorFixture() { session.reset(); }
+
+  // A live session on the Context's configuration (idle).
+  void useLiveSession() {
+    session.reset();
+    session = std::make_unique<session::LiveSession>(context, host, &context.config);
+    guiContext.session = session.get();
+  }
+  StateSession& useStateSession(bool replay, session::SessionRunState state) {
+    session.reset();
+    auto made = std::make_unique<StateSession>(context, replay, host, &context.config);
+    made->setState(state);
+    StateSession& result = *made;
+    session = std::move(made);
+    guiContext.session = session.get();
+    return result;
+  }
+  Config& config() { return session->getConfig(); }
+
+  std::function<void()> drawer() {
+    return [this] { panels.drawAll(); };
+  }
+  void frames(int count = 3) { gui.imgui.frames(count, drawer()); }
+
+  // Texts of the editor window and its children.
+  static std::vector<testing::DrawnText> editorTexts() {
+    std::vector<testing::DrawnText> texts;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+      if (!window->Active) continue;
+      if (std::string(window->Name).rfind("Config_Editor", 0) != 0) continue;
+      for (testing::DrawnText& text : testing::drawnTexts(window)) texts.push_back(std::move(text));
+    }
+    return texts;
+  }
+  static std::optional<testing::DrawnText> editorText(const std::string& exact) {
+    for (const testing::DrawnText& text : editorTexts()) {
+      if (text.text == exact) return text;
+    }
+    return std::nullopt;
+  }
+  static bool editorShows(const std::string& words) {
+    for (const testing::DrawnText& text : editorTexts()) {
+      if (text.text.find(words) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // Clicks the middle of a text of the editor (a button, check box, header or list entry).
+  bool clickText(const std::string& exact) {
+    const auto text = editorText(exact);
+    if (!text) return false;
+    testing::click(gui.imgui, text->centre(), drawer());
+    return true;
+  }
+  // Types into the input field whose label is `label`: a click into the field (left of its label,
+  // `fromLabel` pixels), which selects what it holds, then the characters one frame each, then a
+  // click on empty space, which ends the edit.
+  bool typeInto(const std::string& label, const std::string& typed, float fromLabel = 30.0f) {
+    const auto text = editorText(label);
+    if (!text) return false;
+    testing::click(gui.imgui, ImVec2(text->min.x - fromLabel, text->centre().y), drawer());
+    for (char c : typed) {
+      ImGui::GetIO().AddInputCharacter(static_cast<unsigned int>(c));
+      gui.imgui.frame(drawer());
+    }
+    testing::click(gui.imgui, ImVec2(1590.0f, 890.0f), drawer());
+    return true;
+  }
+  // The text of the tooltip shown now, if any.
+  static std::string tooltipText() {
+    std::string all;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+      if (!window->Active || std::string(window->Name).rfind("##Tooltip", 0) != 0) continue;
+      for (const testing::DrawnText& text : testing::drawnTexts(window)) all += text.text;
+    }
+    return all;
+  }
+  // Rests the pointer on a text for a few frames and returns the tooltip then shown.
+  std::string hoverTooltip(const std::string& exact) {
+    const auto text = editorText(exact);
+    if (!text) return "<no such text>";
+    ImGui::GetIO().MousePos = text->centre();
+    frames(3);
+    return tooltipText();
+  }
+};
+
+}  // namespace aerovant::editortest
