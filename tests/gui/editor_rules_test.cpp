@@ -282,7 +282,8 @@ TEST(EditorRules, RuleItemsMapToTheirValues) {
   EXPECT_EQ(region.size, V3(10, 10, 10));
   EXPECT_EQ(region.constant_wind, V3(2, 1, 0));
   EXPECT_EQ(shownEnu(region.constant_wind), (std::array<float, 3>{1.0f, 2.0f, -0.0f}));
-  EXPECT_EQ(region.gusty_direction, V3(1, 0.5, 0));
+  // Along (1, 0.5, 0), of unit length as a file's region reads back.
+  expectNear(region.gusty_direction, V3(1, 0.5, 0) / std::sqrt(1.25), 1e-15);
 }
 
 TEST(EditorRules, FullListsRefuseWithTheirText) {

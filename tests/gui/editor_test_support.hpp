@@ -6,6 +6,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +40,7 @@ class EditorHost : public session::SessionHost {
   void pushNotification(const std::string&) override {}
   session::LabelMeasurer* labelMeasurer() override { return nullptr; }
   std::unique_ptr<sim::CameraSurface> makeCameraSurface() override { return nullptr; }
+  float frameSeconds() const override { return ImGui::GetIO().DeltaTime; }
 
  private:
   gui::PanelManager* panels_;
@@ -52,6 +55,13 @@ class StateSession : public session::VisualizerSession {
   ~StateSession() override = default;
 
   void setState(session::SessionRunState state) { setRunState(state); }
+  // As a live session: the waypoint joins the configuration (and would go to a running flight).
+  void handleGuiWaypoint(const msg::Waypoint& waypoint) override {
+    getConfig().mission().waypoints.push_back(waypoint);
+    getConfig().updateModified();
+    ++waypointsHandled;
+  }
+  int waypointsHandled = 0;
 
   msg::MissionStatus getMissionStatus() const override { return progress_.status; }
   float getSamplePeriod() const override { return 0.1f; }
@@ -140,8 +150,18 @@ struct EditorFixture {
   // Clicks the middle of a text of the editor (a button, check box, header or list entry).
   bool clickText(const std::string& exact) {
     const auto text = editorText(exact);
-    if (!text) return false;
+    if (!text) {
+      if (std::getenv("AEROVANT_EDITOR_TEST_TRACE") != nullptr) {
+        for (const auto& t : editorTexts()) std::fprintf(stderr, "  missing %s; [%s]\n", exact.c_str(), t.text.c_str());
+      }
+      return false;
+    }
     testing::click(gui.imgui, text->centre(), drawer());
+    // What the click added or opened is drawn from the next frame on.
+    gui.imgui.frame(drawer());
+    if (std::getenv("AEROVANT_EDITOR_TEST_TRACE") != nullptr) {
+      for (const auto& t : editorTexts()) std::fprintf(stderr, "  [%s]\n", t.text.c_str());
+    }
     return true;
   }
   // Types into the input field whose label is `label`: a click into the field (left of its label,
@@ -157,6 +177,21 @@ struct EditorFixture {
     }
     testing::click(gui.imgui, ImVec2(1590.0f, 890.0f), drawer());
     return true;
+  }
+  // Scrolls a child of the editor (named by its id) to its end or its start.
+  void scrollToEnd(const std::string& id, float y = 1e6f) {
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+      const std::string name = window->Name;
+      if (name.rfind("Config_Editor/", 0) == 0 && name.find("/" + id + "_") != std::string::npos) {
+        ImGui::SetScrollY(window, y);
+      }
+    }
+    frames(2);
+  }
+  std::vector<std::string> notificationTexts() const {
+    std::vector<std::string> texts;
+    for (const gui::Notification& n : guiContext.notifications) texts.push_back(n.text);
+    return texts;
   }
   // The text of the tooltip shown now, if any.
   static std::string tooltipText() {

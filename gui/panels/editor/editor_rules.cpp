@@ -332,7 +332,8 @@ WindRegion newWindRegion() {
   region.gusty_base_speed = 3.0;
   region.gusty_amplitude = 2.0;
   region.gusty_frequency = 0.5;
-  region.gusty_direction = Eigen::Vector3d(1.0, 0.5, 0.0);
+  // Unit length, as a region read from a file has it; the wind field blows the same either way.
+  region.gusty_direction = Eigen::Vector3d(1.0, 0.5, 0.0).normalized();
   region.swirl_strength = 5.0;
   region.swirl_decay = 1.0;
   region.turbulent_scale_x = 0.1;

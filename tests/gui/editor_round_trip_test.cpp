@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/config.hpp"
+#include "gui/editor_test_support.hpp"
+#include "gui/mission_save.hpp"
+#include "gui/panels/editor/editor_rules.hpp"
+
+namespace aerovant::gui {
+namespace {
+
+using editortest::EditorFixture;
+
+// Opens the section at `index` of the list.
+void selectSection(EditorFixture& f, std::uint8_t index) {
+  f.guiContext.editorSection = index;
+  f.frames(2);
+}
+
+// Every section edited through its widgets, saved as a new mission and read back: the same
+// parameters. Only fields that have a key in the file are edited (the derivative filter's time
+// constant and the barometer's constants have none).
+TEST(EditorRoundTrip, EverySectionEditedSavedAndLoadedReadsBackTheSame) {
+  EditorFixture f;
+  f.useLiveSession();
+  const ConfigParameters before = f.config().current;
+  f.frames();
+
+  selectSection(f, 0);
+  ASSERT_TRUE(f.clickText("Use Real State"));
+  ASSERT_TRUE(f.typeInto("Seed", "7"));
+
+  selectSection(f, 1);
+  ASSERT_TRUE(f.clickText("Gps Required for initialization"));
+  ASSERT_TRUE(f.clickText("Policy Rules"));
+  ASSERT_TRUE(f.clickText("Add New Rule"));
+  ASSERT_TRUE(f.clickText("Policy Rules"));
+
+  selectSection(f, 3);
+  ASSERT_TRUE(f.typeInto("Gps downtime tolerance [s]", "2.5"));
+
+  selectSection(f, 5);
+  ASSERT_TRUE(f.clickText("Geometry"));
+  ASSERT_TRUE(f.typeInto("Body Dimensions", "0.12"));
+  ASSERT_TRUE(f.clickText("Geometry"));
+  ASSERT_TRUE(f.clickText("Aerodynamics"));
+  ASSERT_TRUE(f.clickText("Use Quadratic Drag"));
+  ASSERT_TRUE(f.typeInto("Drag Coefficient (Cd)", "1.5"));
+  ASSERT_TRUE(f.clickText("Aerodynamics"));
+
+  selectSection(f, 6);
+  ASSERT_TRUE(f.clickText("Motor Thermal Parameters"));
+  ASSERT_TRUE(f.typeInto("Ambient Temperature [°C]", "30"));
+
+  selectSection(f, 7);
+  ASSERT_TRUE(f.typeInto("Capacity [mAh]", "6000"));
+
+  selectSection(f, 8);
+  ASSERT_TRUE(f.typeInto("Kp [X,Y,Z]", "2.5"));
+
+  selectSection(f, 9);
+  ASSERT_TRUE(f.typeInto("Monitor", "150", 80.0f));
+
+  selectSection(f, 10);
+  ASSERT_TRUE(f.clickText("GPS Parameters"));
+  ASSERT_TRUE(f.clickText("GPS Activated"));
+  ASSERT_TRUE(f.typeInto("Velocity Noise Standard deviation [m/s]", "0.3"));
+  ASSERT_TRUE(f.clickText("GPS Parameters"));
+  ASSERT_TRUE(f.clickText("Magnetometer Parameters"));
+  ASSERT_TRUE(f.typeInto("Eath Magnetic Field (ENU) [µT]", "-40"));
+
+  selectSection(f, 11);
+  ASSERT_TRUE(f.clickText("Initial Uncertainty (standard deviation)"));
+  ASSERT_TRUE(f.typeInto("Angle [deg]", "10"));
+
+  selectSection(f, 12);
+  ASSERT_TRUE(f.clickText("Add Wind Region"));
+  ASSERT_TRUE(f.clickText("Region 0"));
+  ASSERT_TRUE(f.typeInto("Size", "20"));
+
+  selectSection(f, 4);
+  ASSERT_TRUE(f.typeInto("Yaw [Deg]", "90"));
+  ASSERT_TRUE(f.clickText("Load Waypoint"));
+
+  selectSection(f, 2);
+  ASSERT_TRUE(f.clickText("Waypoint Behaviour Config"));
+  ASSERT_TRUE(f.typeInto("Clearance tolerance margin [%]", "150"));
+  ASSERT_TRUE(f.clickText("Waypoint Behaviour Config"));
+  ASSERT_TRUE(f.clickText("RTL Behaviour Configuration"));
+  ASSERT_TRUE(f.clickText("RTL Enabled"));
+
+  const ConfigParameters& after = f.config().current;
+  ASSERT_TRUE(f.config().isModified());
+  // Each section was really changed by its widgets.
+  EXPECT_EQ(after.general.sensor_seed, 7u);
+  EXPECT_NE(after.general.use_real_state, before.general.use_real_state);
+  EXPECT_EQ(after.flightManager.rules.size(), before.flightManager.rules.size() + 1);
+  EXPECT_NE(after.flightManager.gps_required, before.flightManager.gps_required);
+  EXPECT_EQ(after.monitor.max_gps_tolerance, 2'500'000);
+  EXPECT_EQ(after.drone.body_dimensions.z(), 0.12);
+  // Switching the return home on or off moves the start onto the home pad or the ground.
+  EXPECT_NE(after.mission.rtl_behaviour.home_position.has_value(), before.mission.rtl_behaviour.home_position.has_value());
+  EXPECT_EQ(after.initialState.position.z(), editor::standingDown(0.12, after.mission.rtl_behaviour.home_position));
+  EXPECT_EQ(after.drone.drag_coefficient, 1.5);
+  EXPECT_NE(after.drone.use_quadratic_drag, before.drone.use_quadratic_drag);
+  EXPECT_EQ(after.drone.actuator.ambient_temperature_c, 30.0);
+  EXPECT_EQ(after.battery.capacity, 6000.0);
+  EXPECT_EQ(after.controller.position.kp.z(), 2.5);
+  EXPECT_EQ(after.rate.monitor, 150u);
+  EXPECT_NE(after.sensorsEnabled.gps, before.sensorsEnabled.gps);
+  EXPECT_EQ(after.gps.velocity_noise_stddev, 0.3);
+  EXPECT_EQ(after.magnetometer.earth_magnetic_field.z(), 40.0);
+  EXPECT_NEAR(after.estimator.initial_uncertainty[8], 10.0 * 0.017453292519943295, 1e-15);
+  ASSERT_EQ(after.windRegions.size(), before.windRegions.size() + 1);
+  EXPECT_EQ(after.windRegions.back().size.z(), 20.0);
+  ASSERT_EQ(after.mission.waypoints.size(), before.mission.waypoints.size() + 1);
+  EXPECT_NEAR(after.mission.waypoints.back().yaw, 1.5707963267948966, 1e-15);
+  EXPECT_EQ(after.mission.waypoint_behaviour.clearance_margin, 1.5);
+
+  // Saved as a new mission, as the save dialog's callback does, then read from its file.
+  auto saved = saveMissionConfiguration(f.context, f.config(), {f.guiContext.missions, f.guiContext.loadedMissionIndex},
+                                        "Edited", "every section", "edited", false);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_FALSE(f.config().isModified());
+  const auto path = f.root.path() / "missions" / "edited.json";
+  ASSERT_TRUE(std::filesystem::exists(path));
+  bool listed = false;
+  for (const MissionMetadata& mission : Context::loadMissions(f.root.path() / "missions")) {
+    listed |= mission.mission_name == "Edited";
+  }
+  EXPECT_TRUE(listed);
+
+  Config loaded;
+  ASSERT_TRUE(loaded.loadFromFile(path).ok());
+  const ConfigParameters& edited = f.config().current;
+  EXPECT_TRUE(loaded.current.flightManager == edited.flightManager);
+  EXPECT_TRUE(loaded.current.monitor == edited.monitor);
+  EXPECT_TRUE(loaded.current.drone == edited.drone);
+  EXPECT_TRUE(loaded.current.controller == edited.controller);
+  EXPECT_TRUE(loaded.current.mission == edited.mission);
+  EXPECT_TRUE(loaded.current.imu == edited.imu);
+  EXPECT_TRUE(loaded.current.gps == edited.gps);
+  EXPECT_TRUE(loaded.current.magnetometer == edited.magnetometer);
+  EXPECT_TRUE(loaded.current.battery == edited.battery);
+  EXPECT_TRUE(loaded.current.estimator == edited.estimator);
+  EXPECT_TRUE(loaded.current.rate == edited.rate);
+  EXPECT_TRUE(loaded.current.sensorsEnabled == edited.sensorsEnabled);
+  EXPECT_TRUE(loaded.current.windRegions == edited.windRegions);
+  EXPECT_TRUE(loaded.current.general == edited.general);
+  EXPECT_TRUE(loaded.current == edited);
+  EXPECT_TRUE(loaded.current.mission.rtl_behaviour == f.config().current.mission.rtl_behaviour);
+  EXPECT_TRUE(loaded.current.initialState.position == f.config().current.initialState.position);
+}
+
+}  // namespace
+}  // namespace aerovant::gui
