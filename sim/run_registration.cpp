@@ -2,20 +2,10 @@
 
 #include <filesystem>
 
-#include <fmt/format.h>
-
 #include "config/context.hpp"
 #include "core/time_utils.hpp"
 
 namespace aerovant::sim {
-
-namespace {
-
-std::string runFolderName(std::uint64_t number, const std::string& dateTime) {
-  return fmt::format("run_{:03}_{}", number, dateTime);
-}
-
-}  // namespace
 
 RunRegistration registerNewRun(Context& context, const std::vector<RunMetadata>& listed,
                                const std::string& dateTime) {
@@ -24,18 +14,16 @@ RunRegistration registerNewRun(Context& context, const std::vector<RunMetadata>&
   const MissionMetadata mission = config.getMissionMetadata();
 
   RunRegistration registration;
-  std::uint64_t number = listed.empty() ? 0 : listed.back().run_number + 1;
-  std::filesystem::path folder = context.runsPath / runFolderName(number, dateTime);
-  // A folder of that name that the catalogue did not list belongs to someone else: never reuse it.
-  while (std::filesystem::exists(folder)) {
-    ++number;
-    folder = context.runsPath / runFolderName(number, dateTime);
-  }
-  if (const auto created = context.createRunFolder(folder); !created) {
+  // The same workspace function as the headless run: the next number no folder bears, created
+  // exclusively (a number another start takes meanwhile is passed over).
+  const auto created = context.createNewRunFolder(listed, dateTime);
+  if (!created) {
     registration.failure = RunRegistration::Failure::Folder;
     registration.error = created.error();
     return registration;
   }
+  const std::filesystem::path folder = created.value().path;
+  const std::uint64_t number = created.value().number;
 
   RunMetadata& run = registration.run;
   run.path = folder;

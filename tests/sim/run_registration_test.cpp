@@ -85,17 +85,23 @@ TEST(RunRegistration, NewRunIsNumberedAboveTheListedRunsAndRegistered) {
   }
 }
 
-TEST(RunRegistration, AFolderOfTheSameNameIsNeverWrittenInto) {
-  TempRoot root;
-  Context context(root.path());
-  const fs::path taken = context.runsPath / "run_005_2025-01-31_14-05-09";
-  fs::create_directory(taken);
-  std::ofstream(taken / "state.csv") << "someone else's run\n";
+TEST(RunRegistration, ANumberAnotherFolderBearsIsNeverTakenOrWrittenInto) {
+  // Folders the run list does not know (another process started them): one of the same name, one
+  // of the same number started at another time.
+  for (const char* other : {"run_005_2025-01-31_14-05-09", "run_005_2025-01-31_14-04-58"}) {
+    SCOPED_TRACE(other);
+    TempRoot root;
+    Context context(root.path());
+    const fs::path taken = context.runsPath / other;
+    fs::create_directory(taken);
+    std::ofstream(taken / "state.csv") << "someone else's run\n";
 
-  const RunRegistration registration = registerNewRun(context, listedRuns({0, 1, 2, 3, 4}), kDateTime);
-  ASSERT_TRUE(registration);
-  EXPECT_EQ(registration.run.run_number, 6u);
-  EXPECT_EQ(folderNames(taken), std::vector<std::string>{"state.csv"});
+    const RunRegistration registration = registerNewRun(context, listedRuns({0, 1, 2, 3, 4}), kDateTime);
+    ASSERT_TRUE(registration) << registration.error;
+    EXPECT_EQ(registration.run.run_number, 6u);
+    EXPECT_EQ(registration.run.path, context.runsPath / "run_006_2025-01-31_14-05-09");
+    EXPECT_EQ(folderNames(taken), std::vector<std::string>{"state.csv"});
+  }
 }
 
 // Writes of more than a few hundred bytes fail while alive (the file-size limit of the process).
