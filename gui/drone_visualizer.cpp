@@ -14,10 +14,14 @@
 #include "config/context.hpp"
 #include "core/logging.hpp"
 #include "core/stacktrace.hpp"
+#include "gfx/drone_renderer.hpp"
+#include "gfx/text_measurer.hpp"
 #include "gfx/theme.hpp"
-#include "gui/plot/plot.hpp"
 #include "gui/panels/main_menu_panel.hpp"
+#include "gui/panels/mouse_event_panel.hpp"
 #include "gui/panels/utils_panels.hpp"
+#include "gui/plot/plot.hpp"
+#include "session/live_session.hpp"
 
 namespace aerovant::gui {
 
@@ -51,7 +55,8 @@ DroneVisualizer::DroneVisualizer(Context& context)
     : Node(context, NodeType::DroneVisualizer),
       appContext(context),
       window(context, "Aerovant"),
-      guiContext(context.getRuns(), context.getMissions()) {
+      guiContext(context.getRuns(), context.getMissions()),
+      sessionHost(panelManager, guiContext) {
   // A failure from here on takes the members down again, the window last.
   GLFWwindow* handle = window.getHandle();
   glfwSetWindowUserPointer(handle, this);
@@ -105,10 +110,15 @@ void DroneVisualizer::run() {
 void DroneVisualizer::setup() {
   // The live session is built first (it registers its editor panel), then the panels, then the
   // renderer, which installs the scene reset; the GUI context learns of each.
+  installSession(std::make_unique<session::LiveSession>(appContext, sessionHost, &appContext.config));
   createPanels();
+  createRenderer();
+  guiContext.renderer = renderer.get();
+  guiContext.textMeasurer = textMeasurer.get();
 }
 
 void DroneVisualizer::createPanels() {
+  panelManager.createPanel<MouseEventPanel>();
   panelManager.createPanel<MainMenuPanel>();
   panelManager.createPanel<UtilsPanels>();
 }
@@ -148,30 +158,12 @@ void DroneVisualizer::frame() {
 
 void DroneVisualizer::shutdown() {
   spdlog::debug("[{}] Visualizer shutting down", name());
-  // A live run still going is stopped here, summarized and joined before its session is destroyed.
+  if (session && !session->isReplay() &&
+      (session->getRunState() != session::SessionRunState::Idle || session->hasStarted())) {
+    finishLiveRunAtShutdown();
+  }
+  guiContext.session = nullptr;
+  session.reset();
 }
-
-// Steps of a frame that belong to the session and the scene. The visualizer holds no session yet
-// (guiContext.session stays null), so they have nothing to act on.
-void DroneVisualizer::updateSession() {}
-
-void DroneVisualizer::updateScene() { followTime += ImGui::GetIO().DeltaTime; }
-
-void DroneVisualizer::updateWaypointCursor() {}
-
-void DroneVisualizer::pickSceneObjects() {}
-
-void DroneVisualizer::renderScene() {}
-
-// Run commands of the GUI context; each acts on the current session.
-void DroneVisualizer::PrepareGUIForSimStart() {}
-
-void DroneVisualizer::pauseSimulation() {}
-
-void DroneVisualizer::resumeSimulation() {}
-
-void DroneVisualizer::stopSimulation() {}
-
-void DroneVisualizer::resetSimulation() {}
 
 }  // namespace aerovant::gui

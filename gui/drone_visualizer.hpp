@@ -1,19 +1,33 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/node.hpp"
+#include "gfx/picking.hpp"
 #include "gfx/scene_camera.hpp"
 #include "gfx/window.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/panel_manager.hpp"
+#include "gui/visualizer_host.hpp"
+#include "session/replay_loader.hpp"
+#include "session/visualizer_session.hpp"
 
 struct GLFWwindow;
 
 namespace aerovant {
 class Context;
 }
+
+namespace aerovant::gfx {
+class DroneRenderer;
+class TextMeasurer;
+}  // namespace aerovant::gfx
 
 namespace aerovant::gui {
 
@@ -33,20 +47,40 @@ class DroneVisualizer : public Node {
   GUIContext& getGUIContext() { return guiContext; }
   PanelManager& getPanelManager() { return panelManager; }
   gfx::Window& getWindow() { return window; }
+  // The session shown now; null before set-up and after shut-down.
+  session::VisualizerSession* getSession() const { return session.get(); }
+  gfx::DroneRenderer* getRenderer() const { return renderer.get(); }
+
+  // The key table: GLFW key code to its action.
+  const std::unordered_map<int, std::function<void()>>& getKeyCallbacks() const { return keyCallbacks; }
+
+  // Shader sources below the working root, each file falling back to the built-in program.
+  static std::string readShaderFile(const std::string& path);
+  std::string loadShaderSource(const std::filesystem::path& file, std::string_view fallback, std::string_view kind,
+                               std::string_view tag) const;
 
  private:
   void setup();
   void createPanels();
+  void createRenderer();
   void mainLoop();
   void frame();
   void shutdown();
 
   // Steps of a frame that read the session and the scene.
   void updateSession();
+  void updateLiveSession();
+  // Acts on the pending session request once the run state shows its effect.
+  void settleSessionRequest();
+  void settleReplayLoad();
+  // RIGHT and LEFT: the session's speed one step faster or slower, within the simulator's range.
+  void stepSpeed(float step);
   void updateScene();
   void updateWaypointCursor();
   void pickSceneObjects();
   void renderScene();
+  // The ray from the eye through the mouse pointer.
+  gfx::Ray cursorRay() const;
 
   // Pointer and keyboard input outside the GUI windows.
   void initKeySessionCallbacks();
@@ -65,6 +99,15 @@ class DroneVisualizer : public Node {
   void resumeSimulation();
   void stopSimulation();
   void resetSimulation();
+
+  // Session lifecycle.
+  void writeSummary();
+  void resetSession(bool recreate);
+  void resetStoppedSession();
+  // Stores the new session, tells the GUI context, the scene and the session listeners.
+  void installSession(std::unique_ptr<session::VisualizerSession> next);
+  // A live run that is still going at shut-down: stopped, waited for, summarized and joined.
+  void finishLiveRunAtShutdown();
 
   // The window outlives every other member: its shut-down (ImGui and GLFW down) comes after them.
   struct OwnedWindow : gfx::Window {
@@ -89,8 +132,17 @@ class DroneVisualizer : public Node {
   gfx::SceneCamera camera;
   GUIContext guiContext;
   PanelManager panelManager;
+  // What the sessions need of the window; outlives every session.
+  VisualizerHost sessionHost;
+  session::ReplayLoader replayLoader;
+  std::unique_ptr<session::VisualizerSession> session;
+  bool summaryWritten = false;
+  std::unique_ptr<gfx::DroneRenderer> renderer;
+  std::unique_ptr<gfx::TextMeasurer> textMeasurer;
   std::unordered_map<int, std::function<void()>> keyCallbacks;
   float followTime = 0.0f;
+  // Scene positions of the configured waypoints, refilled by each picking step.
+  std::vector<glm::vec3> pickedWaypointPositions;
 };
 
 }  // namespace aerovant::gui

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <spdlog/spdlog.h>
+
 // clang-format off
 #include <glad/gl.h>
 #define GLFW_INCLUDE_NONE
@@ -12,6 +14,7 @@
 #include <imgui_impl_glfw.h>
 
 #include "gui/drone_visualizer.hpp"
+#include "gui/run_control.hpp"
 
 namespace aerovant::gui {
 
@@ -28,7 +31,64 @@ DroneVisualizer* visualizerOf(GLFWwindow* window) {
 }  // namespace
 
 void DroneVisualizer::initKeySessionCallbacks() {
-  // Speed, pause/resume, start and reset act on a session; they are bound once sessions exist.
+  using session::SessionRunState;
+  keyCallbacks[GLFW_KEY_RIGHT] = [this] { stepSpeed(kSpeedStep); };
+  keyCallbacks[GLFW_KEY_LEFT] = [this] { stepSpeed(-kSpeedStep); };
+  keyCallbacks[GLFW_KEY_P] = [this] {
+    if (!session || guiContext.sessionRequest != SessionRequest::None) {
+      return;
+    }
+    const SessionRunState state = session->getRunState();
+    if (state == SessionRunState::Running) {
+      pauseSimulation();
+    } else if (state == SessionRunState::Paused || (session->isReplay() && state == SessionRunState::Stopped)) {
+      resumeSimulation();
+    }
+  };
+  keyCallbacks[GLFW_KEY_I] = [this] {
+    if (!session || session->getRunState() != SessionRunState::Idle ||
+        guiContext.sessionRequest != SessionRequest::None) {
+      return;
+    }
+    if (!session->getConfig().isModified()) {
+      spdlog::info("[{}] Start button pressed, starting simulation", name());
+      PrepareGUIForSimStart();
+    } else {
+      spdlog::debug("[{}] Displaying dirty confirmation to start mission.", name());
+      guiContext.startConfirmRequested = true;
+    }
+  };
+  keyCallbacks[GLFW_KEY_R] = [this] {
+    if (!session || session->isReplay() || guiContext.sessionRequest != SessionRequest::None) {
+      return;
+    }
+    const SessionRunState state = session->getRunState();
+    if (state == SessionRunState::Idle) {
+      return;
+    }
+    if (state == SessionRunState::Stopped) {
+      // Keys act inside the event polling, after the panels have drawn: the reset can be done now.
+      resetStoppedSession();
+      return;
+    }
+    guiContext.sessionRequest = SessionRequest::Stop;
+    session->stop(0);
+    guiContext.sessionRequest = SessionRequest::Reset;
+  };
+}
+
+void DroneVisualizer::stepSpeed(float step) {
+  if (!session) {
+    return;
+  }
+  const std::optional<float> next = steppedSpeed(session->getSpeed(), step);
+  if (!next) {
+    return;
+  }
+  if (!session->setSpeed(*next)) {
+    gui::pushNotification(guiContext, step < 0.0f ? "Internal Error: Failed to slow simulation speed."
+                                                   : "Internal Error: Failed to speed up simulation.");
+  }
 }
 
 void DroneVisualizer::initKeySceneCallbacks() {

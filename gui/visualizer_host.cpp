@@ -1,0 +1,31 @@
+#include "gui/visualizer_host.hpp"
+
+#include "gfx/text_measurer.hpp"
+#include "gui/camera_surface.hpp"
+#include "gui/gui_context.hpp"
+#include "gui/panel.hpp"
+#include "gui/panel_manager.hpp"
+#include "sim/camera.hpp"
+
+namespace aerovant::gui {
+
+session::HostPanelId VisualizerHost::addEditorPanel(session::VisualizerSession& /*session*/) {
+  // The session's configuration editor is registered under its fixed id; the editor's own panel
+  // class takes this place once it draws the sections.
+  Panel* panel = panels_->addPanel(PanelId::DroneEditor, {});
+  return static_cast<session::HostPanelId>(panel->id);
+}
+
+void VisualizerHost::removePanel(session::HostPanelId id) { panels_->removePanel(static_cast<PanelId>(id)); }
+
+const std::vector<RunMetadata>& VisualizerHost::runs() const { return gui_->runs; }
+
+void VisualizerHost::pushNotification(const std::string& text) { gui::pushNotification(*gui_, text); }
+
+session::LabelMeasurer* VisualizerHost::labelMeasurer() { return gui_->textMeasurer; }
+
+std::unique_ptr<sim::CameraSurface> VisualizerHost::makeCameraSurface() {
+  return std::make_unique<SceneCameraSurface>(*gui_);
+}
+
+}  // namespace aerovant::gui

@@ -1,0 +1,160 @@
+// The visualizer's 3-D scene: the renderer with its shader sources, the 30 Hz scene update and the
+// camera's follow, the drawing, the waypoint cursor and what the mouse points at.
+
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+
+#include <imgui.h>
+
+#include "config/context.hpp"
+#include "gfx/drone_renderer.hpp"
+#include "gfx/picking.hpp"
+#include "gfx/scene_rules.hpp"
+#include "gfx/shader_files.hpp"
+#include "gfx/text_measurer.hpp"
+#include "gui/drone_visualizer.hpp"
+#include "gui/scene_interaction.hpp"
+
+namespace aerovant::gui {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Wind particles and trajectories advance at most 30 times a second.
+constexpr float kSceneStepS = 1.0f / 30.0f;  // 0.033333335
+constexpr int kLabelFontPixels = 24;
+
+// Frame time gathered towards the next wall-clock scene update, for the whole process.
+float sceneUpdateAccumulatorS = 0.0f;
+
+glm::vec3 toGlm(const session::Vec3f& v) { return {v[0], v[1], v[2]}; }
+
+}  // namespace
+
+std::string DroneVisualizer::readShaderFile(const std::string& path) { return gfx::readShaderFile(path); }
+
+std::string DroneVisualizer::loadShaderSource(const fs::path& file, std::string_view fallback, std::string_view kind,
+                                              std::string_view tag) const {
+  return gfx::loadShaderSource(file, fallback, kind, tag);
+}
+
+void DroneVisualizer::createRenderer() {
+  const fs::path assets = appContext.rootPath / "assets";
+  const gfx::ShaderSources sources = gfx::loadShaderSources(assets / "shaders", name());
+
+  textMeasurer = std::make_unique<gfx::TextMeasurer>();
+  // Without the font the labels measure empty; the scene still draws.
+  textMeasurer->loadFont((assets / "fonts" / "NotoSans-Regular.ttf").string(), kLabelFontPixels);
+
+  auto next = std::make_unique<gfx::DroneRenderer>(
+      appContext,
+      gfx::RendererGuiLink{guiContext.showDroneAxes, guiContext.showWorldAxes, guiContext.showEstimate,
+                           guiContext.showCovariance, guiContext.showWind, guiContext.resetScene},
+      session->getConfig().drone(), sources);
+  renderer = std::move(next);
+}
+
+void DroneVisualizer::updateScene() {
+  const float frameS = ImGui::GetIO().DeltaTime;
+  sceneUpdateAccumulatorS += frameS;
+  followTime += frameS;
+  if (!session) {
+    return;
+  }
+
+  const session::SessionRunState state = session->getRunState();
+  const bool running = state == session::SessionRunState::Paused || state == session::SessionRunState::Running;
+  if (!session->isReplay() && running) {
+    // Once per 1/30 s of simulated time: a paused run does not advance.
+    if (session->shouldRefresh()) {
+      // Call point of the wind particles (at the session's time) and, under the data mutex, of the
+      // trajectory points from the snapshot, the estimate and the setpoint.
+    }
+  } else if (sceneUpdateAccumulatorS >= kSceneStepS) {
+    // Reset, not reduced: at most 30 updates per wall-clock second.
+    sceneUpdateAccumulatorS = 0.0f;
+    // Call point of the wind particles (time 0 for an idle or stopped live session, the playback
+    // time for a replay) and, for a replay, of the trajectories' drawn length at the playback time.
+  }
+
+  const std::lock_guard lock(session->getDataMutex());
+  camera.follow(toGlm(session->getSnapshot().truePosition), followTime, guiContext.animateCamera);
+}
+
+void DroneVisualizer::renderScene() {
+  if (!session || !renderer) {
+    return;
+  }
+  const auto [width, height] = window.getFramebufferSize();
+  const std::lock_guard lock(session->getDataMutex());
+  const std::vector<session::EventMarker>& events = session->getEvents();
+  // An idle live session shows the waypoints being edited; a run shows its mission's progress.
+  const bool preview = !session->isReplay() && session->getRunState() == session::SessionRunState::Idle;
+  const gfx::SceneMission mission =
+      preview ? gfx::SceneMission{&session->getConfig().mission()} : gfx::SceneMission{&session->getMissionProgress()};
+  const glm::mat4 view = camera.getViewMatrix();
+  const glm::mat4 projection = camera.getProjectionMatrix(static_cast<float>(width) / static_cast<float>(height));
+  renderer->render(preview, view, projection, camera.getPosition(), session->getSnapshot(), events, mission,
+                   session->getConfig().general().use_real_state,
+                   guiContext.waypointMode ? &guiContext.cursorPoint : nullptr);
+}
+
+gfx::Ray DroneVisualizer::cursorRay() const {
+  const auto [x, y] = window.getCursorPosition();
+  const auto [width, height] = window.getFramebufferSize();
+  const glm::mat4 projection = camera.getProjectionMatrix(static_cast<float>(width) / static_cast<float>(height));
+  return gfx::screenPointToRay(x, y, width, height, camera.getViewMatrix(), projection);
+}
+
+void DroneVisualizer::updateWaypointCursor() {
+  if (!guiContext.waypointMode || guiContext.confirmWaypointOpen || ImGui::GetIO().WantCaptureMouse) {
+    return;
+  }
+  const gfx::Ray ray = cursorRay();
+  guiContext.cursorPoint = clampWaypointCursor(ray.origin + kWaypointCursorDistanceM * ray.direction);
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
+    // The mouse-event panel opens "Confirm Waypoint" at its next draw; the cursor holds still
+    // until the dialog is closed.
+    guiContext.confirmWaypointOpen = true;
+    guiContext.confirmWaypointPending = true;
+  }
+}
+
+void DroneVisualizer::pickSceneObjects() {
+  if (!session) {
+    return;
+  }
+  session::VisualizerSession& s = *session;
+  s.droneHovered = false;
+  s.droneRightClicked = false;
+  s.waypointHovered = false;
+  s.waypointRightClicked = false;
+  if (ImGui::GetIO().WantCaptureMouse) {
+    return;
+  }
+  const gfx::Ray ray = cursorRay();
+  const bool rightClick = ImGui::IsMouseClicked(ImGuiMouseButton_Right, false);
+  if (s.dronePopupOpen) {
+    return;
+  }
+
+  pickedWaypointPositions.clear();
+  for (const msg::Waypoint& waypoint : s.getConfig().mission().waypoints) {
+    pickedWaypointPositions.push_back(gfx::scenePosition(waypoint));
+  }
+  const auto droneRadius = static_cast<float>(appContext.config.drone().arm_length);
+  const std::lock_guard lock(s.getDataMutex());
+  const ScenePick pick = pickScene(ray, camera.getPosition(), toGlm(s.getSnapshot().truePosition), droneRadius,
+                                   pickedWaypointPositions, !s.waypointPopupOpen);
+  s.droneHovered = pick.drone;
+  s.droneRightClicked = pick.drone && rightClick;
+  if (pick.waypoint) {
+    s.waypointHovered = true;
+    s.waypointRightClicked = rightClick;
+    s.pickedWaypointIndex = static_cast<std::int32_t>(*pick.waypoint);
+  }
+}
+
+}  // namespace aerovant::gui

@@ -1,0 +1,238 @@
+// The visualizer's session lifecycle: starting, pausing, resuming, stopping and resetting live
+// runs, waiting for each command to take effect, the run summary, and replacing the session.
+
+#include <chrono>
+#include <thread>
+
+#include <spdlog/spdlog.h>
+
+#include "config/context.hpp"
+#include "gui/drone_visualizer.hpp"
+#include "gui/run_control.hpp"
+#include "session/live_session.hpp"
+#include "telemetry/run_summary.hpp"
+
+namespace aerovant::gui {
+
+namespace {
+
+// The shut-down waits for a live run to stop: 21 polls 50 ms apart.
+constexpr int kShutdownPolls = 21;
+constexpr auto kShutdownPollInterval = std::chrono::milliseconds(50);
+
+bool isLive(const session::VisualizerSession* s) { return s != nullptr && !s->isReplay(); }
+
+}  // namespace
+
+void DroneVisualizer::installSession(std::unique_ptr<session::VisualizerSession> next) {
+  // The previous session must be gone already: its destructor removes the editor panel held under
+  // the id the new session's editor took.
+  session = std::move(next);
+  summaryWritten = false;
+  guiContext.session = session.get();
+  if (guiContext.resetScene) {
+    guiContext.resetScene(session->getConfig().drone());
+  }
+  for (std::size_t i = 0; i < guiContext.sessionListeners.size(); ++i) {
+    guiContext.sessionListeners[i](session.get());
+  }
+}
+
+void DroneVisualizer::PrepareGUIForSimStart() {
+  if (!session) {
+    return;
+  }
+  if (session->isReplay()) {
+    if (!session->start()) {
+      spdlog::error("[DroneVisualizer::PrepareGUIForSimStart] Call to start drone simulation unsuccessful");
+    }
+    return;
+  }
+  if (!session->start()) {
+    spdlog::error("[{}] Call to start drone simulation unsuccessful", name());
+    return;
+  }
+  guiContext.sessionRequest = SessionRequest::Start;
+  guiContext.runs = appContext.getRuns();
+  if (!guiContext.runs.empty()) {
+    guiContext.liveRunIndex = guiContext.runs.size() - 1;
+  }
+}
+
+void DroneVisualizer::pauseSimulation() {
+  if (!session) {
+    return;
+  }
+  if (isLive(session.get())) {
+    guiContext.sessionRequest = SessionRequest::Pause;
+  }
+  session->pause();
+}
+
+void DroneVisualizer::resumeSimulation() {
+  if (!session) {
+    return;
+  }
+  if (isLive(session.get())) {
+    guiContext.sessionRequest = SessionRequest::Resume;
+  }
+  session->resume();
+}
+
+void DroneVisualizer::stopSimulation() {
+  if (!session) {
+    return;
+  }
+  guiContext.sessionRequest = SessionRequest::Stop;
+  session->stop(0);
+}
+
+void DroneVisualizer::resetSimulation() {
+  if (!isLive(session.get())) {
+    return;
+  }
+  const session::SessionRunState state = session->getRunState();
+  if (state == session::SessionRunState::Stopped) {
+    // Called from a panel's draw: the rest of the frame still uses this session, so the next
+    // session step does the reset.
+    spdlog::debug("[DroneVisualizer] Checking reset simulation, already stopped. Resetting GUI State");
+    guiContext.sessionRequest = SessionRequest::Reset;
+    return;
+  }
+  if (state == session::SessionRunState::Idle && !session->hasStarted()) {
+    // Nothing runs that could ever report stopped.
+    return;
+  }
+  guiContext.sessionRequest = SessionRequest::Stop;
+  session->stop(0);
+  guiContext.sessionRequest = SessionRequest::Reset;
+}
+
+void DroneVisualizer::updateSession() {
+  if (!session) {
+    return;
+  }
+  if (session->isReplay()) {
+    session->update();
+  } else {
+    updateLiveSession();
+  }
+  settleSessionRequest();
+}
+
+void DroneVisualizer::updateLiveSession() {
+  session->update();
+  if (session->getRunState() == session::SessionRunState::Stopped && !summaryWritten) {
+    summaryWritten = true;
+    guiContext.showResults = true;
+    spdlog::info("[{}] Live session has ended. Generating results and summary", name());
+    writeSummary();
+  }
+}
+
+void DroneVisualizer::settleSessionRequest() {
+  const SessionRequest request = guiContext.sessionRequest;
+  if (request == SessionRequest::None) {
+    return;
+  }
+  if (request == SessionRequest::LoadReplay) {
+    settleReplayLoad();
+    return;
+  }
+  if (!requestSettled(request, session->getRunState())) {
+    return;
+  }
+  if (request == SessionRequest::Reset) {
+    resetSession(true);
+  }
+  guiContext.sessionRequest = SessionRequest::None;
+}
+
+void DroneVisualizer::settleReplayLoad() {
+  // A loaded replay replaces the session here once replay sessions exist; a failed load tells
+  // the user why and leaves the current session as it is.
+  if (replayLoader.getStatus() != session::ReplayLoadStatus::Failed) {
+    return;
+  }
+  if (const auto& error = replayLoader.getError()) {
+    gui::pushNotification(guiContext, *error);
+  }
+  replayLoader.reset();
+  guiContext.sessionRequest = SessionRequest::None;
+}
+
+void DroneVisualizer::writeSummary() {
+  const RunSummary summary = session->makeSummary();
+
+  // The run of this session: the run list's entry of its start, or the session's own record.
+  RunMetadata run;
+  const auto index = guiContext.liveRunIndex;
+  if (index && *index < guiContext.runs.size()) {
+    guiContext.runs[*index].summary = summary;
+    run = guiContext.runs[*index];
+  } else if (const auto* live = dynamic_cast<const session::LiveSession*>(session.get())) {
+    run = live->getRunMetadata();
+  }
+  run.summary = summary;
+
+  if (const Result<void> written = writeRunSummary(run.path, summary)) {
+    spdlog::info("[Summary] Saved summary to {}", (run.path / kRunSummaryFileName).string());
+  } else {
+    spdlog::error("[Summary] Error writing: {}", written.error());
+    gui::pushNotification(guiContext, fmt::format("Failed to save summary to disk: {}", written.error()));
+  }
+  appContext.updateRunSummary(run);
+  guiContext.runs = appContext.getRuns();
+}
+
+void DroneVisualizer::resetSession(bool recreate) {
+  spdlog::info("[{}] Reset button pressed, resetting simulation", name());
+  session->join();
+  if (!recreate) {
+    return;
+  }
+  // The next run starts from this session's configuration, unsaved edits and placed waypoints
+  // included.
+  const Config configuration = session->getConfig();
+  guiContext.session = nullptr;
+  session.reset();
+  guiContext.liveRunIndex.reset();
+  installSession(std::make_unique<session::LiveSession>(appContext, sessionHost, &configuration));
+}
+
+void DroneVisualizer::resetStoppedSession() {
+  spdlog::debug("[DroneVisualizer] Checking reset simulation, already stopped. Resetting GUI State");
+  resetSession(true);
+}
+
+void DroneVisualizer::finishLiveRunAtShutdown() {
+  const session::SessionRunState state = session->getRunState();
+  if (state == session::SessionRunState::Paused || state == session::SessionRunState::Running ||
+      (state == session::SessionRunState::Idle && session->hasStarted())) {
+    session->stop(1);
+  }
+  session->update();
+  for (int poll = 0; poll < kShutdownPolls && session->getRunState() != session::SessionRunState::Stopped; ++poll) {
+    session->update();
+    if (session->getRunState() == session::SessionRunState::Stopped) {
+      break;
+    }
+    std::this_thread::sleep_for(kShutdownPollInterval);
+  }
+  if (session->getRunState() != session::SessionRunState::Stopped) {
+    // The stop was sent; a simulator that has not reported stopped yet (or threw) is waited for
+    // rather than left running while its session goes.
+    spdlog::warn("[{}] Live session has not stopped after {} polls at shutdown; waiting for its simulation thread",
+                 name(), kShutdownPolls);
+    session->join();
+    session->update();
+  }
+  if (!summaryWritten) {
+    spdlog::info("[{}] Generating summary on stopped live session at shutdown", name());
+    writeSummary();
+    summaryWritten = true;
+  }
+  resetSession(false);
+}
+
+}  // namespace aerovant::gui

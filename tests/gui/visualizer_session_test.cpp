@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <nlohmann/json.hpp>
+
+#include "config/context.hpp"
+#include "config/json_file.hpp"
+#include "core/log_capture.hpp"
+#include "core/temp_root.hpp"
+#include "gfx/drone_renderer.hpp"
+#include "gui/drone_visualizer.hpp"
+#include "session/live_session.hpp"
+
+namespace aerovant::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using session::SessionRunState;
+using Clock = std::chrono::steady_clock;
+
+// Steps run inside the real frame loop, one after the other: each is tried once per frame (in a
+// panel's draw) until it answers true. A step that takes too long fails the test and ends the loop.
+class FrameScript {
+ public:
+  using Step = std::function<bool()>;
+
+  FrameScript(DroneVisualizer& visualizer, std::vector<std::pair<std::string, Step>> steps)
+      : visualizer_(&visualizer), steps_(std::move(steps)) {
+    visualizer.getPanelManager().addPanel(PanelId::Dynamic, [this] { frame(); });
+  }
+
+  bool finished() const { return next_ == steps_.size(); }
+
+ private:
+  void frame() {
+    if (finished()) {
+      visualizer_->getGUIContext().exitRequested = true;
+      return;
+    }
+    if (!started_) started_ = Clock::now();
+    if (steps_[next_].second()) {
+      ++next_;
+      started_.reset();
+    } else if (Clock::now() - *started_ > std::chrono::seconds(60)) {
+      ADD_FAILURE() << "step did not complete: " << steps_[next_].first;
+      visualizer_->getGUIContext().exitRequested = true;
+    }
+  }
+
+  DroneVisualizer* visualizer_;
+  std::vector<std::pair<std::string, Step>> steps_;
+  std::size_t next_ = 0;
+  std::optional<Clock::time_point> started_;
+};
+
+// The visualizer on a working root with the build's assets, its log captured.
+class OnScreenVisualizerSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (scripts/test.sh runs these under Xvfb)";
+    fs::copy(fs::path(AEROVANT_WORKING_ROOT) / "assets", root / "assets", fs::copy_options::recursive);
+    context.emplace(root.path());
+    log.emplace(spdlog::level::debug);
+  }
+
+  std::size_t linesStartingWith(const std::string& start) const {
+    std::size_t n = 0;
+    for (const auto& line : log->lines()) n += line.rfind(start, 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+  std::vector<fs::path> runFolders() const {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(context->runsPath)) folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    return folders;
+  }
+
+  static nlohmann::json summaryOf(const fs::path& run) {
+    const auto document = readJsonFile(run / "summary.json");
+    return document ? document.value() : nlohmann::json();
+  }
+
+  // The visualizer's own key callback, as GLFW calls it from the event polling.
+  static GLFWkeyfun keyCallbackOf(DroneVisualizer& visualizer) {
+    GLFWwindow* handle = visualizer.getWindow().getHandle();
+    const GLFWkeyfun key = glfwSetKeyCallback(handle, nullptr);
+    glfwSetKeyCallback(handle, key);
+    return key;
+  }
+
+  testing::TempRoot root;
+  std::optional<Context> context;
+  std::optional<testing::LogCapture> log;
+};
+
+TEST_F(OnScreenVisualizerSession, SetUpShowsAnIdleLiveSessionWithItsRendererAndPanels) {
+  DroneVisualizer visualizer(*context);
+  GUIContext& gui = visualizer.getGUIContext();
+  FrameScript script(visualizer, {{"first frame", [&] { return gui.session != nullptr; }}});
+  visualizer.run();
+  EXPECT_TRUE(script.finished());
+  // Set-up built the session, the panels and the renderer, and told the GUI context.
+  EXPECT_EQ(gui.session, nullptr);  // gone with the shut-down
+  EXPECT_EQ(gui.renderer, visualizer.getRenderer());
+  ASSERT_NE(gui.renderer, nullptr);
+  EXPECT_NE(gui.textMeasurer, nullptr);
+  EXPECT_TRUE(static_cast<bool>(gui.resetScene));
+  for (PanelId id : {PanelId::MouseEvents, PanelId::MainMenu, PanelId::Utility}) {
+    EXPECT_NE(visualizer.getPanelManager().getPanel(id), nullptr) << static_cast<int>(id);
+  }
+  // The editor panel went with its session.
+  EXPECT_EQ(visualizer.getPanelManager().getPanel(PanelId::DroneEditor), nullptr);
+  // Every shader file of the build was read: no fallback, no error line at all.
+  EXPECT_EQ(linesStartingWith("warning|[DroneVisualizer] Could not load"), 0u);
+  EXPECT_EQ(linesStartingWith("error|"), 0u);
+  EXPECT_EQ(linesStartingWith("critical|"), 0u);
+  // An idle session at shut-down: nothing stopped, no summary, no run folder.
+  EXPECT_EQ(linesStartingWith("info|[DroneVisualizer] Generating summary"), 0u);
+  EXPECT_TRUE(runFolders().empty());
+}
+
+TEST_F(OnScreenVisualizerSession, CommandsWaitForTheirEffectAndAResetFromAPanelWaitsForTheNextFrame) {
+  DroneVisualizer visualizer(*context);
+  GUIContext& gui = visualizer.getGUIContext();
+  session::VisualizerSession* first = nullptr;
+  session::VisualizerSession* second = nullptr;
+  std::vector<session::VisualizerSession*> listened;
+  auto state = [&] { return gui.session->getRunState(); };
+  FrameScript script(
+      visualizer,
+      {
+          {"start",
+           [&] {
+             first = gui.session;
+             gui.sessionListeners.push_back([&](session::VisualizerSession* s) { listened.push_back(s); });
+             EXPECT_EQ(first, visualizer.getSession());
+             EXPECT_TRUE(first->setSpeed(2.0f));
+             gui.startSimulation();
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::Start);
+             // The run just registered is the last of the GUI's list, and this session's.
+             EXPECT_EQ(gui.runs.size(), 1u);
+             EXPECT_EQ(gui.liveRunIndex, std::optional<std::uint64_t>(0));
+             return true;
+           }},
+          {"running", [&] { return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None; }},
+          {"flown a little", [&] { return gui.session->getCurrentTime() > 0.5f; }},
+          {"pause",
+           [&] {
+             gui.pauseSimulation();
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::Pause);
+             return true;
+           }},
+          {"paused", [&] { return state() == SessionRunState::Paused && gui.sessionRequest == SessionRequest::None; }},
+          {"resume",
+           [&] {
+             gui.resumeSimulation();
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::Resume);
+             return true;
+           }},
+          {"resumed",
+           [&] { return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None; }},
+          {"stop",
+           [&] {
+             gui.stopSimulation();
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::Stop);
+             return true;
+           }},
+          {"stopped and summarized",
+           [&] {
+             return state() == SessionRunState::Stopped && gui.sessionRequest == SessionRequest::None &&
+                    gui.showResults;
+           }},
+          {"reset from a panel",
+           [&] {
+             // Waypoints placed in the scene go to the next session with the configuration.
+             msg::Waypoint placed;
+             placed.position = {3.0, 4.0, -5.0};
+             gui.session->getConfig().mission().waypoints.push_back(placed);
+             gui.resetSimulation();
+             // The rest of this frame still has the session it began with.
+             EXPECT_EQ(gui.session, first);
+             EXPECT_EQ(visualizer.getSession(), first);
+             EXPECT_EQ(first->getRunState(), SessionRunState::Stopped);
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::Reset);
+             EXPECT_TRUE(listened.empty());
+             return true;
+           }},
+          {"replaced at the next session step",
+           [&] {
+             // A new session (it may live where the old one did): told to the listeners.
+             if (listened.empty()) return false;
+             second = gui.session;
+             EXPECT_EQ(second->getRunState(), SessionRunState::Idle);
+             EXPECT_FALSE(second->hasStarted());
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::None);
+             EXPECT_FALSE(gui.liveRunIndex.has_value());
+             const auto& waypoints = second->getConfig().mission().waypoints;
+             EXPECT_TRUE(!waypoints.empty() && waypoints.back().position.x() == 3.0);
+             EXPECT_EQ(listened, std::vector<session::VisualizerSession*>{second});
+             EXPECT_EQ(visualizer.getSession(), second);
+             // The scene took the new session's drone.
+             EXPECT_EQ(&visualizer.getRenderer()->drone(), &second->getConfig().drone());
+             return true;
+           }},
+      });
+  visualizer.run();
+  EXPECT_TRUE(script.finished());
+
+  // One run, one summary: the user's stop.
+  const auto folders = runFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  const nlohmann::json summary = summaryOf(folders[0]);
+  EXPECT_EQ(summary["metadata"]["end_status"], "user_terminated") << summary;
+  EXPECT_EQ(linesStartingWith("info|[DroneVisualizer] Live session has ended. Generating results and summary"), 1u);
+  EXPECT_EQ(linesStartingWith("info|[Summary] Saved summary to " + (folders[0] / "summary.json").string()), 1u);
+  EXPECT_EQ(linesStartingWith("info|[DroneVisualizer] Reset button pressed, resetting simulation"), 1u);
+  // The run list of the Context holds the summary too.
+  ASSERT_EQ(context->runs.size(), 1u);
+  ASSERT_TRUE(context->runs[0].summary.has_value());
+  EXPECT_EQ(context->runs[0].summary->end_status, msg::SimulationEndStatus::UserTerminated);
+  EXPECT_EQ(linesStartingWith("critical|"), 0u);
+}
+
+TEST_F(OnScreenVisualizerSession, SessionKeysFollowTheRunState) {
+  DroneVisualizer visualizer(*context);
+  GUIContext& gui = visualizer.getGUIContext();
+  const GLFWkeyfun key = keyCallbackOf(visualizer);
+  GLFWwindow* handle = visualizer.getWindow().getHandle();
+  // A press and its release: a key held down would keep ImGui's keyboard navigation busy.
+  auto press = [&](int k) {
+    key(handle, k, 0, GLFW_PRESS, 0);
+    key(handle, k, 0, GLFW_RELEASE, 0);
+  };
+  session::VisualizerSession* first = nullptr;
+  int installed = 0;
+  auto state = [&] { return gui.session->getRunState(); };
+  FrameScript script(
+      visualizer,
+      {
+          {"keys of an idle session",
+           [&] {
+             first = gui.session;
+             gui.sessionListeners.push_back([&](session::VisualizerSession*) { ++installed; });
+             // Speed steps, and the ends of the range that the keys do not pass.
+             press(GLFW_KEY_RIGHT);
+             EXPECT_FLOAT_EQ(first->getSpeed(), 1.1f);
+             press(GLFW_KEY_LEFT);
+             press(GLFW_KEY_LEFT);
+             EXPECT_FLOAT_EQ(first->getSpeed(), 0.9f);
+             EXPECT_TRUE(first->setSpeed(2.0f));
+             press(GLFW_KEY_RIGHT);
+             EXPECT_EQ(first->getSpeed(), 2.0f);
+             EXPECT_TRUE(first->setSpeed(0.1f));
+             press(GLFW_KEY_LEFT);
+             EXPECT_EQ(first->getSpeed(), 0.1f);
+             EXPECT_TRUE(gui.notifications.empty());
+             EXPECT_TRUE(first->setSpeed(2.0f));
+             // P and R do nothing before a run.
+             press(GLFW_KEY_P);
+             press(GLFW_KEY_R);
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::None);
+             // Unsaved changes: I asks for a confirmation instead of starting.
+             first->getConfig().drone().mass += 0.1;
+             first->getConfig().updateModified();
+             press(GLFW_KEY_I);
+             EXPECT_TRUE(gui.startConfirmRequested);
+             EXPECT_FALSE(first->hasStarted());
+             first->getConfig().drone().mass -= 0.1;
+             first->getConfig().updateModified();
+             gui.startConfirmRequested = false;
+             press(GLFW_KEY_I);
+             EXPECT_TRUE(first->hasStarted());
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::Start);
+             return true;
+           }},
+          {"running", [&] { return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None; }},
+          {"P pauses",
+           [&] {
+             press(GLFW_KEY_P);
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::Pause);
+             // Held back while the pause is pending: neither a second P nor R nor I act.
+             press(GLFW_KEY_P);
+             press(GLFW_KEY_R);
+             press(GLFW_KEY_I);
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::Pause);
+             return true;
+           }},
+          {"paused", [&] { return state() == SessionRunState::Paused && gui.sessionRequest == SessionRequest::None; }},
+          {"P resumes",
+           [&] {
+             press(GLFW_KEY_P);
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::Resume);
+             return true;
+           }},
+          {"resumed",
+           [&] { return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None; }},
+          {"R resets a running session",
+           [&] {
+             press(GLFW_KEY_R);
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::Reset);
+             EXPECT_EQ(gui.session, first);
+             return true;
+           }},
+          {"a new idle session once the run has stopped",
+           [&] { return installed == 1 && gui.sessionRequest == SessionRequest::None; }},
+          {"the new session is idle",
+           [&] {
+             EXPECT_EQ(state(), SessionRunState::Idle);
+             EXPECT_FALSE(gui.session->hasStarted());
+             return true;
+           }},
+      });
+  visualizer.run();
+  EXPECT_TRUE(script.finished());
+  const auto folders = runFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(summaryOf(folders[0])["metadata"]["end_status"], "user_terminated");
+  EXPECT_EQ(linesStartingWith("info|[DroneVisualizer] Start button pressed, starting simulation"), 1u);
+  EXPECT_EQ(linesStartingWith("debug|[DroneVisualizer] Displaying dirty confirmation to start mission."), 1u);
+}
+
+TEST_F(OnScreenVisualizerSession, ShutDownAfterTheSimulatorFailedStillEndsAndKeepsTheRun) {
+  // A drone of no mass cannot be integrated: the simulator throws on its thread before the run
+  // begins, the Context asks the window to close, and the run never reports stopped.
+  context->config.drone().mass = 0.0;
+  context->config.commit();
+  DroneVisualizer visualizer(*context);
+  GUIContext& gui = visualizer.getGUIContext();
+  FrameScript script(visualizer, {{"start",
+                                   [&] {
+                                     gui.startSimulation();
+                                     EXPECT_TRUE(gui.session->hasStarted());
+                                     return true;
+                                   }},
+                                  {"the failure ends the loop", [] { return false; }}});
+  const auto before = Clock::now();
+  visualizer.run();
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(30));
+  EXPECT_TRUE(context->shutdownRequested.load());
+  EXPECT_EQ(linesStartingWith("warning|[DroneVisualizer] Live session has not stopped after 21 polls at shutdown"),
+            1u);
+  // The run keeps its summary, written once.
+  const auto folders = runFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  const nlohmann::json summary = summaryOf(folders[0]);
+  EXPECT_EQ(summary["metadata"]["results_available"], false) << summary;
+  EXPECT_EQ(linesStartingWith("info|[Summary] Saved summary to "), 1u);
+  EXPECT_EQ(visualizer.getSession(), nullptr);
+}
+
+}  // namespace
+}  // namespace aerovant::gui
