@@ -11,7 +11,8 @@
 namespace aerovant::e2e {
 namespace {
 
-// The clear colour (0.1, 0.15, 0.2) and ImGui's menu bar background (0.14, 0.14, 0.14), in bytes.
+// The clear colour (0.1, 0.15, 0.2), which the scene covers, and ImGui's menu bar background
+// (0.14, 0.14, 0.14), in bytes.
 constexpr Rgb kClearColour{26, 38, 51};
 constexpr Rgb kMenuBar{36, 36, 36};
 
@@ -65,12 +66,12 @@ TEST_F(OnScreenProgram, OpensTitledAtEightTenthsOfTheScreenWithTheMenuBarOverThe
     EXPECT_EQ(height, 864);
   }
 
-  const auto picture = window->photographWhen("window-start", width / 2, height / 2, kClearColour);
+  const auto picture = window->photographWhen("window-start", width / 3, 4, kMenuBar);
   EXPECT_EQ(picture->width(), width);
   EXPECT_EQ(picture->height(), height);
-  // The scene area shows the clear colour; the menu bar runs along the top edge, right across.
-  EXPECT_EQ(picture->at(width / 2, height / 2), kClearColour) << picture->path();
-  EXPECT_EQ(picture->at(width - 3, height / 3), kClearColour) << picture->path();
+  // The scene covers the clear colour; the menu bar runs along the top edge, right across.
+  EXPECT_NE(picture->at(width / 2, height / 2), kClearColour) << picture->path();
+  EXPECT_NE(picture->at(width - 3, height / 3), kClearColour) << picture->path();
   for (int x : {width / 3, width / 2, width - 5}) {
     EXPECT_EQ(picture->at(x, 4), kMenuBar) << x << " in " << picture->path();
   }
@@ -82,19 +83,19 @@ TEST_F(OnScreenProgram, OpensTitledAtEightTenthsOfTheScreenWithTheMenuBarOverThe
 
 TEST_F(OnScreenProgram, FileExitEndsTheProgramCleanly) {
   start();
-  window->photographWhen("file-exit-before", 700, 400, kClearColour);
+  const auto before = window->photographWhen("file-exit-before", 700, 4, kMenuBar);
   window->focus();
   window->click(kFileMenuX, kFileMenuY);
   const auto menu = window->photograph("file-exit-menu-open");
-  // The open menu covers the clear colour below the File entry.
-  EXPECT_NE(menu->at(kExitEntryX, kExitEntryY), kClearColour) << menu->path();
+  // The open menu covers the scene below the File entry.
+  EXPECT_NE(menu->at(kExitEntryX, kExitEntryY), before->at(kExitEntryX, kExitEntryY)) << menu->path();
   window->click(kExitEntryX, kExitEntryY);
   expectCleanEnd();
 }
 
 TEST_F(OnScreenProgram, WindowManagerCloseEndsTheProgramCleanly) {
   start();
-  window->photographWhen("wm-close-before", 700, 400, kClearColour);
+  window->photographWhen("wm-close-before", 700, 4, kMenuBar);
   window->askToClose();
   expectCleanEnd();
 }
@@ -103,7 +104,7 @@ TEST_F(OnScreenProgram, MissingBoldFontIsLoggedAndReplacedNotFatal) {
   const fs::path bold = root / "assets" / "fonts" / "NotoSans-Bold.ttf";
   fs::remove(bold);
   start();
-  const auto picture = window->photographWhen("missing-bold-font", 700, 400, kClearColour);
+  const auto picture = window->photographWhen("missing-bold-font", 700, 4, kMenuBar);
   EXPECT_EQ(picture->at(700, 4), kMenuBar) << picture->path();
   window->askToClose();
   expectCleanEnd();
