@@ -51,9 +51,6 @@ class DroneVisualizer : public Node {
   session::VisualizerSession* getSession() const { return session.get(); }
   gfx::DroneRenderer* getRenderer() const { return renderer.get(); }
 
-  // The key table: GLFW key code to its action.
-  const std::unordered_map<int, std::function<void()>>& getKeyCallbacks() const { return keyCallbacks; }
-
   // Shader sources below the working root, each file falling back to the built-in program.
   static std::string readShaderFile(const std::string& path);
   std::string loadShaderSource(const std::filesystem::path& file, std::string_view fallback, std::string_view kind,
@@ -73,6 +70,8 @@ class DroneVisualizer : public Node {
   // Acts on the pending session request once the run state shows its effect.
   void settleSessionRequest();
   void settleReplayLoad();
+  // A loaded replay takes the place of the current session.
+  void switchToReplay();
   // RIGHT and LEFT: the session's speed one step faster or slower, within the simulator's range.
   void stepSpeed(float step);
   void updateScene();

@@ -1,5 +1,7 @@
 #include "gui/visualizer_host.hpp"
 
+#include <imgui.h>
+
 #include "gfx/text_measurer.hpp"
 #include "gui/camera_surface.hpp"
 #include "gui/gui_context.hpp"
@@ -27,5 +29,7 @@ session::LabelMeasurer* VisualizerHost::labelMeasurer() { return gui_->textMeasu
 std::unique_ptr<sim::CameraSurface> VisualizerHost::makeCameraSurface() {
   return std::make_unique<SceneCameraSurface>(*gui_);
 }
+
+float VisualizerHost::frameSeconds() const { return ImGui::GetIO().DeltaTime; }
 
 }  // namespace aerovant::gui

@@ -24,6 +24,7 @@ class VisualizerHost : public session::SessionHost {
   void pushNotification(const std::string& text) override;
   session::LabelMeasurer* labelMeasurer() override;
   std::unique_ptr<sim::CameraSurface> makeCameraSurface() override;
+  float frameSeconds() const override;
 
  private:
   PanelManager* panels_;

@@ -10,6 +10,7 @@
 #include "gui/drone_visualizer.hpp"
 #include "gui/run_control.hpp"
 #include "session/live_session.hpp"
+#include "session/replay_session.hpp"
 #include "telemetry/run_summary.hpp"
 
 namespace aerovant::gui {
@@ -149,14 +150,39 @@ void DroneVisualizer::settleSessionRequest() {
 }
 
 void DroneVisualizer::settleReplayLoad() {
-  // A loaded replay replaces the session here once replay sessions exist; a failed load tells
-  // the user why and leaves the current session as it is.
-  if (replayLoader.getStatus() != session::ReplayLoadStatus::Failed) {
-    return;
+  switch (replayLoader.getStatus()) {
+    case session::ReplayLoadStatus::Loaded:
+      switchToReplay();
+      break;
+    case session::ReplayLoadStatus::Failed:
+      // The current session stays; the user learns why.
+      if (const auto& error = replayLoader.getError()) {
+        gui::pushNotification(guiContext, *error);
+      }
+      replayLoader.reset();
+      guiContext.sessionRequest = SessionRequest::None;
+      break;
+    case session::ReplayLoadStatus::Idle:
+    case session::ReplayLoadStatus::Loading:
+      break;
   }
-  if (const auto& error = replayLoader.getError()) {
-    gui::pushNotification(guiContext, *error);
-  }
+}
+
+void DroneVisualizer::switchToReplay() {
+  // Offered only for a replay or an idle live session: nothing runs that would need a join.
+  guiContext.session = nullptr;
+  session.reset();
+  spdlog::info("[{}] Received successful status from replay loader. Initializing replay session", name());
+  // The run's record and configuration are dropped once the session has its own copy.
+  const std::unique_ptr<RunMetadata> run = replayLoader.takeRun();
+  const std::unique_ptr<Config> configuration = replayLoader.takeConfiguration();
+  auto replay = std::make_unique<session::ReplaySession>(appContext, replayLoader.takeReplayData(), sessionHost,
+                                                         configuration.get());
+  guiContext.liveRunIndex.reset();
+  guiContext.replayRunIndex = replayLoader.getRunIndex();
+  installSession(std::move(replay));
+  // Call point of the trajectories rebuilt from the replay's history (sample period 1 / replay
+  // rate, one point per 1/30 s).
   replayLoader.reset();
   guiContext.sessionRequest = SessionRequest::None;
 }

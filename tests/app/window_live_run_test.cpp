@@ -30,6 +30,17 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
   return condition();
 }
 
+// ImGui's menu bar background, drawn from the first frame on.
+constexpr Rgb kMenuBar{36, 36, 36};
+
+// Height above the ground of the drone in the newest complete line of state.csv (z is down).
+double latestHeight(const fs::path& run) {
+  const auto lines = splitLines(readFile(run / "state.csv"));
+  // The last line may still be half written.
+  if (lines.size() < 3) return 0.0;
+  return -std::stod(splitFields(lines[lines.size() - 2])[3]);
+}
+
 std::uintmax_t sizeOf(const fs::path& file) {
   std::error_code ec;
   const auto size = fs::file_size(file, ec);
@@ -47,8 +58,8 @@ class OnScreenLiveRun : public ::testing::Test {
   void start() {
     program = std::make_unique<ProgramRun>(root.path(), ProcessOptions{std::chrono::seconds(300)});
     window = std::make_unique<ProgramWindow>(program->pid());
-    // The first frames take a moment: keys count once the window shows the scene.
-    ASSERT_TRUE(waitUntil([&] { return window->tryPhotograph("live-run-window") != nullptr; }, 60s));
+    // The first frames take a moment: keys count once the window draws.
+    idle = window->photographWhen("live-run-idle", 700, 4, kMenuBar);
     window->focus();
   }
 
@@ -92,16 +103,26 @@ class OnScreenLiveRun : public ::testing::Test {
   testing::TempRoot root;
   std::unique_ptr<ProgramRun> program;
   std::unique_ptr<ProgramWindow> window;
+  std::unique_ptr<Screenshot> idle;
 };
 
 TEST_F(OnScreenLiveRun, KeysStartPauseResumeAndResetARunAndClosingTheWindowKeepsTheNext) {
   start();
-  window->photograph("live-run-idle");
 
   // I starts a run: its folder with config_used.json, and state.csv growing.
   window->key("i");
   const fs::path first = waitForFlyingRun(0);
-  window->photograph("live-run-flying");
+  // A picture of the drone in the air, the camera drawn back a few steps with the scroll wheel.
+  EXPECT_TRUE(waitUntil([&] { return latestHeight(first) > 2.0; }, 60s));
+  runTool({"xdotool", "mousemove", "--window", window->id(), "--sync", "700", "500"});
+  runTool({"xdotool", "click", "--repeat", "6", "--delay", "150", "5"});
+  std::this_thread::sleep_for(3s);
+  const auto flying = window->photograph("live-run-flying");
+  int changed = 0;
+  for (int y = 100; y < flying->height() - 100; y += 8) {
+    for (int x = 200; x < flying->width() - 200; x += 8) changed += flying->at(x, y) == idle->at(x, y) ? 0 : 1;
+  }
+  EXPECT_GT(changed, 100) << "the scene looks as before the start: " << flying->path();
 
   // P stops the growth, P again restarts it.
   window->key("p");
@@ -147,6 +168,7 @@ TEST_F(OnScreenLiveRun, DefaultMissionFlownInTheWindowEndsAsItDoesHeadless) {
   start();
   window->key("i");
   const fs::path run = waitForFlyingRun(0);
+  EXPECT_TRUE(waitUntil([&] { return latestHeight(run) > 3.0; }, 60s));
   window->photograph("live-run-default-mission");
   // The mission ends the run by itself; the window writes its summary.
   ASSERT_TRUE(waitUntil([&] { return fs::exists(run / "summary.json"); }, 240s));

@@ -129,6 +129,43 @@ TEST_F(OnScreenVisualizerSession, SetUpShowsAnIdleLiveSessionWithItsRendererAndP
   EXPECT_TRUE(runFolders().empty());
 }
 
+TEST_F(OnScreenVisualizerSession, EmptyShadersFolderGivesEveryProgramTheBuiltInOneAndTheSceneStillDraws) {
+  const fs::path shaders = root / "assets" / "shaders";
+  fs::remove_all(shaders);
+  fs::create_directories(shaders);
+  DroneVisualizer visualizer(*context);
+  int frames = 0;
+  FrameScript script(visualizer, {{"a few frames", [&] { return ++frames == 3; }}});
+  visualizer.run();
+  EXPECT_TRUE(script.finished());
+  ASSERT_NE(visualizer.getRenderer(), nullptr);
+
+  // One error line and one warning per file, the warnings in program order, vertex before fragment.
+  const char* files[][2] = {{"material", "material"},       {"material", "floor"},    {"text", "text"},
+                            {"text", "camera_overlay"},     {"base", "simple"},       {"base", "simple_color"},
+                            {"base", "simple_rgba"},        {"base", "simple_alpha"}};
+  std::vector<std::string> expected;
+  for (const auto& [folder, program] : files) {
+    for (const char* extension : {".vert", ".frag"}) {
+      const std::string file = std::string(program) + extension;
+      expected.push_back("error|Failed to open shader file: " + (shaders / folder / file).string());
+      expected.push_back("warning|[DroneVisualizer] Could not load " + file + ", using default " +
+                         (extension == std::string(".vert") ? "vertex" : "fragment") + " shader");
+    }
+  }
+  std::vector<std::string> seen;
+  for (const auto& line : log->lines()) {
+    if (line.rfind("error|Failed to open shader file: ", 0) == 0 ||
+        line.rfind("warning|[DroneVisualizer] Could not load ", 0) == 0) {
+      seen.push_back(line);
+    }
+  }
+  EXPECT_EQ(seen, expected);
+  // The built-in programs compile and link: no other error line, and the frames drew without failing.
+  EXPECT_EQ(linesStartingWith("error|"), 16u);
+  EXPECT_EQ(linesStartingWith("critical|"), 0u);
+}
+
 TEST_F(OnScreenVisualizerSession, CommandsWaitForTheirEffectAndAResetFromAPanelWaitsForTheNextFrame) {
   DroneVisualizer visualizer(*context);
   GUIContext& gui = visualizer.getGUIContext();
