@@ -7,14 +7,14 @@
 #include "gui/gui_context.hpp"
 #include "gui/panel.hpp"
 #include "gui/panel_manager.hpp"
+#include "gui/panels/editor/editor_panel.hpp"
 #include "sim/camera.hpp"
 
 namespace aerovant::gui {
 
-session::HostPanelId VisualizerHost::addEditorPanel(session::VisualizerSession& /*session*/) {
-  // The session's configuration editor is registered under its fixed id; the editor's own panel
-  // class takes this place once it draws the sections.
-  Panel* panel = panels_->addPanel(PanelId::DroneEditor, {});
+session::HostPanelId VisualizerHost::addEditorPanel(session::VisualizerSession& session) {
+  // The session's configuration editor, registered under its fixed id.
+  Panel* panel = panels_->createPanel<EditorPanel>(&session);
   return static_cast<session::HostPanelId>(panel->id);
 }
 

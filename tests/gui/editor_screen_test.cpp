@@ -1,4 +1,4 @@
-// The configuration editor in the program's real window under the display, photographed for a
+// The configuration editor of the visualizer's own session in the program's real window under the display, photographed for a
 // person to look at (build/screenshots/editor-*.png).
 
 #include <gtest/gtest.h>
@@ -17,8 +17,6 @@
 #include "config/context.hpp"
 #include "core/temp_root.hpp"
 #include "gui/drone_visualizer.hpp"
-#include "gui/editor_test_support.hpp"
-#include "session/live_session.hpp"
 
 namespace aerovant::gui {
 namespace {
@@ -33,10 +31,8 @@ TEST(OnScreenEditor, EditorWindowInTheProgramsWindowIsPhotographed) {
            fs::copy_options::recursive);
   Context context(root.path());
   DroneVisualizer visualizer(context);
-  editortest::EditorHost host(visualizer.getPanelManager());
+  // The live session the visualizer builds at its set-up brings its editor with it.
   GUIContext& gui = visualizer.getGUIContext();
-  auto session = std::make_unique<session::LiveSession>(context, host, &context.config);
-  gui.session = session.get();
   gui.editorOpen = true;
 
   struct Shot {
@@ -66,8 +62,6 @@ TEST(OnScreenEditor, EditorWindowInTheProgramsWindowIsPhotographed) {
     gui.editorSection = shots[shot].section;
   });
   visualizer.run();
-  session.reset();
-  gui.session = nullptr;
 
   ASSERT_EQ(written.size(), std::size(shots));
   // The editor's window covers the middle of the program's window, not the scene's clear colour.
