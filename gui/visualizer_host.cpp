@@ -3,7 +3,6 @@
 #include <imgui.h>
 
 #include "gfx/text_measurer.hpp"
-#include "gui/camera_surface.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/panel.hpp"
 #include "gui/panel_manager.hpp"
@@ -27,7 +26,9 @@ void VisualizerHost::pushNotification(const std::string& text) { gui::pushNotifi
 session::LabelMeasurer* VisualizerHost::labelMeasurer() { return gui_->textMeasurer; }
 
 std::unique_ptr<sim::CameraSurface> VisualizerHost::makeCameraSurface() {
-  return std::make_unique<SceneCameraSurface>(*gui_);
+  // The camera sensor takes no pictures in this build: drawing its view each frame (20 a second of
+  // simulated time) keeps a software-rendered window from answering for seconds at a time.
+  return nullptr;
 }
 
 float VisualizerHost::frameSeconds() const { return ImGui::GetIO().DeltaTime; }

@@ -112,18 +112,6 @@ TEST_F(OnScreenLiveRun, KeysStartPauseResumeAndResetARunAndClosingTheWindowKeeps
   // I starts a run: its folder with config_used.json, and state.csv growing.
   window->key("i");
   const fs::path first = waitForFlyingRun(0);
-  // A picture of the drone in the air, the camera drawn back a few steps with the scroll wheel.
-  EXPECT_TRUE(waitUntil([&] { return latestHeight(first) > 2.0; }, 60s));
-  runTool({"xdotool", "mousemove", "--window", window->id(), "--sync", "700", "500"});
-  runTool({"xdotool", "click", "--repeat", "6", "--delay", "150", "5"});
-  std::this_thread::sleep_for(3s);
-  const auto flying = window->photograph("live-run-flying");
-  int changed = 0;
-  for (int y = 100; y < flying->height() - 100; y += 8) {
-    for (int x = 200; x < flying->width() - 200; x += 8) changed += flying->at(x, y) == idle->at(x, y) ? 0 : 1;
-  }
-  EXPECT_GT(changed, 100) << "the scene looks as before the start: " << flying->path();
-
   // P stops the growth, P again restarts it.
   window->key("p");
   std::this_thread::sleep_for(1500ms);
@@ -143,7 +131,28 @@ TEST_F(OnScreenLiveRun, KeysStartPauseResumeAndResetARunAndClosingTheWindowKeeps
 
   // The next run, closed by the window manager while it flies: one summary, aborted externally.
   window->key("i");
+  // Half speed (LEFT five times), so that the run is still flying when the window closes.
+  for (int i = 0; i < 5; ++i) window->key("Left");
   const fs::path second = waitForFlyingRun(1);
+  // A picture of the drone in the air, the camera drawn back a few steps with the scroll wheel.
+  EXPECT_TRUE(waitUntil([&] { return latestHeight(second) > 2.0; }, 60s));
+  runTool({"xdotool", "mousemove", "--window", window->id(), "--sync", "700", "500"});
+  runTool({"xdotool", "click", "--repeat", "6", "--delay", "150", "5"});
+  // Frames are slow under a software renderer: photograph until the wider view shows.
+  std::unique_ptr<Screenshot> flying;
+  int changed = 0;
+  waitUntil(
+      [&] {
+        flying = window->photograph("live-run-flying");
+        changed = 0;
+        for (int y = 100; y < flying->height() - 100; y += 8) {
+          for (int x = 200; x < flying->width() - 200; x += 8) changed += flying->at(x, y) == idle->at(x, y) ? 0 : 1;
+        }
+        return changed > 5000;
+      },
+      90s);
+  EXPECT_GT(changed, 5000) << "the scene looks as before the start: " << flying->path();
+
   window->askToClose();
   expectCleanEnd();
   ASSERT_TRUE(fs::exists(second / "summary.json"));

@@ -18,6 +18,7 @@
 #include "core/temp_root.hpp"
 #include "gfx/drone_renderer.hpp"
 #include "gui/drone_visualizer.hpp"
+#include "gui/panels/editor/editor_panel.hpp"
 #include "session/live_session.hpp"
 
 namespace aerovant::gui {
@@ -106,7 +107,13 @@ class OnScreenVisualizerSession : public ::testing::Test {
 TEST_F(OnScreenVisualizerSession, SetUpShowsAnIdleLiveSessionWithItsRendererAndPanels) {
   DroneVisualizer visualizer(*context);
   GUIContext& gui = visualizer.getGUIContext();
-  FrameScript script(visualizer, {{"first frame", [&] { return gui.session != nullptr; }}});
+  FrameScript script(visualizer, {{"first frame", [&] {
+                                     // The session's configuration editor is registered under its id.
+                                     EXPECT_NE(dynamic_cast<EditorPanel*>(
+                                                   visualizer.getPanelManager().getPanel(PanelId::DroneEditor)),
+                                               nullptr);
+                                     return gui.session != nullptr;
+                                   }}});
   visualizer.run();
   EXPECT_TRUE(script.finished());
   // Set-up built the session, the panels and the renderer, and told the GUI context.
