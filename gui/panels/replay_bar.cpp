@@ -1,5 +1,6 @@
 #include "gui/panels/replay_bar.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -164,6 +165,16 @@ void drawReplayBar(GUIContext& context, float buttonWidth) {
   const std::string timeText = replayTimeText(t, duration);
   ImGui::SetCursorPosX((width - ImGui::CalcTextSize(timeText.c_str()).x) / 2.0f + padding);
   ImGui::TextUnformatted(timeText.c_str());
+  // A fifth of the window is too short for the bar's rows: it grows to hold them and moves up so
+  // that the time stays on screen, instead of cutting it off.
+  const float needed = ImGui::GetCursorPosY() + style.WindowPadding.y;
+  if (needed > ImGui::GetWindowHeight()) {
+    ImGui::SetWindowSize(ImVec2(ImGui::GetWindowWidth(), needed));
+    const ImGuiViewport* main = ImGui::GetMainViewport();
+    const float bottom = main->Pos.y + main->Size.y;
+    const ImVec2 at = ImGui::GetWindowPos();
+    if (at.y + needed > bottom) ImGui::SetWindowPos(ImVec2(at.x, std::max(main->Pos.y, bottom - needed)));
+  }
 
   ImGui::PopStyleVar();
   ImGui::End();

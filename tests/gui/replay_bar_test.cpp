@@ -105,10 +105,12 @@ TEST_F(ReplayBar, ShowsTheFillTheTimeAndTheSpeedOfAReplay) {
   frames(2);
   ASSERT_TRUE(testing::shown(kBar));
   const ImGuiWindow* bar = ImGui::FindWindowByName(kBar);
+  // Half the width, centred; a fifth of the height from 0.8 down, grown to hold its rows and kept on screen.
   EXPECT_EQ(bar->Pos.x, 400.0f);
-  EXPECT_EQ(bar->Pos.y, 720.0f);
   EXPECT_EQ(bar->Size.x, 800.0f);
-  EXPECT_EQ(bar->Size.y, 180.0f);
+  EXPECT_GE(bar->Size.y, 180.0f);
+  EXPECT_LE(bar->Pos.y, 720.0f);
+  EXPECT_LE(bar->Pos.y + bar->Size.y, 900.0f);
   EXPECT_TRUE(findText(kBar, "5%").has_value());  // 3.2 of 60 s
   EXPECT_EQ(timeText(), "Time [s]: 3.20 / 60.00");
   const auto speed = findText(kBar, "1.0x");
@@ -130,6 +132,19 @@ TEST_F(ReplayBar, ShowsTheFillTheTimeAndTheSpeedOfAReplay) {
   current->stop(0);
   frames(1);
   EXPECT_TRUE(findText(kBar, play).has_value());
+}
+
+TEST_F(ReplayBar, ShortWindowGrowsTheBarToShowTheTime) {
+  ImGui::GetIO().DisplaySize = ImVec2(1600.0f, 600.0f);  // a fifth is 120 px
+  replay(60.0f, 3.2f);
+  frames(3);
+  ASSERT_TRUE(testing::shown(kBar));
+  const ImGuiWindow* bar = ImGui::FindWindowByName(kBar);
+  EXPECT_GT(bar->Size.y, 120.0f);
+  EXPECT_EQ(bar->Pos.y + bar->Size.y, 600.0f);
+  const auto time = findText(kBar, "Time [s]: 3.20 / 60.00");
+  ASSERT_TRUE(time.has_value());
+  EXPECT_LE(time->max.y, bar->Pos.y + bar->Size.y - ImGui::GetStyle().WindowPadding.y);
 }
 
 TEST_F(ReplayBar, ShownOnlyForAReplayWhileSwitchedOnAndClosedByItsButton) {
