@@ -78,6 +78,7 @@ DroneVisualizer::DroneVisualizer(Context& context)
   guiContext.resumeSimulation = [this] { resumeSimulation(); };
   guiContext.stopSimulation = [this] { stopSimulation(); };
   guiContext.resetSimulation = [this] { resetSimulation(); };
+  installCatalogueCommands();
 
   panelManager.setGUIContext(&guiContext);
 

@@ -108,6 +108,16 @@ class DroneVisualizer : public Node {
   // A live run that is still going at shut-down: stopped, waited for, summarized and joined.
   void finishLiveRunAtShutdown();
 
+  // Commands on missions, configurations and recorded runs (visualizer_commands.cpp).
+  void installCatalogueCommands();
+  Result<std::size_t> saveConfiguration(const std::string& name, const std::string& description,
+                                        const std::string& fileName, bool overwrite);
+  Result<void> loadReplay(const RunMetadata& run, std::uint64_t index);
+  Result<session::VisualizerSession*> loadMission(const MissionMetadata& mission, std::uint64_t index);
+  Result<session::VisualizerSession*> endReplay();
+  // The current session replaced by an idle live session on a copy of the configuration.
+  void replaceWithLiveSession(const Config& configuration);
+
   // The window outlives every other member: its shut-down (ImGui and GLFW down) comes after them.
   struct OwnedWindow : gfx::Window {
     using gfx::Window::Window;
@@ -136,6 +146,8 @@ class DroneVisualizer : public Node {
   session::ReplayLoader replayLoader;
   std::unique_ptr<session::VisualizerSession> session;
   bool summaryWritten = false;
+  // The configuration the program started with, for leaving a replay when no mission is loaded.
+  std::unique_ptr<Config> startupConfiguration;
   std::unique_ptr<gfx::DroneRenderer> renderer;
   std::unique_ptr<gfx::TextMeasurer> textMeasurer;
   std::unordered_map<int, std::function<void()>> keyCallbacks;

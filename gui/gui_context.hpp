@@ -60,6 +60,7 @@ struct GUIContext {
   using LoadReplayFn = std::function<Result<void>(const RunMetadata& run, std::uint64_t index)>;
   using LoadMissionFn =
       std::function<Result<session::VisualizerSession*>(const MissionMetadata& mission, std::uint64_t index)>;
+  using EndReplayFn = std::function<Result<session::VisualizerSession*>()>;
   using CommandFn = std::function<void()>;
   using SessionListener = std::function<void(session::VisualizerSession*)>;
   using ResetSceneFn = std::function<void(const msg::DroneParameters&)>;
@@ -71,6 +72,9 @@ struct GUIContext {
   SaveConfigurationFn saveConfiguration;
   LoadReplayFn loadReplay;
   LoadMissionFn loadMission;
+  // Leaves a replay for a new live session: on the loaded mission (as loadMission does), or on a
+  // copy of the start-up configuration when no mission is loaded.
+  EndReplayFn endReplay;
   CommandFn startSimulation;
   CommandFn pauseSimulation;
   CommandFn resumeSimulation;
