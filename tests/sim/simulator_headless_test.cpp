@@ -211,8 +211,10 @@ TEST(SimulatorHeadlessRun, LiveSessionPathWritesTheSameSummary) {
   const std::string headlessText = untimed(record.metadata().path / "summary.json");
   EXPECT_NE(headlessText.find("\"Land Reached\""), std::string::npos);
   EXPECT_EQ(untimed(liveFolder / "summary.json"), headlessText);
-  ASSERT_TRUE(context.getRuns().back().summary.has_value());
-  const RunSummary& kept = *context.getRuns().back().summary;
+  // The run list is handed out by value: keep it while reading its last entry.
+  const auto runs = context.getRuns();
+  ASSERT_TRUE(runs.back().summary.has_value());
+  const RunSummary& kept = *runs.back().summary;
   EXPECT_EQ(kept.complete, live.complete);
   EXPECT_EQ(kept.end_status, live.end_status);
   EXPECT_EQ(kept.milestone_trigger, live.milestone_trigger);
