@@ -1,8 +1,11 @@
 // Pacing fidelity of the simulation clock: a paced run of 20 simulated seconds at speed
 // factors 1.0 and 2.0, with the clock alone and with the whole node set (recorder included).
 // Counters: sim_over_wall, simulated time over the wall time between the first tick and
-// the tick that ends the run; error_pct, its departure from the speed factor in percent.
+// the tick that ends the run; error_pct, its departure from the speed factor in percent;
+// cpu_pct, processor time of the whole process (every thread) over that wall time, in percent
+// of one core; clock_thread_cpu_pct, the same for the thread that runs the clock alone.
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -32,10 +35,18 @@ constexpr long long kRunUs = 20'000'000;
 
 using bench::ScratchRoot;
 
+double cpuSeconds(clockid_t clock) {
+  timespec ts{};
+  ::clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 struct Span {
   Clock::time_point first;
   Clock::time_point last;
   long long lastUs = 0;
+  double processCpuS = 0.0;  // at the first tick, then the difference at the last
+  double threadCpuS = 0.0;
 };
 
 // Notes the wall time of the first tick and asks for the stop once kRunUs have been simulated.
@@ -50,10 +61,14 @@ class StopAfter : public Node {
       const long long t = m.get();
       if (t == 0) {
         span_->first = Clock::now();
+        span_->processCpuS = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        span_->threadCpuS = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
       }
       if (t >= kRunUs && span_->lastUs == 0) {
         span_->last = Clock::now();
         span_->lastUs = t;
+        span_->processCpuS = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - span_->processCpuS;
+        span_->threadCpuS = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - span_->threadCpuS;
         request_.publish(Message<sim::NodeRequest>(sim::NodeRequest::Stop));
       }
     });
@@ -71,6 +86,8 @@ void BM_PacedRun(benchmark::State& state) {
   const float speed = static_cast<float>(state.range(0)) / 10.0F;
   const bool withNodes = state.range(1) != 0;
   double ratio = 0.0;
+  double cpuPct = 0.0;
+  double clockCpuPct = 0.0;
   for (auto _ : state) {
     ScratchRoot root;
     Context context(root.path());
@@ -93,10 +110,14 @@ void BM_PacedRun(benchmark::State& state) {
     simulator.run();
     const double wallS = std::chrono::duration<double>(span.last - span.first).count();
     ratio = static_cast<double>(span.lastUs) * 1e-6 / wallS;
+    cpuPct = span.processCpuS / wallS * 100.0;
+    clockCpuPct = span.threadCpuS / wallS * 100.0;
     state.SetIterationTime(wallS);
   }
   state.counters["sim_over_wall"] = ratio;
   state.counters["error_pct"] = (ratio / static_cast<double>(speed) - 1.0) * 100.0;
+  state.counters["cpu_pct"] = cpuPct;
+  state.counters["clock_thread_cpu_pct"] = clockCpuPct;
 }
 BENCHMARK(BM_PacedRun)
     ->ArgNames({"speed_x10", "nodes"})

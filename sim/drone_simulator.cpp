@@ -1,8 +1,11 @@
 #include "sim/drone_simulator.hpp"
 
+#include <sys/prctl.h>
+
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <limits>
-#include <thread>
 
 #include <spdlog/spdlog.h>
 
@@ -32,10 +35,46 @@ namespace aerovant::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kSleepMargin = std::chrono::microseconds(2000);
-constexpr auto kYieldMargin = std::chrono::microseconds(200);
+// Ticks whose deadlines are less than this far ahead of or behind the present run at once: one
+// wake-up serves every tick due within it (a sub-millisecond tick cannot afford a wake-up of its
+// own), and a wake-up late by less than this is made up without dropping the lag. A tick further
+// behind is late: its lag is dropped, not caught up with a burst of ticks.
+constexpr auto kRunAhead = std::chrono::microseconds(2000);
+// A sleep ends this long before the deadline it waits for, and a late tick moves its deadline
+// this far past the present.
+constexpr auto kWakeLead = std::chrono::microseconds(200);
+// Timer slack of the clock's thread while it paces (ns): the default 50 µs would add up to that
+// much to every wake-up.
+constexpr unsigned long kPacingTimerSlackNs = 1000;
 constexpr std::uint64_t kPoolCapacity = 8192;
 constexpr const char* kPoolName = "main_thread_pool";
+
+// Sleeps until `until` on the steady clock (CLOCK_MONOTONIC on Linux), resuming after signals.
+void sleepUntil(Clock::time_point until) noexcept {
+  const auto sinceEpoch = until.time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+  timespec wake{};
+  wake.tv_sec = static_cast<time_t>(seconds.count());
+  wake.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+  }
+}
+
+// Holds the thread's timer slack at `slackNs` for its lifetime, then gives back the previous one.
+class TimerSlack {
+ public:
+  explicit TimerSlack(unsigned long slackNs) noexcept : previous_(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
+    if (previous_ > 0) ::prctl(PR_SET_TIMERSLACK, slackNs, 0, 0, 0);
+  }
+  ~TimerSlack() {
+    if (previous_ > 0) ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
+  }
+  TimerSlack(const TimerSlack&) = delete;
+  TimerSlack& operator=(const TimerSlack&) = delete;
+
+ private:
+  int previous_;
+};
 
 }  // namespace
 
@@ -159,9 +198,11 @@ std::int32_t DroneSimulator::computeTimeStep() const {
 
 void DroneSimulator::pacedLoop(std::int32_t stepUs) {
   stepUs_.store(stepUs);
+  const TimerSlack slack(kPacingTimerSlackNs);
   Clock::time_point deadline = Clock::now();
   state_.exchange(SimulationState::Running);
   long long simTimeUs = 0;
+  double carryNs = 0.0;
 
   for (;;) {
     simTimePublisher_.publish(Message<long long>(simTimeUs));
@@ -188,18 +229,17 @@ void DroneSimulator::pacedLoop(std::int32_t stepUs) {
       state_.exchange(SimulationState::Running);
     }
 
-    deadline += std::chrono::microseconds(pacedStepUs(stepUs, speed_.load()));
+    deadline += std::chrono::nanoseconds(pacedStepNs(stepUs, speed_.load(), carryNs));
+    // Sleep, never spin: the deadlines are absolute, so a wake-up a little late delays a few
+    // ticks, not the clock.
     const Clock::time_point now = Clock::now();
-    if (now < deadline - kSleepMargin) {
-      std::this_thread::sleep_until(deadline - kSleepMargin);
-      while (Clock::now() < deadline - kYieldMargin) {
-        std::this_thread::yield();
-      }
-    } else if (now > deadline) {
+    if (now < deadline - kRunAhead) {
+      sleepUntil(deadline - kWakeLead);
+    } else if (now > deadline + kRunAhead) {
       spdlog::trace(
           "[{}] CPU Bottleneck: simulation delta step {} cannot keep up with real time: lagging by {} microseconds.",
           name(), stepUs, std::chrono::duration_cast<std::chrono::microseconds>(now - deadline).count());
-      deadline = now + kYieldMargin;
+      deadline = now + kWakeLead;
     }
     simTimeUs += stepUs;
   }

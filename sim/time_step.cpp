@@ -66,9 +66,11 @@ TimeStep computeTimeStep(const ClockRates& rates) {
   return TimeStep{lcm, static_cast<std::int32_t>(step)};
 }
 
-std::int64_t pacedStepUs(std::int32_t stepUs, float speed) noexcept {
-  const float seconds = static_cast<float>(stepUs) / 1e6F;
-  return static_cast<std::int64_t>(seconds / speed * 1e6F);
+std::int64_t pacedStepNs(std::int32_t stepUs, float speed, double& carryNs) noexcept {
+  const double exactNs = static_cast<double>(stepUs) * 1000.0 / static_cast<double>(speed) + carryNs;
+  const double wholeNs = std::floor(exactNs);
+  carryNs = exactNs - wholeNs;
+  return static_cast<std::int64_t>(wholeNs);
 }
 
 }  // namespace aerovant::sim

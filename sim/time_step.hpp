@@ -29,8 +29,10 @@ std::uint64_t binaryGcd(std::uint64_t x, std::uint64_t y);
 // refused with exceptions::InitializationException.
 TimeStep computeTimeStep(const ClockRates& rates);
 
-// Wall-clock advance of one tick at the given speed factor, in whole µs:
-// (step / 1e6) / speed × 1e6 in single precision, truncated toward zero.
-std::int64_t pacedStepUs(std::int32_t stepUs, float speed) noexcept;
+// Wall-clock advance of one tick at the given speed factor, step / speed, in whole nanoseconds.
+// The part of a nanosecond left over is kept in `carryNs` (0 <= carryNs < 1) and added to the
+// next tick's advance, so that any run of ticks advances by step / speed each on average: a
+// truncated advance (333 µs for 333.5 at speed 2) would slow the clock for the whole run.
+std::int64_t pacedStepNs(std::int32_t stepUs, float speed, double& carryNs) noexcept;
 
 }  // namespace aerovant::sim

@@ -133,7 +133,7 @@ TEST_F(SimulatorControl, ResumeDoesNotCatchUpThePausedTime) {
   simulator.stop(0);
   join();
 
-  // At speed 2 the clock may run two wall intervals plus its 2 ms lead; a catch-up of
+  // At speed 2 the clock may run two wall intervals plus its lead; a catch-up of
   // the 200 ms pause would add 400 ms of simulated time at once.
   EXPECT_LE(after - before, 2 * wallUs + 2 * 2000 + 2 * 667);
 }

@@ -39,7 +39,7 @@ double pacingRatio(float speed, long long simDurationUs) {
 TEST(SimulatorPacing, SimulatedTimeFollowsWallTimeScaledBySpeed) {
   const double normal = pacingRatio(1.0F, 500000);
   const double fast = pacingRatio(2.0F, 1000000);
-  // The clock never runs ahead of the wall clock by more than its 2 ms lead; a late tick
+  // The clock never runs ahead of the wall clock by more than its 0.2 ms lead; a late tick
   // is not caught up, so a loaded machine can only make it slower.
   EXPECT_LE(normal, 1.02);
   EXPECT_GE(normal, 0.75);

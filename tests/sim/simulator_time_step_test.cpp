@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <ostream>
@@ -90,15 +91,40 @@ TEST(SimulatorTimeStepGcd, BinaryGcdMatchesEuclid) {
   }
 }
 
-TEST(SimulatorPacedStep, DeadlineAdvanceTruncatesInSinglePrecision) {
+// The deadline advances by step / speed per tick on average, however many ticks: each advance
+// is whole nanoseconds and the fraction left over goes to the next one. Truncating each advance
+// to whole microseconds made 667 µs at speed 2 advance 333 µs, 0.15 % slow over the whole run.
+TEST(SimulatorPacedStep, DeadlineAdvanceCarriesTheFraction) {
   struct P {
     std::int32_t stepUs;
     float speed;
-    std::int64_t advanceUs;
+    double exactNs;  // step / speed
+    int ticks;
   };
-  for (const P& p : {P{667, 1.0F, 667}, P{667, 2.0F, 333}, P{667, 1.5F, 444}, P{667, 0.5F, 1334},
-                     P{667, 0.1F, 6670}, P{1000000, 2.0F, 500000}, P{1, 2.0F, 0}}) {
-    EXPECT_EQ(pacedStepUs(p.stepUs, p.speed), p.advanceUs) << p.stepUs << " at " << p.speed;
+  // 0.1 and 0.7 are not exact in single precision: the factor the clock holds is what counts.
+  const double tenth = static_cast<double>(0.1F);
+  const double sevenTenths = static_cast<double>(0.7F);
+  for (const P& p : {P{667, 1.0F, 667000.0, 3},                         // default step, real time
+                     P{667, 2.0F, 333500.0, 4000},                      // half a microsecond per tick
+                     P{667, 1.5F, 667000.0 / 1.5, 3000},                // recurring fraction
+                     P{667, 0.5F, 1334000.0, 3},                        //
+                     P{667, 0.1F, 667000.0 / tenth, 3000},              // slowest factor
+                     P{1, 2.0F, 500.0, 5},                              // below a microsecond
+                     P{1, 1.5F, 1000.0 / 1.5, 3000},                    //
+                     P{333333, 0.7F, 333333000.0 / sevenTenths, 100},   // long step
+                     P{1000000, 2.0F, 500000000.0, 3}}) {
+    SCOPED_TRACE(::testing::Message() << p.stepUs << " us at " << p.speed);
+    double carryNs = 0.0;
+    long long totalNs = 0;
+    for (int k = 1; k <= p.ticks; ++k) {
+      const std::int64_t advanceNs = pacedStepNs(p.stepUs, p.speed, carryNs);
+      // Each advance is the exact one rounded down or up, and the sum never drifts.
+      ASSERT_LE(std::abs(static_cast<double>(advanceNs) - p.exactNs), 1.0) << "tick " << k;
+      totalNs += advanceNs;
+      ASSERT_LE(std::abs(static_cast<double>(totalNs) - k * p.exactNs), 1.0) << "tick " << k;
+      ASSERT_GE(carryNs, 0.0);
+      ASSERT_LT(carryNs, 1.0);
+    }
   }
 }
 
