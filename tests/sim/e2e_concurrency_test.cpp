@@ -72,12 +72,22 @@ TEST(ConcurrencyPooledHeadlessRun, PooledRunEndsWithEveryRecordingAndNoSanitizer
 
 // The same seed run without a pool and on two workers: the pooled run's nodes step on the
 // same ticks, once each, and it flies the same mission.
+//
+// Not the same flight to the step: a pooled step runs beside the other steps of its tick, so
+// what a pooled node publishes reaches a consumer's next step, one period of the consumer later
+// (the flight manager leaves loiter at 100 ms instead of 0, through the monitor's report, and
+// the mission runs about 0.2-0.35 s behind). On the short mission the yaw still swings by about
+// ±10° after the 20° waypoint while the vehicle holds above home, so the shipped 2° home heading
+// is met for exactly the 0.5 s hold in one phase of that swing and for 0.4 s in a phase 0.35 s
+// later: Home Reached against Home Timeout with the vehicle within 0.08 m of the target in both.
+// That home heading is widened here, so the hold is judged on what both runs do alike.
 struct PooledCase {
   const char* name;
   bool useRealState;
   bool shippedMission;  // else the short mission
   double maxOffsetM;    // largest distance between the two runs' positions at one stamp
   double meanOffsetM;
+  double homeAcceptanceYawDeg;  // 0 keeps the mission's own
 };
 
 class ConcurrencyPooledFlight : public ::testing::TestWithParam<PooledCase> {};
@@ -130,6 +140,9 @@ TEST_P(ConcurrencyPooledFlight, PooledRunStepsOnTheSameTicksAndFliesTheSameMissi
   }
   config["general"]["use_real_state"] = c.useRealState;
   config["general"]["central_thread_number"] = 0;
+  if (c.homeAcceptanceYawDeg > 0.0) {
+    config["mission"]["rtl_behaviour"]["acceptance_yaw"] = c.homeAcceptanceYawDeg;
+  }
   nlohmann::json pooledConfig = config;
   pooledConfig["general"]["central_thread_number"] = 2;
   WorkingRoot singleRoot(config);
@@ -171,6 +184,12 @@ TEST_P(ConcurrencyPooledFlight, PooledRunStepsOnTheSameTicksAndFliesTheSameMissi
   for (const char* key : {"total_waypoints", "waypoints_reached", "waypoints_timeout", "status"}) {
     EXPECT_EQ(b["FlightManager"][key], a["FlightManager"][key]) << key;
   }
+  const nlohmann::json& singleWaypoints = a["FlightManager"]["waypoints"];
+  const nlohmann::json& pooledWaypoints = b["FlightManager"]["waypoints"];
+  ASSERT_EQ(pooledWaypoints.size(), singleWaypoints.size());
+  for (std::size_t i = 0; i < singleWaypoints.size(); ++i) {
+    EXPECT_EQ(pooledWaypoints[i]["status"], singleWaypoints[i]["status"]) << "waypoint " << i;
+  }
 
   // The same flight: the pooled run's steps may see their inputs a step later, nothing more.
   const auto singlePositions = positions(single);
@@ -193,8 +212,8 @@ TEST_P(ConcurrencyPooledFlight, PooledRunStepsOnTheSameTicksAndFliesTheSameMissi
 
 INSTANTIATE_TEST_SUITE_P(
     ConcurrencySameSeed, ConcurrencyPooledFlight,
-    ::testing::Values(PooledCase{"ShortMissionOnTheTrueState", true, false, 0.5, 0.2},
-                      PooledCase{"ShippedMissionOnTheEstimate", false, true, 8.0, 2.5}),
+    ::testing::Values(PooledCase{"ShortMissionOnTheTrueState", true, false, 0.5, 0.2, 15.0},
+                      PooledCase{"ShippedMissionOnTheEstimate", false, true, 8.0, 2.5, 0.0}),
     [](const ::testing::TestParamInfo<PooledCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
