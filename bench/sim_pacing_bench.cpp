@@ -3,7 +3,10 @@
 // Counters: sim_over_wall, simulated time over the wall time between the first tick and
 // the tick that ends the run; error_pct, its departure from the speed factor in percent;
 // cpu_pct, processor time of the whole process (every thread) over that wall time, in percent
-// of one core; clock_thread_cpu_pct, the same for the thread that runs the clock alone.
+// of one core; clock_thread_cpu_pct, the same for the thread that runs the clock alone;
+// stalled_pct, the share of that wall time spent in gaps of more than 5 ms between two ticks,
+// which a paced clock never waits (the machine did not run it): on a loaded machine the pacing
+// error comes from there.
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -32,6 +35,7 @@ using namespace aerovant;
 using Clock = std::chrono::steady_clock;
 
 constexpr long long kRunUs = 20'000'000;
+constexpr auto kStallGap = std::chrono::milliseconds(5);
 
 using bench::ScratchRoot;
 
@@ -47,6 +51,8 @@ struct Span {
   long long lastUs = 0;
   double processCpuS = 0.0;  // at the first tick, then the difference at the last
   double threadCpuS = 0.0;
+  Clock::time_point previousTick;
+  Clock::duration stalled{};
 };
 
 // Notes the wall time of the first tick and asks for the stop once kRunUs have been simulated.
@@ -59,13 +65,18 @@ class StopAfter : public Node {
         request_(context, this, TopicKey::NodeRequest) {
     tick_.subscribeSync([this](const Message<long long>& m) {
       const long long t = m.get();
+      const Clock::time_point now = Clock::now();
+      if (t > 0 && span_->lastUs == 0 && now - span_->previousTick > kStallGap) {
+        span_->stalled += now - span_->previousTick;
+      }
+      span_->previousTick = now;
       if (t == 0) {
-        span_->first = Clock::now();
+        span_->first = now;
         span_->processCpuS = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         span_->threadCpuS = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
       }
       if (t >= kRunUs && span_->lastUs == 0) {
-        span_->last = Clock::now();
+        span_->last = now;
         span_->lastUs = t;
         span_->processCpuS = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - span_->processCpuS;
         span_->threadCpuS = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - span_->threadCpuS;
@@ -88,6 +99,7 @@ void BM_PacedRun(benchmark::State& state) {
   double ratio = 0.0;
   double cpuPct = 0.0;
   double clockCpuPct = 0.0;
+  double stalledPct = 0.0;
   for (auto _ : state) {
     ScratchRoot root;
     Context context(root.path());
@@ -112,12 +124,14 @@ void BM_PacedRun(benchmark::State& state) {
     ratio = static_cast<double>(span.lastUs) * 1e-6 / wallS;
     cpuPct = span.processCpuS / wallS * 100.0;
     clockCpuPct = span.threadCpuS / wallS * 100.0;
+    stalledPct = std::chrono::duration<double>(span.stalled).count() / wallS * 100.0;
     state.SetIterationTime(wallS);
   }
   state.counters["sim_over_wall"] = ratio;
   state.counters["error_pct"] = (ratio / static_cast<double>(speed) - 1.0) * 100.0;
   state.counters["cpu_pct"] = cpuPct;
   state.counters["clock_thread_cpu_pct"] = clockCpuPct;
+  state.counters["stalled_pct"] = stalledPct;
 }
 BENCHMARK(BM_PacedRun)
     ->ArgNames({"speed_x10", "nodes"})
