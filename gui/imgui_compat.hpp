@@ -17,14 +17,38 @@ inline bool BeginPaddedChild(const char* id, const ImVec2& size, bool border = f
 
 // Tooltip on the last item after a short hover, like SetItemTooltip.
 inline constexpr float kTooltipDelayS = 0.45f;
+
+// Whether the last item, hovered now, has been hovered for the tooltip delay. ImGui times the hover
+// of items with an id only; a text has none, so its hover is timed here by its place.
+inline bool ItemHoveredForTooltipDelay() {
+  if (!ImGui::IsItemHovered()) return false;
+  ImGuiContext& g = *GImGui;
+  if (g.LastItemData.ID != 0) return g.HoveredIdTimer >= kTooltipDelayS;
+  struct TextHover {
+    const ImGuiContext* context = nullptr;
+    ImGuiID item = 0;
+    int lastFrame = -1;
+    float seconds = 0.0f;
+  };
+  static TextHover hover;
+  const ImGuiID item = ImHashData(&g.LastItemData.Rect, sizeof(ImRect), g.CurrentWindow->ID);
+  if (hover.context != &g || hover.item != item || hover.lastFrame < g.FrameCount - 1) {
+    hover = TextHover{&g, item, g.FrameCount, 0.0f};
+  } else if (hover.lastFrame != g.FrameCount) {
+    hover.seconds += g.IO.DeltaTime;
+    hover.lastFrame = g.FrameCount;
+  }
+  return hover.seconds >= kTooltipDelayS;
+}
+
 template <typename... Args>
 void SetItemTooltip(const char* format, Args... args) {
-  if (ImGui::IsItemHovered() && GImGui->HoveredIdTimer >= kTooltipDelayS) {
+  if (ItemHoveredForTooltipDelay()) {
     ImGui::SetTooltip(format, args...);
   }
 }
 inline void SetItemTooltip(const char* text) {
-  if (ImGui::IsItemHovered() && GImGui->HoveredIdTimer >= kTooltipDelayS) {
+  if (ItemHoveredForTooltipDelay()) {
     ImGui::SetTooltip("%s", text);
   }
 }

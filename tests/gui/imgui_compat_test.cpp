@@ -52,6 +52,36 @@ TEST(ImGuiCompat, TooltipAppearsOnlyAfterAShortHover) {
   EXPECT_GE(framesWithout, 4);
 }
 
+TEST(ImGuiCompat, TooltipOfATextAppearsAfterTheSameHoverAndLeavesWithThePointer) {
+  testing::ImGuiTestFrame imgui(ImVec2(800.0f, 600.0f), 0.1f);
+  const auto draw = [] {
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+    ImGui::Begin("Host");
+    ImGui::TextUnformatted("info");
+    compat::SetItemTooltip("Purely visual");
+    ImGui::TextUnformatted("other");
+    ImGui::End();
+  };
+  imgui.frames(2, draw);
+  const auto info = testing::findText("Host", "info");
+  const auto other = testing::findText("Host", "other");
+  ASSERT_TRUE(info.has_value() && other.has_value());
+  for (int round = 0; round < 2; ++round) {
+    ImGui::GetIO().MousePos = info->centre();
+    int framesWithout = 0;
+    for (int frame = 0; frame < 20 && !testing::shown("##Tooltip_00"); ++frame) {
+      imgui.frame(draw);
+      if (!testing::shown("##Tooltip_00")) ++framesWithout;
+    }
+    EXPECT_TRUE(testing::shown("##Tooltip_00"));
+    EXPECT_GE(framesWithout, 4);
+    // Elsewhere it goes, and the next hover waits again.
+    ImGui::GetIO().MousePos = other->centre();
+    imgui.frames(2, draw);
+    EXPECT_FALSE(testing::shown("##Tooltip_00"));
+  }
+}
+
 TEST(ImGuiCompat, TextLinkAnswersItsClick) {
   testing::ImGuiTestFrame imgui;
   int clicks = 0;

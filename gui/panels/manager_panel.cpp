@@ -1,0 +1,620 @@
+#include "gui/panels/manager_panel.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <spdlog/spdlog.h>
+
+#include <string>
+
+#include "config/config.hpp"
+#include "gfx/window.hpp"
+#include "gui/gui_context.hpp"
+#include "gui/icons.hpp"
+#include "gui/imgui_compat.hpp"
+#include "gui/manager_rules.hpp"
+#include "msg/frames.hpp"
+#include "session/visualizer_session.hpp"
+
+namespace aerovant::gui {
+
+namespace {
+
+const ImVec4 kManagerYellow(1.0f, 1.0f, 0.0f, 1.0f);
+const ImVec4 kManagerGreen(0.0f, 1.0f, 0.0f, 1.0f);
+const ImVec4 kManagerGrey(0.7f, 0.7f, 0.7f, 1.0f);
+const ImVec4 kManagerAmber(1.0f, 0.8f, 0.2f, 1.0f);
+const ImVec4 kResetAppliedGreen(0.2f, 0.8f, 0.2f, 1.0f);
+const ImVec4 kInvalidRed(1.0f, 0.3f, 0.3f, 1.0f);
+
+const ImU32 kActiveRowColour = IM_COL32(50, 150, 50, 100);
+const ImU32 kSelectedRowColour = IM_COL32(70, 120, 200, 100);
+const ImU32 kSelectedMissionRunColour = IM_COL32(70, 100, 170, 60);
+
+constexpr const char* kManagerWarningIcon = "\uF071";
+constexpr const char* kManagerFilmIcon = "\uF008";
+
+// The manager belongs to the simulation panels; its log lines carry their name.
+constexpr const char* kManagerLogName = "Sim Panels";
+
+constexpr ImGuiTableFlags kManagerTableFlags = ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg |
+                                               ImGuiTableFlags_BordersOuterH | ImGuiTableFlags_BordersOuterV |
+                                               ImGuiTableFlags_ScrollY;
+
+// Pushes the font when there is one; a missing font leaves the current one.
+class ScopedManagerFont {
+ public:
+  explicit ScopedManagerFont(ImFont* font) : pushed(font != nullptr) {
+    if (pushed) ImGui::PushFont(font);
+  }
+  ~ScopedManagerFont() {
+    if (pushed) ImGui::PopFont();
+  }
+  ScopedManagerFont(const ScopedManagerFont&) = delete;
+  ScopedManagerFont& operator=(const ScopedManagerFont&) = delete;
+
+ private:
+  bool pushed;
+};
+
+void setRowTint(RowTint tint, ImU32 ofSelectedMission) {
+  switch (tint) {
+    case RowTint::Active:
+      ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, kActiveRowColour);
+      break;
+    case RowTint::Selected:
+      ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, kSelectedRowColour);
+      break;
+    case RowTint::OfSelectedMission:
+      ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, ofSelectedMission);
+      break;
+    case RowTint::None:
+      break;
+  }
+}
+
+enum class ReasonShown : std::uint8_t { AtOnce, AfterHoverDelay };
+
+// A button drawn disabled unless the rule enables it, explaining why while hovered.
+bool ruleButton(const char* label, const ActionRule& rule, ReasonShown when = ReasonShown::AtOnce) {
+  ImGui::BeginDisabled(!rule.enabled);
+  const bool pressed = ImGui::Button(label);
+  ImGui::EndDisabled();
+  // A disabled button still becomes the hovered item, so its hover time counts.
+  const bool longEnough = when == ReasonShown::AtOnce || GImGui->HoveredIdTimer >= compat::kTooltipDelayS;
+  if (!rule.enabled && !rule.whyNot.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
+      longEnough) {
+    const std::string text(rule.whyNot);
+    ImGui::SetTooltip("%s", text.c_str());
+  }
+  return pressed;
+}
+
+const char* yesNo(bool value) { return value ? "Yes" : "No"; }
+
+}  // namespace
+
+MissionRunManager::MissionRunManager(GUIContext* guiContext) : context(guiContext) {
+  selectedMissionIndex = context->loadedMissionIndex;
+  if (!context->runs.empty()) {
+    selectedRunIndex = context->runs.size() - 1;
+  }
+  readSession();
+}
+
+ImFont* MissionRunManager::bigFont() const { return context->window != nullptr ? context->window->bigFont : nullptr; }
+ImFont* MissionRunManager::boldFont() const { return context->window != nullptr ? context->window->boldFont : nullptr; }
+ImFont* MissionRunManager::italicFont() const {
+  return context->window != nullptr ? context->window->italicFont : nullptr;
+}
+
+void MissionRunManager::readSession() {
+  session = context->session;
+  isReplay = session != nullptr && session->isReplay();
+  runState = session != nullptr ? session->getRunState() : session::SessionRunState::Idle;
+}
+
+void MissionRunManager::draw() {
+  readSession();
+  const float scale = context->window != nullptr ? context->window->getContentScale() : 1.0f;
+  closeButtonWidth = kCloseButtonWidth * scale;
+  drawManager();
+  drawSaveAsNewMission();
+  drawConfirmOverwrite();
+}
+
+void MissionRunManager::drawManager() {
+  if (!context->showManager) {
+    return;
+  }
+  const ImVec2 vp = ImGui::GetMainViewport()->Size;
+  ImGui::SetNextWindowPos(ImVec2(0.2f * vp.x, 0.2f * vp.y), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(0.6f * vp.x, 0.6f * vp.y), ImGuiCond_Appearing);
+  if (ImGui::Begin(kWindowName, nullptr,
+                   ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                       ImGuiWindowFlags_NoFocusOnAppearing)) {
+    const float available = ImGui::GetContentRegionAvail().x;
+    {
+      ScopedManagerFont big(bigFont());
+      ImGui::TextColored(kManagerAmber, "Mission & Run Manager");
+    }
+    ImGui::SameLine(ImGui::GetStyle().WindowPadding.x + available - closeButtonWidth);
+    if (ImGui::Button(icons::kClose, ImVec2(closeButtonWidth, 0.0f))) {
+      context->showManager = false;
+    }
+    ImGui::Separator();
+
+    // A tab asked for through managerTab stays asked for until its content has been drawn once.
+    const auto tabFlags = [this](std::uint8_t tab) {
+      return context->managerTab == tab ? ImGuiTabItemFlags_SetSelected : ImGuiTabItemFlags_None;
+    };
+    if (ImGui::BeginTabBar("MainTabs")) {
+      if (ImGui::BeginTabItem("Missions", nullptr, tabFlags(kManagerTabMissions))) {
+        if (context->managerTab == kManagerTabMissions) context->managerTab = kNoManagerTab;
+        ImGui::BeginChild("MissionSection", ImVec2(0.0f, 0.5f * ImGui::GetContentRegionAvail().y), false);
+        drawMissionTable();
+        ImGui::EndChild();
+        ImGui::Separator();
+        if (selectedMissionIndex && *selectedMissionIndex < context->missions.size()) {
+          drawMissionDetails(context->missions[*selectedMissionIndex]);
+        }
+        ImGui::EndTabItem();
+      }
+      if (ImGui::BeginTabItem("Active Run", nullptr, tabFlags(kManagerTabActiveRun))) {
+        if (context->managerTab == kManagerTabActiveRun) context->managerTab = kNoManagerTab;
+        drawActiveRun();
+        ImGui::EndTabItem();
+      }
+      if (ImGui::BeginTabItem("Run History", nullptr, tabFlags(kManagerTabRunHistory))) {
+        if (context->managerTab == kManagerTabRunHistory) context->managerTab = kNoManagerTab;
+        drawRunHistory();
+        ImGui::EndTabItem();
+      }
+      ImGui::EndTabBar();
+    }
+  }
+  ImGui::End();
+}
+
+void MissionRunManager::drawMissionTable() {
+  ImGui::BeginChild("MissionList", ImVec2(0.0f, 0.0f), true);
+  ImGui::SetNextItemWidth(-1.0f);
+  ImGui::InputTextWithHint("##MissionSearch", "Search missions...", missionSearchBuffer.data(),
+                           missionSearchBuffer.size());
+  ImGui::Separator();
+  const float width = ImGui::GetContentRegionAvail().x;
+  if (ImGui::BeginTable("MissionTable", 5, kManagerTableFlags, ImVec2(0.0f, 0.0f))) {
+    ImGui::TableSetupColumn("Mission Name", ImGuiTableColumnFlags_WidthFixed, 0.15f * width);
+    ImGui::TableSetupColumn("Version", ImGuiTableColumnFlags_WidthFixed, 0.1f * width);
+    ImGui::TableSetupColumn("ID", ImGuiTableColumnFlags_WidthFixed, 0.15f * width);
+    ImGui::TableSetupColumn("Date/Time", ImGuiTableColumnFlags_WidthFixed, 0.15f * width);
+    ImGui::TableSetupColumn("Description", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableHeadersRow();
+
+    const std::string_view search = bufferText(missionSearchBuffer);
+    for (std::size_t i = 0; i < context->missions.size(); ++i) {
+      const MissionMetadata& mission = context->missions[i];
+      if (!matchesSearch(mission.mission_name, search)) {
+        continue;
+      }
+      ImGui::PushID(static_cast<int>(i));
+      ImGui::TableNextRow();
+      setRowTint(missionRowTint(i, context->loadedMissionIndex, selectedMissionIndex), kSelectedRowColour);
+      ImGui::TableSetColumnIndex(0);
+      if (ImGui::Selectable(mission.mission_name.c_str(), selectedMissionIndex == i,
+                            ImGuiSelectableFlags_SpanAllColumns | compat::kSelectableAllowOverlap,
+                            ImVec2(0.0f, 0.0f))) {
+        selectedMissionIndex = i;
+      }
+      if (context->loadedMissionIndex == i) {
+        ImGui::SameLine();
+        ImGui::TextColored(kManagerGreen, "[LOADED]");
+      }
+      ImGui::TableSetColumnIndex(1);
+      ImGui::TextUnformatted(mission.version.c_str());
+      ImGui::TableSetColumnIndex(2);
+      ImGui::TextUnformatted(mission.mission_id.c_str());
+      ImGui::TableSetColumnIndex(3);
+      ImGui::TextUnformatted(mission.dateTime.c_str());
+      ImGui::TableSetColumnIndex(4);
+      ImGui::TextUnformatted(mission.description.c_str());
+      ImGui::PopID();
+    }
+    ImGui::EndTable();
+  }
+  ImGui::EndChild();
+}
+
+void MissionRunManager::drawMissionDetails(const MissionMetadata& mission) {
+  ImGui::BeginChild("MissionDetails", ImVec2(0.0f, -1.0f), true);
+  {
+    ScopedManagerFont bold(boldFont());
+    ImGui::TextColored(kManagerYellow, "Mission Details");
+  }
+  ImGui::Separator();
+  ImGui::Text("File: %s", utf8(mission.path).c_str());
+  ImGui::Text("Mission Name: %s", mission.mission_name.c_str());
+  ImGui::Text("ID: %s", mission.mission_id.c_str());
+  ImGui::Text("Version: %s", mission.version.c_str());
+  {
+    ScopedManagerFont italic(italicFont());
+    ImGui::Text("Date/Time: %s", mission.dateTime.c_str());
+  }
+  if (selectedMissionIndex && context->loadedMissionIndex && *selectedMissionIndex == *context->loadedMissionIndex) {
+    ImGui::TextColored(kManagerGreen, "Status: LOADED");
+  } else {
+    ImGui::TextColored(kManagerGrey, "Status: Not loaded");
+  }
+  ImGui::TextWrapped("Description: %s", mission.description.c_str());
+  ImGui::Separator();
+  drawMissionActions(mission);
+  ImGui::EndChild();
+}
+
+void MissionRunManager::drawMissionActions(const MissionMetadata& shown) {
+  // The commands may replace the GUI's mission list; the shown mission is kept as it was.
+  const MissionMetadata mission = shown;
+  const bool modified = session != nullptr && session->getConfig().isModified();
+  const MissionConditions conditions =
+      missionConditions(selectedMissionIndex, context->loadedMissionIndex, isReplay, runState,
+                        context->sessionRequest, modified, mission.overwritable);
+
+  if (ruleButton("Load Mission", loadMissionRule(conditions))) {
+    if (context->loadMission) {
+      auto loaded = context->loadMission(mission, *selectedMissionIndex);
+      if (loaded) {
+        session = loaded.value();
+      } else {
+        pushNotification(*context, loaded.error());
+      }
+      readSession();
+    }
+  }
+  ImGui::SameLine();
+  if (ruleButton("Edit Mission", editMissionRule(conditions))) {
+    context->editorOpen = !context->editorOpen;
+  }
+  ImGui::SameLine();
+  if (ruleButton("Save As New", saveAsNewRule(conditions))) {
+    const SaveAsDefaults defaults = saveAsDefaults(mission);
+    fillBuffer(context->missionNameBuffer, defaults.name);
+    fillBuffer(context->missionFilenameBuffer, defaults.fileName);
+    fillBuffer(context->missionDescriptionBuffer, defaults.description);
+    context->saveAsRequested = true;
+  }
+  ImGui::SameLine();
+  if (ruleButton("Overwrite", overwriteRule(conditions))) {
+    context->overwriteRequested = true;
+  }
+  ImGui::SameLine();
+  if (ruleButton("Reset All", resetAllRule(conditions))) {
+    resetToLoadedConfiguration();
+  }
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+    ImGui::SetTooltip("Resets all section parameters to current loaded configuration.");
+  }
+
+  if (session != nullptr && session->getConfig().isModified()) {
+    ImGui::SameLine();
+    ImGui::TextColored(kManagerYellow, "%s Unsaved changes", kManagerWarningIcon);
+  }
+  if (resetAppliedTimer > 0.000001f) {
+    ImGui::SameLine();
+    ImGui::TextColored(kResetAppliedGreen, "Reset applied");
+    resetAppliedTimer -= ImGui::GetIO().DeltaTime;
+  }
+}
+
+void MissionRunManager::resetToLoadedConfiguration() {
+  if (session == nullptr) {
+    return;
+  }
+  Config& config = session->getConfig();
+  config.resetToCommitted();
+  // The drone in the scene goes back to where the run will start. Offered only for an idle live
+  // session, to which no thread delivers telemetry.
+  const Eigen::Vector3f start = nedToEnuFloat(config.getInitialState().position);
+  session->getSnapshot().truePosition = {start.x(), start.y(), start.z()};
+  resetAppliedTimer = 2.0f;
+}
+
+void MissionRunManager::drawSaveAsNewMission() {
+  if (!context->saveAsRequested) {
+    return;
+  }
+  const ImVec2 vp = ImGui::GetMainViewport()->Size;
+  ImGui::OpenPopup(kSaveAsPopup);
+  ImGui::SetNextWindowPos(ImVec2((vp.x - 400.0f) / 2.0f, (vp.y - 300.0f) / 2.0f), ImGuiCond_Appearing,
+                          ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(400.0f, 300.0f), ImGuiCond_Appearing);
+  if (!ImGui::BeginPopupModal(kSaveAsPopup, nullptr,
+                              ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+                                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize)) {
+    return;
+  }
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float closeX = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(icons::kClose).x - style.ItemSpacing.x;
+  ImGui::TextUnformatted("Create new mission based on current settings:");
+  ImGui::SameLine(closeX);
+  ImGui::PushItemWidth(120.0f);
+  if (ImGui::Button(icons::kClose)) {
+    context->saveAsRequested = false;
+  }
+  ImGui::Separator();
+  ImGui::InputText("Mission Name", context->missionNameBuffer.data(), context->missionNameBuffer.size());
+  ImGui::Text("Version %s", kConfigVersion);
+  ImGui::InputTextMultiline("Description", context->missionDescriptionBuffer.data(),
+                            context->missionDescriptionBuffer.size(), ImVec2(400.0f, 100.0f));
+  ImGui::InputText("Filename", context->missionFilenameBuffer.data(), context->missionFilenameBuffer.size(),
+                   ImGuiInputTextFlags_CharsNoBlank);
+  ImGui::Separator();
+  if (ImGui::Button("Save")) {
+    const std::string name(bufferText(context->missionNameBuffer));
+    const std::string description(bufferText(context->missionDescriptionBuffer));
+    const std::string fileName(bufferText(context->missionFilenameBuffer));
+    spdlog::debug("[{}] Requesting to save configuration to new file: {}, with name: {}, description: {}",
+                  kManagerLogName, fileName, name, description);
+    if (context->saveConfiguration) {
+      const auto saved = context->saveConfiguration(name, description, fileName, false);
+      if (!saved) {
+        pushNotification(*context, fmt::format("Could not save mission {}: {}", name, saved.error()));
+      }
+    }
+    context->saveAsRequested = false;
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Cancel")) {
+    context->saveAsRequested = false;
+  }
+  ImGui::PopItemWidth();
+  if (!context->saveAsRequested) {
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+}
+
+void MissionRunManager::drawConfirmOverwrite() {
+  if (!context->overwriteRequested) {
+    return;
+  }
+  const ImVec2 vp = ImGui::GetMainViewport()->Size;
+  ImGui::OpenPopup(kOverwritePopup);
+  ImGui::SetNextWindowPos(ImVec2((vp.x - 400.0f) / 2.0f, (vp.y - 400.0f) / 2.0f), ImGuiCond_Appearing,
+                          ImVec2(0.0f, 0.0f));
+  // 400 wide like the save dialog, as high as its content: a pop-up without a size around a child
+  // that fills the rest of it would shrink to an empty square.
+  ImGui::SetNextWindowSize(ImVec2(400.0f, 0.0f), ImGuiCond_Always);
+  if (!ImGui::BeginPopupModal(kOverwritePopup, nullptr,
+                              ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+                                  ImGuiWindowFlags_NoCollapse)) {
+    return;
+  }
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float textWidth =
+      ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(icons::kClose).x - 2.0f * style.ItemSpacing.x;
+  ImGui::BeginGroup();
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + textWidth);
+  ImGui::TextWrapped("Are you sure you want to overwrite the selected mission?");
+  ImGui::TextUnformatted("This action cannot be undone.");
+  ImGui::Separator();
+  ImGui::PushItemWidth(100.0f);
+  if (ImGui::Button("Overwrite")) {
+    const auto loaded = context->loadedMissionIndex;
+    if (loaded && *loaded < context->missions.size()) {
+      // A copy: a successful save replaces the GUI's mission list.
+      const MissionMetadata mission = context->missions[*loaded];
+      const std::string stem = utf8(mission.path.stem());
+      spdlog::debug("[{}] Requesting to save configuration on overwrite: {}, with name: {}, description: {}",
+                    kManagerLogName, stem, mission.mission_name, mission.description);
+      if (context->saveConfiguration) {
+        const auto saved = context->saveConfiguration(mission.mission_name, mission.description, stem, true);
+        if (!saved) {
+          pushNotification(*context, fmt::format("Could not overwrite mission: {}", saved.error()));
+        }
+      }
+    } else {
+      // The editor raises this pop-up for any modified configuration, also one that came from no mission.
+      pushNotification(*context,
+                       "Could not overwrite mission: no mission is loaded; save the configuration as a new mission.");
+    }
+    context->overwriteRequested = false;
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Cancel")) {
+    context->overwriteRequested = false;
+  }
+  ImGui::PopItemWidth();
+  ImGui::PopTextWrapPos();
+  ImGui::EndGroup();
+  if (!context->overwriteRequested) {
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+}
+
+void MissionRunManager::drawActiveRun() {
+  if (ImGui::BeginChild("ActiveRunContent", ImVec2(0.0f, 0.0f), false)) {
+    const ImVec2 region = ImGui::GetContentRegionAvail();
+    ImGui::BeginChild("Metadata", ImVec2(0.5f * region.x, 0.35f * region.y), true);
+    if (activeRunParts.statusLine) activeRunParts.statusLine(true);
+    ImGui::EndChild();
+
+    ImGui::SameLine();
+    ImGui::BeginChild("StateHistory", ImVec2(-1.0f, 0.35f * region.y), true);
+    if (session != nullptr) {
+      // The camera's pictures are stored bottom row first.
+      for (const std::uint32_t texture : session->getCameraViews()) {
+        ImGui::Image(compat::TextureId(texture), ImVec2(200.0f, 200.0f), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
+      }
+    }
+    ImGui::EndChild();
+
+    ImGui::BeginChild("Run actions", ImVec2(0.5f * region.x, 0.0f), true);
+    if (isReplay) {
+      if (activeRunParts.replayRunActions) activeRunParts.replayRunActions();
+    } else {
+      if (activeRunParts.liveRunActions) activeRunParts.liveRunActions();
+    }
+    // The run actions may have replaced the session.
+    readSession();
+    if (session != nullptr && session->getRunState() == session::SessionRunState::Stopped) {
+      if (ImGui::Button("End Results Summary")) {
+        context->showResults = !context->showResults;
+      }
+    }
+    ImGui::Separator();
+    if (activeRunParts.sceneOptions) activeRunParts.sceneOptions();
+    ImGui::EndChild();
+
+    ImGui::SameLine();
+    ImGui::BeginChild("Live Waypoints", ImVec2(0.0f, 0.0f), true);
+    {
+      ScopedManagerFont bold(boldFont());
+      ImGui::TextColored(kManagerYellow, "Waypoints");
+    }
+    ImGui::Separator();
+    if (activeRunParts.liveWaypoints) activeRunParts.liveWaypoints();
+    ImGui::EndChild();
+  }
+  ImGui::EndChild();
+}
+
+void MissionRunManager::drawRunHistory() {
+  ImGui::BeginChild("RunHistory", ImVec2(0.0f, 0.0f), true);
+  const ImVec2 available = ImGui::GetContentRegionAvail();
+  ImGui::BeginChild("Run Table Container", ImVec2(0.0f, 0.5f * available.y), true);
+  ImGui::SetNextItemWidth(-1.0f);
+  ImGui::InputTextWithHint("##RunSearch", "Search runs...", runSearchBuffer.data(), runSearchBuffer.size());
+  ImGui::Separator();
+  if (ImGui::BeginTable("RunTable", 7, kManagerTableFlags, ImVec2(0.0f, 0.0f))) {
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGui::TableSetupColumn("Run #", ImGuiTableColumnFlags_WidthFixed, 0.1f * width);
+    ImGui::TableSetupColumn("Mission", ImGuiTableColumnFlags_WidthFixed, 0.15f * width);
+    ImGui::TableSetupColumn("Version", ImGuiTableColumnFlags_WidthFixed, 0.1f * width);
+    ImGui::TableSetupColumn("Date/Time", ImGuiTableColumnFlags_WidthFixed, 0.1f * width);
+    ImGui::TableSetupColumn("Sim Time", ImGuiTableColumnFlags_WidthFixed, 0.05f * width);
+    ImGui::TableSetupColumn("Status", ImGuiTableColumnFlags_WidthFixed, 0.1f * width);
+    ImGui::TableSetupColumn("Available", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableHeadersRow();
+    for (std::size_t i = 0; i < context->runs.size(); ++i) {
+      drawRunRow(context->runs[i], i);
+    }
+    ImGui::EndTable();
+    ImGui::EndChild();
+    if (selectedRunIndex && *selectedRunIndex < context->runs.size()) {
+      drawRunDetails(context->runs[*selectedRunIndex]);
+    }
+  } else {
+    ImGui::EndChild();
+  }
+  ImGui::EndChild();
+}
+
+void MissionRunManager::drawRunRow(const RunMetadata& run, std::size_t index) {
+  if (!matchesSearch(run.mission_name, bufferText(runSearchBuffer))) {
+    return;
+  }
+  ImGui::PushID(static_cast<int>(index));
+  ImGui::TableNextRow();
+  std::optional<std::string_view> selectedMissionId;
+  if (selectedMissionIndex && *selectedMissionIndex < context->missions.size()) {
+    selectedMissionId = context->missions[*selectedMissionIndex].mission_id;
+  }
+  setRowTint(runRowTint(index, run.mission_id, context->replayRunIndex, context->liveRunIndex, selectedRunIndex,
+                        selectedMissionId),
+             kSelectedMissionRunColour);
+
+  ImGui::TableSetColumnIndex(0);
+  const std::string number = std::to_string(run.run_number);
+  if (ImGui::Selectable(number.c_str(), selectedRunIndex == index,
+                        ImGuiSelectableFlags_SpanAllColumns | compat::kSelectableAllowOverlap)) {
+    selectedRunIndex = index;
+  }
+  if (context->replayRunIndex == index) {
+    ImGui::SameLine();
+    ImGui::TextColored(kManagerGreen, "[REPLAY]");
+  } else if (context->liveRunIndex == index) {
+    ImGui::SameLine();
+    ImGui::TextColored(kManagerGreen, "[LIVE]");
+  }
+  ImGui::TableSetColumnIndex(1);
+  ImGui::TextUnformatted(run.mission_name.c_str());
+  ImGui::TableSetColumnIndex(2);
+  ImGui::TextUnformatted(run.version.c_str());
+  ImGui::TableSetColumnIndex(3);
+  ImGui::TextUnformatted(run.dateTime.c_str());
+  if (!run.summary) {
+    ImGui::TableSetColumnIndex(4);
+    ImGui::TextColored(kManagerGrey, "N/A");
+    ImGui::TableSetColumnIndex(5);
+    ImGui::TextColored(kManagerGrey, "Unknown");
+    ImGui::TableSetColumnIndex(6);
+    ImGui::TextColored(kManagerGrey, "None");
+  } else {
+    const RunSummary& summary = *run.summary;
+    ImGui::TableSetColumnIndex(4);
+    ImGui::TextUnformatted(formatDuration(summary.runtime_us).c_str());
+    ImGui::TableSetColumnIndex(5);
+    if (summary.complete) {
+      ImGui::TextColored(kManagerGreen, "Valid");
+    } else {
+      ImGui::TextColored(kInvalidRed, "Invalid");
+    }
+    ImGui::TableSetColumnIndex(6);
+    ImGui::TextUnformatted(availableText(summary).c_str());
+  }
+  ImGui::PopID();
+}
+
+void MissionRunManager::drawRunDetails(const RunMetadata& shown) {
+  // The commands may change the GUI's run list; the shown run is kept as it was.
+  const RunMetadata run = shown;
+  ImGui::BeginChild("Run Details", ImVec2(0.0f, -1.0f), true);
+  {
+    ScopedManagerFont big(bigFont());
+    ImGui::TextColored(kManagerYellow, "Selected Run Details");
+  }
+  ImGui::Text("Run ID: %s", run.run_id.c_str());
+  ImGui::Text("Folder: %s", utf8(run.path).c_str());
+  const auto mission = context->missionIndexById.find(run.mission_id);
+  if (mission != context->missionIndexById.end()) {
+    if (compat::TextLink(fmt::format("Mission ID: {}", run.mission_id).c_str())) {
+      context->managerTab = kManagerTabMissions;
+      selectedMissionIndex = mission->second;
+    }
+  } else {
+    ImGui::Text("Mission ID: %s", run.mission_id.c_str());
+  }
+  if (!run.summary) {
+    ImGui::TextColored(kManagerGrey, "No result summary available");
+    ImGui::EndChild();
+    return;
+  }
+  const RunSummary& summary = *run.summary;
+  ImGui::Text("Run Valid: %s", yesNo(summary.complete));
+  ImGui::Text("Replay Available: %s", yesNo(summary.replay_available));
+  ImGui::Text("Results Available: %s", yesNo(summary.results_available));
+  const std::string endStatus(toString(summary.end_status));
+  ImGui::Text("Ended with: %s", endStatus.c_str());
+  ImGui::Text("Simulation Time: %s", formatDuration(summary.runtime_us).c_str());
+  if (run.modified_from_mission) {
+    ImGui::TextColored(kManagerYellow, "Modified ");
+    ImGui::SameLine();
+    ImGui::TextUnformatted(icons::kInfo);
+    compat::SetItemTooltip("This run contains contains changes that may not be present in the source mission.");
+  }
+  ImGui::Spacing();
+  const ActionRule rule = loadReplayRule(replayConditions(isReplay, runState, summary, context->replayRunIndex,
+                                                          selectedRunIndex, context->sessionRequest));
+  if (ruleButton(icons::withIcon(kManagerFilmIcon, " Load Replay").c_str(), rule, ReasonShown::AfterHoverDelay)) {
+    if (context->loadReplay) {
+      const auto loaded = context->loadReplay(run, *selectedRunIndex);
+      if (!loaded) {
+        pushNotification(*context, fmt::format("An error has occured while loading run number {}: {}",
+                                               run.run_number, loaded.error()));
+      }
+    }
+  }
+  ImGui::EndChild();
+}
+
+}  // namespace aerovant::gui

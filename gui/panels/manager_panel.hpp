@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "config/metadata.hpp"
+#include "session/session_run_state.hpp"
+
+struct ImFont;
+
+namespace aerovant::session {
+class VisualizerSession;
+}
+
+namespace aerovant::gui {
+
+struct GUIContext;
+
+// The "Mission & Run Manager" window with its "Missions", "Active Run" and "Run History" tabs, and
+// the two pop-ups that saving goes through ("Save As New Mission", "Confirm Overwrite"), which the
+// configuration editor raises too. Part of the simulation panels, which draw it every frame; it acts
+// only through the GUI context's fields and commands and the current session's operations.
+class MissionRunManager {
+ public:
+  static constexpr const char* kWindowName = "Mission & Run Manager";
+  static constexpr const char* kSaveAsPopup = "Save As New Mission";
+  static constexpr const char* kOverwritePopup = "Confirm Overwrite";
+  static constexpr float kCloseButtonWidth = 40.0f;
+
+  // Pieces of the "Active Run" tab that the simulation panel draws (its status line, run controls,
+  // scene options and live waypoint table); a piece left empty draws nothing.
+  struct ActiveRunParts {
+    std::function<void(bool details)> statusLine;
+    std::function<void()> liveRunActions;
+    std::function<void()> replayRunActions;
+    std::function<void()> sceneOptions;
+    std::function<void()> liveWaypoints;
+  };
+
+  explicit MissionRunManager(GUIContext* context);
+
+  // The window while it is shown, then the pop-ups while they are asked for.
+  void draw();
+
+  ActiveRunParts activeRunParts;
+
+  // The mission shown in the details (starts at the loaded one) and the run shown in the run
+  // details (starts at the newest run); indices into the GUI context's lists.
+  std::optional<std::uint64_t> selectedMissionIndex;
+  std::optional<std::uint64_t> selectedRunIndex;
+  std::array<char, 128> missionSearchBuffer{};
+  std::array<char, 128> runSearchBuffer{};
+
+ private:
+  void drawManager();
+  void drawMissionTable();
+  void drawMissionDetails(const MissionMetadata& mission);
+  void drawMissionActions(const MissionMetadata& mission);
+  void drawSaveAsNewMission();
+  void drawConfirmOverwrite();
+  void drawActiveRun();
+  void drawRunHistory();
+  void drawRunRow(const RunMetadata& run, std::size_t index);
+  void drawRunDetails(const RunMetadata& run);
+
+  // The session and its kind and state, taken from the GUI context.
+  void readSession();
+  void resetToLoadedConfiguration();
+  ImFont* bigFont() const;
+  ImFont* boldFont() const;
+  ImFont* italicFont() const;
+
+  GUIContext* context;
+  session::VisualizerSession* session = nullptr;
+  bool isReplay = false;
+  session::SessionRunState runState = session::SessionRunState::Idle;
+  float closeButtonWidth = kCloseButtonWidth;
+  // Seconds the "Reset applied" note stays.
+  float resetAppliedTimer = 0.0f;
+};
+
+}  // namespace aerovant::gui
