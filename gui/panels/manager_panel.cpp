@@ -114,15 +114,15 @@ void MissionRunManager::readSession() {
 }
 
 void MissionRunManager::draw() {
-  readSession();
-  const float scale = context->window != nullptr ? context->window->getContentScale() : 1.0f;
-  closeButtonWidth = kCloseButtonWidth * scale;
   drawManager();
   drawSaveAsNewMission();
   drawConfirmOverwrite();
 }
 
 void MissionRunManager::drawManager() {
+  readSession();
+  const float scale = context->window != nullptr ? context->window->getContentScale() : 1.0f;
+  closeButtonWidth = kCloseButtonWidth * scale;
   if (!context->showManager) {
     return;
   }
@@ -318,6 +318,7 @@ void MissionRunManager::resetToLoadedConfiguration() {
 }
 
 void MissionRunManager::drawSaveAsNewMission() {
+  readSession();
   if (!context->saveAsRequested) {
     return;
   }
@@ -373,6 +374,7 @@ void MissionRunManager::drawSaveAsNewMission() {
 }
 
 void MissionRunManager::drawConfirmOverwrite() {
+  readSession();
   if (!context->overwriteRequested) {
     return;
   }

@@ -43,6 +43,11 @@ class MissionRunManager {
 
   // The window while it is shown, then the pop-ups while they are asked for.
   void draw();
+  // The three parts of draw(), for a panel that draws them among its own windows. Each reads the
+  // GUI context's session afresh.
+  void drawManager();
+  void drawSaveAsNewMission();
+  void drawConfirmOverwrite();
 
   ActiveRunParts activeRunParts;
 
@@ -54,12 +59,9 @@ class MissionRunManager {
   std::array<char, 128> runSearchBuffer{};
 
  private:
-  void drawManager();
   void drawMissionTable();
   void drawMissionDetails(const MissionMetadata& mission);
   void drawMissionActions(const MissionMetadata& mission);
-  void drawSaveAsNewMission();
-  void drawConfirmOverwrite();
   void drawActiveRun();
   void drawRunHistory();
   void drawRunRow(const RunMetadata& run, std::size_t index);
