@@ -1,7 +1,6 @@
 #include "gui/drone_visualizer.hpp"
 
 #include <exception>
-#include <memory>
 #include <string>
 
 // clang-format off
@@ -19,7 +18,6 @@
 #include "gfx/text_measurer.hpp"
 #include "gfx/theme.hpp"
 #include "gui/panels/main_menu_panel.hpp"
-#include "gui/panels/manager_panel.hpp"
 #include "gui/panels/mouse_event_panel.hpp"
 #include "gui/panels/utils_panels.hpp"
 #include "gui/plot/plot.hpp"
@@ -124,9 +122,6 @@ void DroneVisualizer::createPanels() {
   panelManager.createPanel<MouseEventPanel>();
   panelManager.createPanel<MainMenuPanel>();
   panelManager.createPanel<UtilsPanels>();
-  // The manager window, until the simulation panels draw it in their own frame.
-  panelManager.addPanel(PanelId::SimPanels,
-                        [manager = std::make_shared<MissionRunManager>(&guiContext)] { manager->draw(); });
 }
 
 void DroneVisualizer::mainLoop() {
