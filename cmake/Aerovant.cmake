@@ -27,11 +27,19 @@ function(aerovant_sanitize target)
   endif()
 endfunction()
 
-# aerovant_area(<name> DEPS <targets...>)
-# Builds every .cpp below the area's folder into one library named after the area.
+# aerovant_area(<name> [SOURCES <files...>] [EXCLUDE <files...>] DEPS <targets...>)
+# Builds every .cpp below the area's folder (or only SOURCES, leaving out EXCLUDE; paths relative
+# to the folder) into one library named after the area.
 function(aerovant_area name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     # Sources of an area share most of their heavy headers (Eigen, spdlog, JSON): compiled in batches

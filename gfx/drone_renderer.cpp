@@ -85,13 +85,13 @@ DroneRenderer::DroneRenderer(const Context& context, RendererGuiLink gui, const 
       eventSign_(makeEventSign(), kTriangles, false, true),
       screenQuad_(makeScreenQuad(), kTriangles, false, true),
       textures_(loadSceneTextures(context)),
+      windParticles_(kWindParticles, WindParticle(glm::vec3(0.0F))),
       windFirsts_(windFirsts()),
       lastFrameTime_(std::chrono::steady_clock::now()),
       lightDirection_(glm::normalize(glm::vec3(-0.3F, -0.5F, -1.0F))),
       drone_(&drone) {
   windVertices_.vertices.resize(kWindVertices);
   windMesh_ = std::make_unique<GpuMesh<AlphaVertex>>(windVertices_, kLineStrip, true, false);
-  // The wind particles that fill the trail buffer start around the origin once they exist.
   gui_.resetScene = [this](const msg::DroneParameters& parameters) { resetScene(parameters); };
 }
 
@@ -439,6 +439,17 @@ void DroneRenderer::gridPass(const glm::vec3& cameraPosition) {
   simpleProgram_.setVec4("unColor", kGridColour);
   simpleProgram_.setMat4("model", translation({groundOffset(cameraPosition), 0.0F}));
   grid_.draw();
+}
+
+void DroneRenderer::updateWindParticles(const sim::WindField& windField, const glm::vec3& centre, float time,
+                                        float dt) {
+  advanceWindParticles(windParticles_, windField, centre, time, dt, windVertices_.vertices, windCounts_,
+                       kWindSlotVertices);
+  glBindVertexArray(windMesh_->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, windMesh_->vbo);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(windVertices_.vertices.size() * sizeof(AlphaVertex)),
+                  windVertices_.vertices.data());
+  glBindVertexArray(0);
 }
 
 void DroneRenderer::windPass() {

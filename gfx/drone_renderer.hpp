@@ -21,11 +21,16 @@
 #include "msg/mission_progress.hpp"
 #include "msg/params/drone_parameters.hpp"
 #include "msg/params/mission_params.hpp"
+#include "gfx/wind_particles.hpp"
 #include "telemetry/event_marker.hpp"
+#include "telemetry/telemetry_history.hpp"
 #include "telemetry/telemetry_snapshot.hpp"
 
 namespace aerovant {
 class Context;
+}
+namespace aerovant::sim {
+class WindField;
 }
 
 namespace aerovant::gfx {
@@ -85,6 +90,20 @@ class DroneRenderer {
   // The camera sensor's image over the scene, in normalized device coordinates, without depth test.
   void drawCameraOverlay(std::uint32_t texture, const glm::vec2& position, const glm::vec2& size);
 
+  // Adds one point to each trajectory (true, estimated, setpoint; east-north-up) and re-uploads
+  // their meshes. The caller holds the session's data mutex around the reads of its arguments.
+  void appendTrajectoryPoints(const glm::vec3& truePosition, const glm::vec3& estimatePosition,
+                              const glm::vec3& setpointPosition);
+  // Replay: the first `count` points of every trajectory in full colour, the rest faded.
+  void setTrajectoryDrawCount(std::uint64_t count);
+  // Rebuilds the three trajectories from `samples` history samples taken every `samplePeriod`
+  // seconds, one point every `step` seconds of the run.
+  void loadTrajectoriesFromHistory(const session::TelemetryHistory& history, std::uint64_t samples,
+                                   double samplePeriod, double step);
+  // Advances every wind particle by `dt` in the field's wind at `time` around `centre` (the camera)
+  // and uploads their trails for the wind pass.
+  void updateWindParticles(const sim::WindField& windField, const glm::vec3& centre, float time, float dt);
+
   // Makes the program of `type` current and sets its frame uniforms. Throws
   // exceptions::ConfigurationException for a type that names no program.
   void activateShader(ShaderType type, const glm::mat4& view, const glm::mat4& projection,
@@ -97,6 +116,9 @@ class DroneRenderer {
   // State between frames, read by tests and the trail and camera parts of the scene.
   const std::array<float, 4>& propellerAngles() const { return propellerAngles_; }
   const std::array<TrajectoryRecord, 3>& trajectories() const { return trajectories_; }
+  const std::vector<WindParticle>& windParticles() const { return windParticles_; }
+  const std::array<std::int32_t, kWindParticles>& windCounts() const { return windCounts_; }
+  const GpuMesh<AlphaVertex>& windMesh() const { return *windMesh_; }
   std::array<TrajectoryRecord, 3>& trajectories() { return trajectories_; }
   const Shader& program(ShaderType type) const;
   ShaderType currentProgramType() const { return currentProgramType_; }
@@ -118,6 +140,7 @@ class DroneRenderer {
   void trajectoryPass();
   void gridPass(const glm::vec3& cameraPosition);
   void windPass();
+  void uploadTrajectories();
   void drawWaypoint(const msg::Waypoint& waypoint, const WaypointStyle& style);
 
   RendererGuiLink gui_;
@@ -151,8 +174,8 @@ class DroneRenderer {
   // Drone body, drone arm, floor colour, floor normal map, launch pad, launch pad normal map.
   std::array<std::uint32_t, 6> textures_{};
 
-  // Wind trails: particle i owns vertices [89 i, 89 i + 89) and draws windCounts_[i] of them. The
-  // particles that fill them are advanced elsewhere; until then every count is 0.
+  // Wind trails: particle i owns vertices [89 i, 89 i + 89) and draws windCounts_[i] of them.
+  std::vector<WindParticle> windParticles_;
   MeshData<AlphaVertex> windVertices_;
   std::array<std::int32_t, kWindParticles> windFirsts_{};
   std::array<std::int32_t, kWindParticles> windCounts_{};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <spdlog/spdlog.h>
+
 #include "gfx/shader.hpp"
 
 namespace aerovant {
@@ -13,6 +15,32 @@ std::unique_ptr<gfx::GpuMesh<gfx::PositionVertex>> emptyLineMesh(const gfx::Mesh
 }
 
 }  // namespace
+
+void TrajectoryTrail::append(const glm::vec3& point) {
+  lastPoint = point;
+  ++pointCount;
+  if (pointCount > kMaxPoints) {
+    spdlog::trace("[DroneVisualizer] Trajectory geometry exceeded limit {}. Trimming first {} positions", pointCount,
+                  kTrimPoints);
+    auto& points = line.vertices;
+    points.erase(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(kTrimPoints, points.size())));
+    auto& indices = line.indices;
+    std::erase_if(indices, [](std::uint32_t index) { return index < kTrimPoints; });
+    for (std::uint32_t& index : indices) {
+      index -= static_cast<std::uint32_t>(kTrimPoints);
+    }
+    pointCount -= kTrimPoints;
+  }
+  line.vertices.push_back({point});
+  line.indices.push_back(static_cast<std::uint32_t>(line.vertices.size() - 1));
+}
+
+void TrajectoryTrail::clear() {
+  line.vertices.clear();
+  line.indices.clear();
+  // The count describes the points: an emptied trail has none.
+  pointCount = 0;
+}
 
 TrajectoryRecord::TrajectoryRecord() : mesh(emptyLineMesh(trail.line)) {}
 

@@ -12,10 +12,17 @@ namespace aerovant {
 
 class Shader;
 
-// The line data of one drawn trajectory: its points with one index each (the mesh draws them as
-// line pairs), the last point given and the point count. Appending and trimming belong to the trail
-// logic built on top of this record.
+// The line data of one drawn trajectory: its points, oldest first, with one index each (the mesh
+// draws them as line pairs: 0-1, 2-3, ...), the last point given and the point count.
 struct TrajectoryTrail {
+  // Beyond this many points the oldest kTrimPoints go, so that the copying stays rare.
+  static constexpr std::uint64_t kMaxPoints = 2000;
+  static constexpr std::uint64_t kTrimPoints = 100;
+
+  void append(const glm::vec3& point);
+  // Empties the points and indices but keeps their storage.
+  void clear();
+
   gfx::MeshData<gfx::PositionVertex> line;
   glm::vec3 lastPoint{0.0F};
   std::uint64_t pointCount = 0;
