@@ -3,6 +3,8 @@
 // kept in build/screenshots for people to look at; the checks make sure the drone is drawn where the
 // camera looks.
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "gfx/shader_files.hpp"
 #include "gfx/text_measurer.hpp"
 #include "msg/frames.hpp"
+#include "sim/wind_field.hpp"
 
 namespace aerovant::gfx {
 namespace {
@@ -125,7 +128,80 @@ TEST_F(SceneScreenshot, DroneOnItsPadWithTheGridAndTheMissionsWaypoints) {
   const auto hoverEmpty = frame(renderer, hoverEye, hoverTarget, hoveringAway, events, kWidth, kHeight, false);
   savePng(hover, kWidth, kHeight, "scene_hover.png");
   EXPECT_GT(testing::differingAroundCentre(hover, hoverEmpty, kWidth, kHeight, 60), 3000);
+}
 
+// Pixels of two pictures that differ clearly in any channel.
+int differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  int count = 0;
+  for (std::size_t i = 0; i + 3 < a.size(); i += 4) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (std::abs(a[i + c] - b[i + c]) > 24) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
+// The drone on its way from the first waypoint to the second, with the trails it left (true path,
+// estimate, setpoint) and the wind streaks of a swirl around the mission.
+TEST_F(SceneScreenshot, DroneFlyingWithItsTrailsAndTheWindStreaks) {
+  SceneRoot root;
+  DroneRenderer renderer(root.context(), toggles.link(), drone, loadShaderSources(root.shaders(), "DroneVisualizer"));
+
+  // Straight up to 4 m, a second's hold, then a climbing curve towards (5, 5, 10); a point every
+  // 1/30 s, the estimate wandering a few centimetres, the setpoint a little ahead.
+  auto path = [](float t) {
+    if (t < 2.0F) return glm::vec3(0.0F, 0.0F, 0.08F + 3.92F * (3.0F * t * t / 4.0F - t * t * t / 4.0F));
+    if (t < 3.0F) return glm::vec3(0.0F, 0.0F, 4.0F);
+    const float u = std::min((t - 3.0F) / 4.0F, 1.0F);
+    const float s = u * u * (3.0F - 2.0F * u);
+    return glm::vec3(5.0F * s - 1.2F * std::sin(3.14159F * s), 5.0F * s + 1.2F * std::sin(3.14159F * s),
+                     4.0F + 6.0F * s);
+  };
+  constexpr float kStep = 0.033333335F;
+  const int points = 175;  // 5.8 s of flight
+  for (int i = 0; i < points; ++i) {
+    const float t = static_cast<float>(i) * kStep;
+    const glm::vec3 wobble{0.06F * std::sin(7.0F * t), 0.05F * std::cos(5.0F * t), 0.03F * std::sin(3.0F * t)};
+    renderer.appendTrajectoryPoints(path(t), path(t) + wobble, path(t + 0.25F));
+  }
+  session::TelemetrySnapshot flying = onPad;
+  const glm::vec3 now = path(static_cast<float>(points - 1) * kStep);
+  flying.truePosition = {now.x, now.y, now.z};
+  flying.estimatePosition = flying.truePosition;
+  flying.trueOrientation = {0.03F, -0.03F, 0.38F, 0.924F};
+  flying.estimateOrientation = flying.trueOrientation;
+  flying.motorThrusts = {3.6F, 3.9F, 3.7F, 3.5F};
+  flying.motorSpeeds = {310.0F, 325.0F, 315.0F, 305.0F};
+
+  // A swirl round the mission's column of air with a light breeze from the west.
+  std::vector<WindRegion> regions(1);
+  regions[0].type = msg::WindFieldType::Combo;
+  regions[0].size = {120, 120, 60};
+  regions[0].swirl_strength = 12.0;
+  regions[0].swirl_decay = 0.15;
+  regions[0].combo_swirl_factor = 1.0;
+  regions[0].combo_turbulence_factor = 0.3;
+  regions[0].constant_wind = {0.0, 1.0, 0.0};
+  const sim::WindField wind(regions);
+  const glm::vec3 target{3.2F, 3.4F, 7.6F};
+  const glm::vec3 eye{0.6F, -1.6F, 12.0F};
+  // The particles start as one and part at their first respawn, at most 3.75 s later; three more
+  // seconds give each its streak.
+  for (int step = 0; step < 200; ++step) {
+    renderer.updateWindParticles(wind, eye, static_cast<float>(step) * kStep, kStep);
+  }
+
+  const auto scene = frame(renderer, eye, target, flying, {}, kWidth, kHeight, false);
+  savePng(scene, kWidth, kHeight, "scene_trails_wind.png");
+  toggles.showWind = false;
+  const auto withoutWind = frame(renderer, eye, target, flying, {}, kWidth, kHeight, false);
+  renderer.clearTrajectories();
+  const auto bare = frame(renderer, eye, target, flying, {}, kWidth, kHeight, false);
+  EXPECT_GT(differing(scene, withoutWind), 3000);  // the streaks
+  EXPECT_GT(differing(withoutWind, bare), 600);    // the trails
 }
 
 }  // namespace
