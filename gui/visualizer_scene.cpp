@@ -2,6 +2,7 @@
 // camera's follow, the drawing, the waypoint cursor and what the mouse points at.
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 
@@ -15,6 +16,8 @@
 #include "gfx/text_measurer.hpp"
 #include "gui/drone_visualizer.hpp"
 #include "gui/scene_interaction.hpp"
+#include "sim/environment.hpp"
+#include "sim/wind_field.hpp"
 
 namespace aerovant::gui {
 
@@ -66,17 +69,28 @@ void DroneVisualizer::updateScene() {
 
   const session::SessionRunState state = session->getRunState();
   const bool running = state == session::SessionRunState::Paused || state == session::SessionRunState::Running;
-  if (!session->isReplay() && running) {
+  const bool replay = session->isReplay();
+  const float t = session->getCurrentTime();
+  const sim::WindField& wind = session->getEnvironment().getWindField();
+  if (!replay && running) {
     // Once per 1/30 s of simulated time: a paused run does not advance.
-    if (session->shouldRefresh()) {
-      // Call point of the wind particles (at the session's time) and, under the data mutex, of the
-      // trajectory points from the snapshot, the estimate and the setpoint.
+    if (session->shouldRefresh() && renderer) {
+      renderer->updateWindParticles(wind, camera.getPosition(), t, kSceneStepS);
+      const std::lock_guard lock(session->getDataMutex());
+      const session::TelemetrySnapshot& snapshot = session->getSnapshot();
+      renderer->appendTrajectoryPoints(toGlm(snapshot.truePosition), toGlm(snapshot.estimatePosition),
+                                       toGlm(session->getSetpointSnapshot().position));
     }
   } else if (sceneUpdateAccumulatorS >= kSceneStepS) {
     // Reset, not reduced: at most 30 updates per wall-clock second.
     sceneUpdateAccumulatorS = 0.0f;
-    // Call point of the wind particles (time 0 for an idle or stopped live session, the playback
-    // time for a replay) and, for a replay, of the trajectories' drawn length at the playback time.
+    if (renderer) {
+      // An idle or stopped live session's wind is shown at time 0.
+      renderer->updateWindParticles(wind, camera.getPosition(), replay ? t : 0.0f, kSceneStepS);
+      if (replay) {
+        renderer->setTrajectoryDrawCount(static_cast<std::uint64_t>(t / kSceneStepS));
+      }
+    }
   }
 
   const std::lock_guard lock(session->getDataMutex());

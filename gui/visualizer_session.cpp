@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "config/context.hpp"
+#include "gfx/drone_renderer.hpp"
 #include "gui/drone_visualizer.hpp"
 #include "gui/run_control.hpp"
 #include "session/live_session.hpp"
@@ -180,9 +181,14 @@ void DroneVisualizer::switchToReplay() {
                                                          configuration.get());
   guiContext.liveRunIndex.reset();
   guiContext.replayRunIndex = replayLoader.getRunIndex();
+  const double samplePeriodS = 1.0 / static_cast<double>(replay->getReplayData().rate);
   installSession(std::move(replay));
-  // Call point of the trajectories rebuilt from the replay's history (sample period 1 / replay
-  // rate, one point per 1/30 s).
+  if (renderer) {
+    // One trajectory point per 1/30 s of the recorded run.
+    session::TelemetryHistory& history = session->getHistory();
+    renderer->loadTrajectoriesFromHistory(history, history.time.size, samplePeriodS,
+                                          static_cast<double>(1.0f / 30.0f));
+  }
   replayLoader.reset();
   guiContext.sessionRequest = SessionRequest::None;
 }
