@@ -19,6 +19,8 @@
 #include "gfx/theme.hpp"
 #include "gui/panels/main_menu_panel.hpp"
 #include "gui/panels/mouse_event_panel.hpp"
+#include "gui/panels/plots_panel.hpp"
+#include "gui/panels/sim_panels.hpp"
 #include "gui/panels/utils_panels.hpp"
 #include "gui/plot/plot.hpp"
 #include "session/live_session.hpp"
@@ -120,6 +122,8 @@ void DroneVisualizer::setup() {
 
 void DroneVisualizer::createPanels() {
   panelManager.createPanel<MouseEventPanel>();
+  panelManager.createPanel<PlotsPanel>();
+  panelManager.createPanel<SimPanels>();
   panelManager.createPanel<MainMenuPanel>();
   panelManager.createPanel<UtilsPanels>();
 }

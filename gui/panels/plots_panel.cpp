@@ -1,0 +1,153 @@
+#include "gui/panels/plots_panel.hpp"
+
+#include <imgui.h>
+#include <spdlog/spdlog.h>
+
+#include "config/config.hpp"
+#include "gfx/window.hpp"
+#include "gui/gui_context.hpp"
+#include "gui/icons.hpp"
+#include "gui/plot/plot.hpp"
+#include "session/visualizer_session.hpp"
+
+namespace aerovant::gui {
+
+namespace {
+
+constexpr float kPlotsCloseButtonWidth = 40.0f;
+constexpr std::size_t kMinimapWaypointRoom = 1000;
+
+float plotsContentScale(const GUIContext& context) {
+  return context.window != nullptr ? context.window->getContentScale() : 1.0f;
+}
+
+// The plots of one tab region: a bordered child filling what is left.
+struct PlotsContent {
+  PlotsContent() { ImGui::BeginChild("PlotsContent", ImVec2(-1.0f, -1.0f), true); }
+  ~PlotsContent() { ImGui::EndChild(); }
+  PlotsContent(const PlotsContent&) = delete;
+  PlotsContent& operator=(const PlotsContent&) = delete;
+};
+
+}  // namespace
+
+PlotsPanel::PlotsPanel(GUIContext* guiContext) : Panel(PanelId::PlotsResults, guiContext) {
+  series.reserve(kPlotSeriesCount);
+  waypointEast.reserve(kMinimapWaypointRoom);
+  waypointNorth.reserve(kMinimapWaypointRoom);
+  if (context->session != nullptr) {
+    session = context->session;
+    history = &session->getHistory();
+    buildSeries();
+  }
+  context->sessionListeners.push_back([this](session::VisualizerSession* s) { onSessionChanged(s); });
+}
+
+void PlotsPanel::onSessionChanged(session::VisualizerSession* newSession) {
+  history = newSession != nullptr ? &newSession->getHistory() : nullptr;
+  buildSeries();
+}
+
+void PlotsPanel::buildSeries() {
+  spdlog::info("[{}] Initializing plot series", name);
+  series.clear();
+  if (history != nullptr) buildPlotSeries(*history, series);
+}
+
+void PlotsPanel::draw() {
+  if (context->session == nullptr) return;
+  session = context->session;
+  history = &session->getHistory();
+  closeButtonWidth = kPlotsCloseButtonWidth * plotsContentScale(*context);
+  drawPlotsWindow();
+  drawMinimap();
+}
+
+void PlotsPanel::drawPlotsWindow() {
+  if (!context->showPlots) return;
+  const ImVec2 viewport = ImGui::GetMainViewport()->Size;
+  ImGui::SetNextWindowPos(ImVec2(viewport.x * 0.2f, viewport.y * 0.2f), ImGuiCond_Once, ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(viewport.x * 0.6f, viewport.y * 0.6f), ImGuiCond_Once);
+  if (!ImGui::Begin("Plots", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse)) {
+    ImGui::End();
+    return;
+  }
+  const ImVec2 available = ImGui::GetContentRegionAvail();
+  ImFont* bigFont = context->window != nullptr ? context->window->bigFont : nullptr;
+  if (bigFont != nullptr) ImGui::PushFont(bigFont);
+  ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "%s  Plots", icons::kChartLine);
+  if (bigFont != nullptr) ImGui::PopFont();
+  ImGui::SameLine(available.x + ImGui::GetStyle().WindowPadding.x - closeButtonWidth);
+  if (ImGui::Button(icons::kClose, ImVec2(closeButtonWidth, 0.0f))) context->showPlots = false;
+  ImGui::Separator();
+  ImGui::Checkbox("Display Events", &context->displayEvents);
+  drawTabs();
+  ImGui::End();
+}
+
+void PlotsPanel::drawTabs() {
+  if (!ImGui::BeginTabBar("Plots")) return;
+  const auto leafTab = [this](const char* label, PlotTab tab) {
+    if (ImGui::BeginTabItem(label)) {
+      {
+        PlotsContent content;
+        drawTabPlots(tab);
+      }
+      ImGui::EndTabItem();
+    }
+  };
+  leafTab("State History", PlotTab::StateHistory);
+  leafTab("Errors", PlotTab::Errors);
+  if (ImGui::BeginTabItem("Sensor Data")) {
+    if (ImGui::BeginTabBar("Sensors")) {
+      leafTab("IMU", PlotTab::Imu);
+      leafTab("Gps", PlotTab::Gps);
+      leafTab("Magnetometer", PlotTab::Magnetometer);
+      leafTab("Barometer", PlotTab::Barometer);
+      ImGui::EndTabBar();
+    }
+    ImGui::EndTabItem();
+  }
+  if (ImGui::BeginTabItem("Control Gains")) {
+    if (ImGui::BeginTabBar("Loops")) {
+      for (std::size_t loop = 0; loop < 4; ++loop) {
+        if (ImGui::BeginTabItem(loopName(loop).name)) {
+          {
+            PlotsContent content;
+            drawLoopPlots(loop);
+          }
+          ImGui::EndTabItem();
+        }
+      }
+      ImGui::EndTabBar();
+    }
+    ImGui::EndTabItem();
+  }
+  leafTab("Control Commands", PlotTab::ControlCommands);
+  leafTab("Actuators", PlotTab::Actuators);
+  leafTab("Battery", PlotTab::Battery);
+  ImGui::EndTabBar();
+}
+
+void PlotsPanel::drawLoopPlots(std::size_t loop) {
+  static constexpr PlotTab kLoopTabs[4] = {PlotTab::PositionLoop, PlotTab::VelocityLoop, PlotTab::AttitudeLoop,
+                                           PlotTab::RateLoop};
+  drawTabPlots(kLoopTabs[loop < 4 ? loop : 3]);
+}
+
+void PlotsPanel::drawTabPlots(PlotTab tab) {
+  if (history == nullptr || series.size() != kPlotSeriesCount) return;
+  const PlotCursor cursor{session->getCurrentTime(), true};
+  const std::vector<session::EventMarker>* events = context->displayEvents ? &session->getEvents() : nullptr;
+  const Config& config = session->getConfig();
+  const std::span<const PlotSeries> table(series);
+  for (const TimePlotSpec& spec : plotsOfTab(tab)) {
+    if (spec.separatorBefore) ImGui::Separator();
+    // Read anew for every plot: the lines follow the editor's changes in the same frame.
+    const ReferenceLines references = referenceLines(spec.references, config.drone().actuator, config.monitor());
+    plotTimeSeries(spec.title, history->time, table.subspan(spec.firstSeries, spec.seriesCount), events, cursor,
+                   spec.yLabel, spec.y2Label, references.view());
+  }
+}
+
+}  // namespace aerovant::gui

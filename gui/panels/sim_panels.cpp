@@ -1,0 +1,445 @@
+#include "gui/panels/sim_panels.hpp"
+
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "config/config.hpp"
+#include "gfx/scene_camera.hpp"
+#include "gfx/window.hpp"
+#include "gui/gui_context.hpp"
+#include "gui/icons.hpp"
+#include "gui/imgui_compat.hpp"
+#include "gui/sim_panel_rules.hpp"
+#include "session/visualizer_session.hpp"
+
+namespace aerovant::gui {
+
+namespace {
+
+using session::SessionRunState;
+
+constexpr float kSimCloseButtonWidth = 40.0f;
+constexpr float kSimTransportButtonWidth = 70.0f;
+
+ImVec4 simColour(const Rgba& c) { return ImVec4(c[0], c[1], c[2], c[3]); }
+
+// Pushes a font for its scope; a missing font leaves the current one in place.
+class SimFontScope {
+ public:
+  explicit SimFontScope(ImFont* font) : pushed_(font != nullptr) {
+    if (pushed_) ImGui::PushFont(font);
+  }
+  ~SimFontScope() {
+    if (pushed_) ImGui::PopFont();
+  }
+  SimFontScope(const SimFontScope&) = delete;
+  SimFontScope& operator=(const SimFontScope&) = delete;
+
+ private:
+  bool pushed_;
+};
+
+// A button drawn disabled when it cannot act now; true when pressed.
+bool simButton(const std::string& label, bool enabled, const ImVec2& size = ImVec2(-1.0f, 0.0f)) {
+  if (!enabled) ImGui::BeginDisabled();
+  const bool pressed = ImGui::Button(label.c_str(), size);
+  if (!enabled) ImGui::EndDisabled();
+  return pressed && enabled;
+}
+
+void runCommand(const GUIContext::CommandFn& command) {
+  if (command) command();
+}
+
+}  // namespace
+
+SimPanels::SimPanels(GUIContext* guiContext) : Panel(PanelId::SimPanels, guiContext) {
+  selectedMissionIndex = context->loadedMissionIndex;
+  if (!context->runs.empty()) selectedRunIndex = context->runs.size() - 1;
+  refreshSession();
+}
+
+void SimPanels::refreshSession() {
+  session = context->session;
+  if (session != nullptr) {
+    isReplay = session->isReplay();
+    runState = session->getRunState();
+  }
+}
+
+ImFont* SimPanels::font(ImFont* gfx::Window::*member) const {
+  return context->window != nullptr ? context->window->*member : nullptr;
+}
+
+float SimPanels::contentScale() const {
+  return context->window != nullptr ? context->window->getContentScale() : 1.0f;
+}
+
+bool SimPanels::requestPending() const { return context->sessionRequest != SessionRequest::None; }
+
+void SimPanels::draw() {
+  refreshSession();
+  if (session == nullptr) return;
+  closeButtonWidth = kSimCloseButtonWidth * contentScale();
+  transportButtonWidth = kSimTransportButtonWidth * contentScale();
+  // Each step works on the session as it is after the steps before: a button may have replaced it.
+  const auto step = [this](void (SimPanels::*drawStep)()) {
+    refreshSession();
+    if (session != nullptr) (this->*drawStep)();
+  };
+  step(&SimPanels::drawOverview);
+  step(&SimPanels::drawManager);
+  step(&SimPanels::drawSaveAsNewMission);
+  step(&SimPanels::drawConfirmOverwrite);
+  step(&SimPanels::drawStateSearchHistory);
+  step(&SimPanels::drawStartConfirmation);
+  step(&SimPanels::drawLoadingOverlay);
+  step(&SimPanels::drawReplayBar);
+  step(&SimPanels::drawSensorStatus);
+  step(&SimPanels::drawRunStateBadge);
+  step(&SimPanels::drawMissionComplete);
+}
+
+void SimPanels::drawOverview() {
+  const ImVec2 m = ImGui::CalcTextSize(icons::kAnglesLeft);
+  const ImVec2 vp = ImGui::GetMainViewport()->Size;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  if (!context->showOverview) {
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    ImGui::SetNextWindowPos(
+        ImVec2(vp.x - 50.0f, vp.y - (2.0f * style.FramePadding.y + m.y + 2.0f * style.WindowPadding.y)),
+        ImGuiCond_Always);
+    constexpr ImGuiWindowFlags kShowFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                            ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                            ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+                                            ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs |
+                                            ImGuiWindowFlags_NoNavFocus;
+    if (ImGui::Begin("ShowPanel", nullptr, kShowFlags)) {
+      if (ImGui::Button(icons::kAnglesLeft)) context->showOverview = true;
+    }
+    ImGui::End();
+    ImGui::PopStyleColor();
+    return;
+  }
+
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::SetNextWindowPos(ImVec2(0.83f * vp.x, 0.33f * vp.y), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(0.17f * vp.x, 0.67f * vp.y), ImGuiCond_Always);
+  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
+                                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs |
+                                      ImGuiWindowFlags_NoNavFocus;
+  if (ImGui::Begin("Simulation Overview", nullptr, kFlags)) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.85f, 0.3f, 1.0f));
+    {
+      SimFontScope big(font(&gfx::Window::bigBoldFont));
+      ImGui::TextUnformatted("Overview Panel");
+    }
+    ImGui::PopStyleColor();
+    const ImVec2 a = ImGui::GetContentRegionAvail();
+    ImGui::Separator();
+
+    if (ImGui::BeginTable("TopButtons", 3, ImGuiTableFlags_SizingStretchSame)) {
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      if (ImGui::Button(icons::withIcon(icons::kGear, "  Controls").c_str(), ImVec2(-1.0f, 0.0f))) {
+        context->showControls = !context->showControls;
+      }
+      ImGui::TableNextColumn();
+      if (ImGui::Button(icons::withIcon(icons::kCamera, "  Switch").c_str(), ImVec2(-1.0f, 0.0f)) &&
+          context->camera != nullptr) {
+        context->camera->toggleMode();
+      }
+      ImGui::TableNextColumn();
+      if (ImGui::Button(icons::withIcon(icons::kFolder, "  Menu").c_str(), ImVec2(-1.0f, 0.0f))) {
+        context->showManager = !context->showManager;
+      }
+      ImGui::EndTable();
+    }
+
+    ImGui::Separator();
+    if (ImGui::BeginChild("TabBarArea", ImVec2(0.0f, 0.25f * a.y), true)) drawLiveWaypoints();
+    ImGui::EndChild();
+    ImGui::Separator();
+
+    drawStatusLine(false);
+    if (isReplay) {
+      drawReplayRunActions();
+    } else {
+      drawLiveRunActions();
+    }
+    refreshSession();
+
+    if (session != nullptr) {
+      ImGui::Separator();
+      const float height = ImGui::GetContentRegionAvail().y - m.y - 2.0f * style.FramePadding.y - style.ItemSpacing.y;
+      if (ImGui::BeginChild("SceneOptionsOnOverview", ImVec2(-1.0f, height), false, ImGuiWindowFlags_NoBackground)) {
+        drawSceneOptions();
+      }
+      ImGui::EndChild();
+    }
+    if (ImGui::Button(icons::kAnglesRight)) context->showOverview = false;
+  }
+  ImGui::End();
+  ImGui::PopStyleVar();
+}
+
+void SimPanels::drawStatusLine(bool details) {
+  const float t = session->getCurrentTime();
+  {
+    SimFontScope bold(font(&gfx::Window::boldFont));
+    ImGui::TextColored(simColour(kYellow), "Simulation Status: ");
+  }
+  ImGui::SameLine();
+  if (context->sessionRequest == SessionRequest::LoadReplay) {
+    SimFontScope big(font(&gfx::Window::bigBoldFont));
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - 1.0f);
+    ImGui::TextColored(simColour(kYellow), "Loading Replay");
+    return;
+  }
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 1.0f);
+  const StatusWord word = statusWord(isReplay, runState);
+  {
+    SimFontScope bold(font(&gfx::Window::boldFont));
+    ImGui::TextColored(simColour(word.colour), "%s", word.text);
+  }
+  ImGui::Text("%s  Elapsed [s]: %.1f", icons::kClock, static_cast<double>(t));
+  if (!details) return;
+
+  const auto runAt = [this](const std::optional<std::uint64_t>& index) -> const RunMetadata* {
+    return index && *index < context->runs.size() ? &context->runs[*index] : nullptr;
+  };
+  if (isReplay) {
+    const RunMetadata* run = runAt(context->replayRunIndex);
+    if (run == nullptr) return;
+    ImGui::Separator();
+    ImGui::TextUnformatted("Run details:");
+    ImGui::Text("Run ID: %s", run->run_id.c_str());
+    ImGui::Text("Mission ID: %s", run->mission_id.c_str());
+    if (run->modified_from_mission) {
+      ImGui::SameLine();
+      ImGui::Text(" %s", icons::kWarning);
+    }
+    ImGui::Text("Mission: %s", run->mission_name.c_str());
+    ImGui::Text("Date: %s", run->dateTime.c_str());
+    return;
+  }
+  if (runState == SessionRunState::Idle) {
+    const auto& index = context->loadedMissionIndex;
+    if (!index || *index >= context->missions.size()) return;
+    const MissionMetadata& mission = context->missions[*index];
+    ImGui::Separator();
+    ImGui::TextUnformatted("Currently loaded mission details:");
+    ImGui::Text("Mission ID: %s", mission.mission_id.c_str());
+    ImGui::Text("Mission: %s", mission.mission_name.c_str());
+    ImGui::TextColored(simColour(kGrey), "No active run");
+    ImGui::TextUnformatted("Load a new mission or click 'Start' to begin");
+    return;
+  }
+  const RunMetadata* run = runAt(context->liveRunIndex);
+  if (run == nullptr) return;
+  ImGui::Separator();
+  ImGui::Text("Run ID: %s", run->run_id.c_str());
+  ImGui::Text("Mission ID: %s", run->mission_id.c_str());
+  ImGui::Text("Mission: %s", run->mission_name.c_str());
+}
+
+void SimPanels::drawLiveRunActions() {
+  const LiveRunActionRules rules = liveRunActionRules(session->getRunState(), runState, requestPending());
+  if (ImGui::BeginTable("LiveRunActionsTable", 3, ImGuiTableFlags_SizingStretchSame)) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    switch (rules.first) {
+      case FirstRunAction::Start:
+        if (simButton(icons::withIcon(icons::kPlayCircle, "  Start"), rules.firstEnabled)) {
+          if (session->getConfig().isModified()) {
+            spdlog::debug("[{}] Displaying dirty confirmation to start mission.", name);
+            context->startConfirmRequested = true;
+          } else {
+            spdlog::info("[{}] Start button pressed, starting simulation", name);
+            runCommand(context->startSimulation);
+          }
+        }
+        break;
+      case FirstRunAction::Pause:
+        if (simButton(icons::withIcon(icons::kPauseCircle, "  Pause"), rules.firstEnabled)) {
+          runCommand(context->pauseSimulation);
+        }
+        break;
+      case FirstRunAction::Resume:
+        if (simButton(icons::withIcon(icons::kPlayCircle, "  Resume"), rules.firstEnabled)) {
+          runCommand(context->resumeSimulation);
+        }
+        break;
+    }
+    ImGui::TableNextColumn();
+    if (simButton(icons::withIcon(icons::kStopCircle, "  Stop"), rules.stopEnabled)) {
+      runCommand(context->stopSimulation);
+    }
+    ImGui::TableNextColumn();
+    if (simButton(icons::withIcon(icons::kStopCircle, "  Reset"), rules.resetEnabled)) {
+      // The reset may replace the session: everything after it reads the new one.
+      runCommand(context->resetSimulation);
+    }
+    ImGui::Dummy(ImVec2(0.0f, 1.0f));
+
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    if (simButton(icons::withIcon(icons::kSliders, "  Edit"), rules.editEnabled)) {
+      context->editorOpen = !context->editorOpen;
+    }
+    ImGui::TableNextColumn();
+    if (simButton(icons::withIcon(icons::kChartLine, "  Plots"), true)) context->showPlots = !context->showPlots;
+    ImGui::TableNextColumn();
+    if (simButton("Results", rules.resultsEnabled)) context->showResults = !context->showResults;
+    ImGui::Dummy(ImVec2(0.0f, 1.0f));
+
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    if (simButton(icons::withIcon(icons::kBarChart, "  Telemetry"), true)) {
+      context->showStateHistory = !context->showStateHistory;
+    }
+    ImGui::EndTable();
+  }
+  ImGui::Dummy(ImVec2(0.0f, 1.0f));
+  refreshSession();
+  if (session != nullptr) drawSpeedRow();
+}
+
+void SimPanels::drawSpeedRow() {
+  const float v = session->getSpeed();
+  const std::string label = speedRowLabel(v);
+  const std::string slower = icons::withIcon(icons::kCircleLeft, "  Slower");
+  const std::string faster = icons::withIcon(icons::kCircleRight, " Faster");
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float x = 0.5f * (ImGui::GetContentRegionAvail().x -
+                          (2.0f * style.FramePadding.x + ImGui::CalcTextSize(faster.c_str()).x +
+                           ImGui::CalcTextSize(slower.c_str()).x + 2.0f * style.FramePadding.x +
+                           ImGui::CalcTextSize(label.c_str()).x + 2.0f * style.ItemSpacing.x));
+  if (x > 0.0f) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + x);
+  if (simButton(slower, canSlowDown(v), ImVec2(0.0f, 0.0f)) && !session->setSpeed(slowerSpeed(v))) {
+    pushNotification(*context, "Internal Error: Failed to slow simulation speed.");
+  }
+  ImGui::SameLine();
+  ImGui::TextColored(simColour(kAmber), "%s", label.c_str());
+  ImGui::SameLine();
+  if (simButton(faster, canSpeedUp(v), ImVec2(0.0f, 0.0f)) && !session->setSpeed(fasterSpeed(v))) {
+    pushNotification(*context, "Internal Error: Failed to raise simulation speed.");
+  }
+}
+
+void SimPanels::drawReplayRunActions() {
+  if (!ImGui::BeginTable("LiveRunActionsTable", 3, ImGuiTableFlags_SizingStretchSame)) return;
+  ImGui::TableNextRow();
+  ImGui::TableNextColumn();
+  if (ImGui::Button(icons::withIcon(icons::kFilm, "  Replay Bar").c_str(), ImVec2(-1.0f, 0.0f))) {
+    context->showReplayBar = !context->showReplayBar;
+  }
+  ImGui::TableNextColumn();
+  if (ImGui::Button(icons::withIcon(icons::kClose, "  End Replay").c_str(), ImVec2(-1.0f, 0.0f))) {
+    const auto& index = context->loadedMissionIndex;
+    if (!index || *index >= context->missions.size()) {
+      pushNotification(*context, "No mission is loaded to return to: load one from the Missions tab.");
+    } else if (context->loadMission) {
+      Result<session::VisualizerSession*> loaded = context->loadMission(context->missions[*index], *index);
+      if (loaded.ok()) {
+        session = loaded.value();
+        if (session != nullptr) {
+          isReplay = session->isReplay();
+          runState = session->getRunState();
+        }
+      } else {
+        pushNotification(*context, loaded.error());
+      }
+    }
+  }
+  ImGui::TableNextRow();
+  ImGui::TableNextColumn();
+  if (ImGui::Button(icons::withIcon(icons::kChartLine, "  Plots").c_str(), ImVec2(-1.0f, 0.0f))) {
+    context->showPlots = !context->showPlots;
+  }
+  ImGui::TableNextColumn();
+  if (ImGui::Button("Results", ImVec2(-1.0f, 0.0f))) context->showResults = !context->showResults;
+  ImGui::TableNextColumn();
+  if (ImGui::Button(icons::withIcon(icons::kBarChart, "  Telemetry").c_str(), ImVec2(-1.0f, 0.0f))) {
+    context->showStateHistory = !context->showStateHistory;
+  }
+  ImGui::EndTable();
+}
+
+void SimPanels::drawStartConfirmation() {
+  if (!context->startConfirmRequested) return;
+  const ImVec2 vp = ImGui::GetMainViewport()->Size;
+  ImGui::OpenPopup("Start Mission Dirty Confirm");
+  ImGui::SetNextWindowPos(ImVec2(0.4f * vp.x, 0.4f * vp.y), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
+  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                                      ImGuiWindowFlags_AlwaysAutoResize;
+  if (!ImGui::BeginPopupModal("Start Mission Dirty Confirm", nullptr, kFlags)) return;
+  ImGui::TextColored(simColour(kYellow), "%s There are unsaved changes to the configuration. How do you want to proceed?",
+                     icons::kWarning);
+  ImGui::Separator();
+  bool start = false;
+  if (ImGui::Button((std::string("Start ") + icons::kInfo).c_str())) {
+    context->startConfirmRequested = false;
+    start = true;
+  }
+  compat::SetItemTooltip(
+      "Run uses current configuration state, including unsaved changes, and is marked as modified from source "
+      "configuration");
+  ImGui::SameLine();
+  if (ImGui::Button("Open Configuration Menu")) {
+    context->managerTab = kManagerTabMissions;
+    context->showManager = true;
+    context->startConfirmRequested = false;
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Cancel")) context->startConfirmRequested = false;
+  if (!context->startConfirmRequested) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
+  if (start) {
+    spdlog::info("[{}] Start confirmed, starting simulation", name);
+    runCommand(context->startSimulation);
+  }
+}
+
+void SimPanels::drawSceneOptions() {
+  {
+    SimFontScope bold(font(&gfx::Window::boldFont));
+    ImGui::TextColored(simColour(kYellow), "Scene Options");
+    ImGui::SameLine();
+  }
+  ImGui::TextUnformatted(icons::kInfo);
+  compat::SetItemTooltip(
+      "Toggle between visual addons & helpers during a session. These are purely visual and do not impact the "
+      "simulation");
+  ImGui::Separator();
+  if (!ImGui::BeginTable("SceneOptionsTable", 2)) return;
+  ImGui::TableNextRow();
+  ImGui::TableNextColumn();
+  ImGui::Checkbox("Drone Est.", &context->showEstimate);
+  compat::SetItemTooltip("Draws Drone in Ghost-like shape given its estimate state");
+  ImGui::TableNextColumn();
+  {
+    const bool enabled = context->showEstimate;
+    if (!enabled) ImGui::BeginDisabled();
+    bool shownValue = context->showEstimate && context->showCovariance;
+    if (ImGui::Checkbox("Cov. Ellips.", &shownValue)) context->showCovariance = shownValue;
+    if (!enabled) ImGui::EndDisabled();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
+        GImGui->HoveredIdTimer >= compat::kTooltipDelayS) {
+      ImGui::SetTooltip("Draws Position covariance ellipsoids following a 95%% confidence level");
+    }
+  }
+  ImGui::TableNextRow();
+  ImGui::TableNextColumn();
+  const bool idleLive = !isReplay && runState == SessionRunState::Idle;
+  ImGui::Checkbox(idleLive ? "Wind Preview" : "Show Wind", &context->showWind);
+  ImGui::TableNextColumn();
+  ImGui::Checkbox(icons::withIcon(icons::kMap, "  Minimap").c_str(), &context->showMinimap);
+  ImGui::EndTable();
+}
+
+}  // namespace aerovant::gui

@@ -1,0 +1,107 @@
+#pragma once
+
+// The panel that shows and steers the current session: the "Simulation Overview" with its status
+// line, run controls, speed row and scene options; the start confirmation; the sensor status;
+// the state search history; the live waypoint table and the mission results; the replay bar and
+// overlays; and the mission and run manager.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include <imgui.h>
+
+#include "gui/panel.hpp"
+#include "msg/mission_progress.hpp"
+#include "session/session_run_state.hpp"
+#include "telemetry/telemetry_snapshot.hpp"
+
+namespace aerovant::session {
+class VisualizerSession;
+}
+
+namespace aerovant::gfx {
+class Window;
+}
+
+namespace aerovant::gui {
+
+class SimPanels : public Panel {
+ public:
+  explicit SimPanels(GUIContext* context);
+  ~SimPanels() override = default;
+
+  void draw() override;
+
+  void drawOverview();
+  void drawStatusLine(bool details);
+  void drawLiveRunActions();
+  void drawReplayRunActions();
+  void drawSpeedRow();
+  void drawStartConfirmation();
+  void drawSceneOptions();
+  void drawSensorStatus();
+  void drawStateSearchHistory();
+  void drawLiveWaypoints();
+  void drawMissionComplete();
+  void drawWaypointReview();
+  // Mission and run manager.
+  void drawManager();
+  void drawSaveAsNewMission();
+  void drawConfirmOverwrite();
+  // Replay bar and screen overlays.
+  void drawLoadingOverlay();
+  void drawReplayBar();
+  void drawRunStateBadge();
+
+  session::VisualizerSession* getSession() const { return session; }
+
+  // What the state search history shows; one record for the panel's life, reset by a session
+  // listener for every new session.
+  struct StateSearch {
+    float searchTime = 0.0f;
+    bool trackSimulationTime = true;
+    bool taken = false;  // the copies below exist (first content frame on)
+    session::TelemetrySnapshot searchSnapshot;
+    session::SetpointSnapshot searchSetpoint;
+    msg::MissionProgress searchProgress;
+  };
+  const StateSearch& getStateSearch() const { return stateSearch; }
+
+ private:
+  // The session, its replay flag and run state as the GUI context has them now. Called at the
+  // start of the draw and after every callback that may replace the session.
+  void refreshSession();
+  ImFont* font(ImFont* gfx::Window::*member) const;
+  float contentScale() const;
+  bool requestPending() const;
+  void resetSearch();
+  void sampleSearch();
+  void drawSearchColumns();
+  void drawSearchMiddleColumn();
+  void drawSearchRightColumn();
+  // One row of the live waypoint table: a mission record (with the current index) or a configured waypoint.
+  void drawWaypointRow(std::size_t row, const msg::Waypoint& waypoint, const msg::WaypointProgress* record,
+                       std::size_t currentIndex);
+  void drawSensorCard(std::size_t card, bool switchesDisabled, float fontSize, float frameHeight, float dotAlpha,
+                      const ImVec2& cardSize);
+
+  session::VisualizerSession* session = nullptr;
+  bool isReplay = false;
+  session::SessionRunState runState = session::SessionRunState::Idle;
+  std::optional<std::uint64_t> selectedMissionIndex;
+  std::optional<std::uint64_t> selectedRunIndex;
+  std::array<char, 128> missionSearchBuffer{};
+  std::array<char, 128> runSearchBuffer{};
+  float closeButtonWidth = 40.0f;
+  float transportButtonWidth = 70.0f;
+
+  float sensorPulseTime = 0.0f;
+  bool searchListenerAdded = false;
+  StateSearch stateSearch;
+};
+
+// A filled rounded tag with its label centred, then a dummy item of its size.
+void drawBadge(const char* label, const ImVec2& topLeft, const ImVec2& size, const ImVec4& colour);
+
+}  // namespace aerovant::gui

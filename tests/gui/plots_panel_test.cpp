@@ -1,0 +1,344 @@
+#include "gui/panels/plots_panel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/log_capture.hpp"
+#include "gui/panel_test_support.hpp"
+#include "gui/plot/plot_internal.hpp"
+
+namespace aerovant::gui {
+namespace {
+
+using testing::shown;
+
+struct PlotsFixture {
+  testing::PanelWorld world;
+  std::unique_ptr<PlotsPanel> panel;
+
+  void make() { panel = std::make_unique<PlotsPanel>(&world.context); }
+  void frames(int count = 1) {
+    world.gui.imgui.frames(count, [this] { panel->render(); });
+  }
+  session::TelemetryHistory& history() { return world.session->getHistory(); }
+  // Opens the plots window tall enough for every plot of a tab to be in view (plots out of view are skipped).
+  void showAllPlots() {
+    ImGui::GetIO().DisplaySize = ImVec2(1600.0f, 7000.0f);
+    world.context.showPlots = true;
+    frames(1);
+    ImGui::SetWindowPos("Plots", ImVec2(0.0f, 0.0f));
+    ImGui::SetWindowSize("Plots", ImVec2(1200.0f, 6000.0f));
+    frames(1);
+  }
+  // Samples at 0.02 s whose values tell their time.
+  void push(int count) {
+    session::TelemetrySnapshot snapshot;
+    session::SetpointSnapshot setpoint;
+    for (int i = 0; i < count; ++i) {
+      const float t = 0.02f * static_cast<float>(pushed++);
+      snapshot.truePosition = {t, -t, 2.0f * t};
+      history().push(t, snapshot, setpoint);
+    }
+    world.session->currentTime = 0.02f * static_cast<float>(pushed - 1);
+  }
+  int pushed = 0;
+};
+
+// Whether a window whose name starts with the prefix drew vertices of the colour at the pixel row (a line
+// quad spans about a pixel and a half around it).
+bool lineAtRow(const char* prefix, ImU32 colour, float y) {
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (!w->Active || std::string(w->Name).rfind(prefix, 0) != 0) continue;
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer) {
+      if (v.col == colour && std::fabs(v.pos.y - y) <= 2.0f) return true;
+    }
+  }
+  return false;
+}
+
+const plot::Item* itemOf(const char* plotTitle, const char* label) {
+  const plot::PlotState* plot = plot::findPlot(plotTitle);
+  return plot == nullptr ? nullptr : plot->findItem(label);
+}
+
+TEST(PlotsPanel, BuildsTheSeriesForEachSessionItIsShown) {
+  PlotsFixture f;
+  testing::LogCapture log;
+  f.make();
+  EXPECT_TRUE(f.panel->getSeries().empty());
+  EXPECT_TRUE(log.lines().empty());
+
+  f.world.install();
+  EXPECT_EQ(log.count("info|[Plots & Results] Initializing plot series"), 1u);
+  ASSERT_EQ(f.panel->getSeries().size(), 152u);
+  EXPECT_EQ(f.panel->getSeries()[76].channel, &f.history().pid[0][12]);
+
+  f.world.install();  // the first session is destroyed after the listener ran
+  ASSERT_EQ(f.panel->getSeries().size(), 152u);
+  EXPECT_EQ(f.panel->getHistory(), &f.history());
+  EXPECT_EQ(f.panel->getSeries()[123].channel, &f.history().pid[3][14]);
+  EXPECT_EQ(log.count("info|[Plots & Results] Initializing plot series"), 2u);
+
+  // Made while a session is already shown: series at once.
+  PlotsPanel second(&f.world.context);
+  EXPECT_EQ(second.getSeries().size(), 152u);
+  EXPECT_EQ(second.getHistory(), &f.history());
+}
+
+TEST(PlotsPanel, WindowsAndTheirPlacesOnA1600By900Display) {
+  PlotsFixture f;
+  f.make();
+  f.frames(2);
+  EXPECT_FALSE(shown("Plots"));  // no session: nothing
+  EXPECT_FALSE(shown("Minimap"));
+
+  f.world.install();
+  f.world.context.showPlots = true;
+  f.frames(3);
+  const ImGuiWindow* plots = ImGui::FindWindowByName("Plots");
+  ASSERT_TRUE(shown("Plots"));
+  EXPECT_FLOAT_EQ(plots->Pos.x, 320.0f);
+  EXPECT_FLOAT_EQ(plots->Pos.y, 180.0f);
+  EXPECT_FLOAT_EQ(plots->Size.x, 960.0f);
+  EXPECT_FLOAT_EQ(plots->Size.y, 540.0f);
+  const ImGuiWindow* minimap = ImGui::FindWindowByName("Minimap");
+  ASSERT_TRUE(shown("Minimap"));
+  EXPECT_FLOAT_EQ(minimap->Pos.x, 1328.0f);
+  EXPECT_FLOAT_EQ(minimap->Pos.y, ImGui::GetFrameHeight());
+  EXPECT_FLOAT_EQ(minimap->Size.x, 272.0f);
+  EXPECT_NEAR(minimap->Size.y, 0.215f * 900.0f, 1.0f);
+
+  // Moved by the user, the plots window stays where it was put, also after being closed and opened.
+  ImGui::SetWindowPos("Plots", ImVec2(40.0f, 60.0f));
+  f.world.context.showPlots = false;
+  f.frames(2);
+  EXPECT_FALSE(shown("Plots"));
+  EXPECT_TRUE(shown("Minimap"));  // drawn without the plots
+  f.world.context.showPlots = true;
+  f.frames(2);
+  EXPECT_FLOAT_EQ(ImGui::FindWindowByName("Plots")->Pos.x, 40.0f);
+
+  f.world.context.showMinimap = false;
+  f.frames(2);
+  EXPECT_FALSE(shown("Minimap"));
+  EXPECT_TRUE(shown("Plots"));
+}
+
+TEST(PlotsPanel, CloseGlyphHidesThePlotsWindow) {
+  PlotsFixture f;
+  f.make();
+  f.world.install();
+  f.world.context.showPlots = true;
+  f.frames(3);
+  const auto close = testing::findText("Plots", "\uF00D");
+  ASSERT_TRUE(close.has_value());
+  testing::click(f.world.gui.imgui, close->centre(), [&] { f.panel->render(); });
+  EXPECT_FALSE(f.world.context.showPlots);
+  f.frames(1);
+  EXPECT_FALSE(shown("Plots"));
+}
+
+TEST(PlotsPanel, StateHistoryTabDrawsItsRingsInOneOrTwoRuns) {
+  PlotsFixture f;
+  testing::LogCapture log;
+  f.make();
+  f.world.install(false, 5);
+  f.showAllPlots();
+
+  // No samples: axes, title and labels, no lines and no cursor.
+  f.frames(3);
+  const plot::PlotState* x = plot::findPlot("X Over Time (ENU)");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->items.Size, 0);
+  EXPECT_STREQ(x->textAt(x->axis(plot::Axis::Y1).labelOffset), "X [m]");
+  EXPECT_STREQ(x->textAt(x->axis(plot::Axis::Y2).labelOffset), "Error [m]");
+  EXPECT_STREQ(x->textAt(x->axis(plot::Axis::X1).labelOffset), "Elapsed Time [s]");
+  ASSERT_NE(plot::findPlot("Roll Over Time"), nullptr);
+
+  // Three samples: one run each.
+  f.push(3);
+  f.frames(1);
+  const plot::Item* truth = itemOf("X Over Time (ENU)", "True");
+  ASSERT_NE(truth, nullptr);
+  EXPECT_EQ(truth->calls, 1);
+  EXPECT_EQ(truth->samples, 3);
+  EXPECT_EQ(itemOf("X Over Time (ENU)", "Error")->samples, 3);
+  EXPECT_TRUE(log.lines().empty() || log.lines().back().find("2nd slice") == std::string::npos);
+
+  // Seven samples in a ring of five (tail 2): 3 from slot 2, then 2 from slot 0, one item.
+  f.push(4);
+  log.clear();
+  f.frames(1);
+  truth = itemOf("X Over Time (ENU)", "True");
+  EXPECT_EQ(truth->calls, 2);
+  EXPECT_EQ(truth->samples, 5);
+  EXPECT_EQ(log.count("info|Plotting 2nd slice! label = True 2nd count = 2, 2"), 6u);  // once a plot
+  EXPECT_EQ(log.count("info|Plotting 2nd slice! label = Error 2nd count = 2, 2"), 6u);
+  // The plot's x axis fits the five times held (fitted from the frame before).
+  f.frames(1);
+  x = plot::findPlot("X Over Time (ENU)");
+  EXPECT_FLOAT_EQ(static_cast<float>(x->axis(plot::Axis::X1).limits.min), 0.04f);
+  EXPECT_FLOAT_EQ(static_cast<float>(x->axis(plot::Axis::X1).limits.max), 0.12f);
+}
+
+TEST(PlotsPanel, EventMarkersFollowTheDisplayEventsSwitchAndTheCursorStays) {
+  PlotsFixture f;
+  f.make();
+  f.world.install(false, 100);
+  f.showAllPlots();
+  f.push(20);
+  session::EventMarker marker;
+  marker.time = 0.1f;
+  marker.label = "gps OFF";
+  marker.colour = {1, 0, 0, 1};
+  f.world.session->events.push_back(marker);
+  f.frames(3);
+  const plot::Item* lines = itemOf("X Over Time (ENU)", "##vline");
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->calls, 2);  // the marker's and the cursor's
+  EXPECT_NE(itemOf("X Over Time (ENU)", "##marker"), nullptr);
+  const plot::PlotState* x = plot::findPlot("X Over Time (ENU)");
+  ASSERT_EQ(x->annotations.Size, 1);
+  EXPECT_STREQ(x->textAt(x->annotations[0].textOffset), "gps OFF");
+
+  f.world.context.displayEvents = false;
+  f.frames(1);
+  EXPECT_EQ(itemOf("X Over Time (ENU)", "##vline")->calls, 1);
+  EXPECT_EQ(itemOf("X Over Time (ENU)", "##marker"), nullptr);
+  EXPECT_EQ(plot::findPlot("X Over Time (ENU)")->annotations.Size, 0);
+}
+
+// Reads the tab's plots by clicking through the tab bars.
+void openTab(PlotsFixture& f, const char* label) {
+  f.frames(1);
+  const auto tab = testing::findText("Plots", label);
+  ASSERT_TRUE(tab.has_value()) << label;
+  testing::click(f.world.gui.imgui, tab->centre(), [&] { f.panel->render(); });
+  f.frames(1);
+}
+
+TEST(PlotsPanel, OnlyTheSelectedTabIsDrawnAndReferenceLinesFollowTheConfiguration) {
+  PlotsFixture f;
+  f.make();
+  f.world.install();
+  f.showAllPlots();
+  f.push(10);
+  f.frames(2);
+  openTab(f, "Actuators");
+  const plot::PlotState* temperature = plot::findPlot("Motors Temperature");
+  ASSERT_NE(temperature, nullptr);
+  const int frameNow = temperature->frameDrawn;
+  EXPECT_LT(plot::findPlot("X Over Time (ENU)")->frameDrawn, frameNow);  // not drawn any more
+  ASSERT_NE(itemOf("Motors Temperature", "Esc Shutdown##hline"), nullptr);
+  EXPECT_NE(itemOf("Motors ESC Voltage", "Esc Shutdown##hline"), nullptr);
+  EXPECT_NE(itemOf("Motor Speed", "v4"), nullptr);
+
+  // The temperatures are all 0 (axis -0.5..0.5): a limit edited in the configuration moves the red line
+  // in the next frame.
+  const ImU32 red = IM_COL32(255, 0, 0, 255);
+  for (const double limit : {0.25, -0.3}) {
+    f.world.session->getConfig().drone().actuator.esc_max_temp = limit;
+    f.frames(1);
+    const plot::PlotState* plot = plot::findPlot("Motors Temperature");
+    EXPECT_TRUE(lineAtRow("Plots/", red, plot->axis(plot::Axis::Y1).map.toPixel(limit))) << limit;
+  }
+
+
+  openTab(f, "Battery");
+  EXPECT_NE(itemOf("State of Charge", "Failsafe##hline"), nullptr);
+  EXPECT_NE(itemOf("State of Charge", "Emergency##hline"), nullptr);
+  EXPECT_EQ(itemOf("Voltage", "Failsafe##hline"), nullptr);
+}
+
+TEST(PlotsPanel, NestedTabsShowTheSensorAndLoopPlots) {
+  PlotsFixture f;
+  f.make();
+  f.world.install();
+  f.showAllPlots();
+  f.push(10);
+  f.frames(2);
+  openTab(f, "Sensor Data");
+  openTab(f, "Magnetometer");
+  for (const char* title : {"Magnetometer X (Local NED)", "Magnetometer Y (Local NED)", "Magnetometer Z (Local NED)"}) {
+    const plot::PlotState* mag = plot::findPlot(title);
+    ASSERT_NE(mag, nullptr) << title;
+    ASSERT_EQ(mag->items.Size, 2) << title;  // the cursor and one line
+    EXPECT_NE(mag->findItem("MAG"), nullptr);
+  }
+  openTab(f, "Control Gains");
+  openTab(f, "Angular Rate");
+  for (const char* title : {"Angular Rate X", "Angular Rate Y", "Angular Rate Z"}) {
+    const plot::PlotState* loop = plot::findPlot(title);
+    ASSERT_NE(loop, nullptr) << title;
+    for (const char* label : {"Error", "P", "I", "D", "Output"}) EXPECT_NE(loop->findItem(label), nullptr) << label;
+    EXPECT_STREQ(loop->textAt(loop->axis(plot::Axis::Y1).labelOffset), "[rad/s]");
+  }
+}
+
+TEST(Minimap, FollowsTheDroneAndDrawsTheMissionAndTracks) {
+  PlotsFixture f;
+  f.make();
+  testing::ScriptedSession& s = f.world.install();
+  s.getSnapshot().truePosition = {5.0f, -3.0f, 2.0f};
+  msg::Waypoint w;
+  w.position = {10.0, 20.0, -5.0};  // north 10, east 20
+  s.getConfig().mission().waypoints = {w, w, w};
+  f.push(4);
+  f.frames(3);
+  const plot::PlotState* map = plot::findPlot("Minimap XY [m]");
+  ASSERT_NE(map, nullptr);
+  EXPECT_DOUBLE_EQ(map->axis(plot::Axis::X1).limits.min, -16.0);
+  EXPECT_DOUBLE_EQ(map->axis(plot::Axis::X1).limits.max, 26.0);
+  EXPECT_DOUBLE_EQ(map->axis(plot::Axis::Y1).limits.min, -24.0);
+  EXPECT_DOUBLE_EQ(map->axis(plot::Axis::Y1).limits.max, 18.0);
+  // Before the run: the first waypoint current, the other two plain.
+  EXPECT_EQ(map->findItem("Cur.Wp.")->samples, 1);
+  EXPECT_EQ(map->findItem("Wp")->samples, 2);
+  EXPECT_EQ(map->findItem("Past Wp."), nullptr);
+  EXPECT_EQ(map->findItem("True")->samples, 1);
+  EXPECT_EQ(map->findItem("Est.")->samples, 1);
+  EXPECT_EQ(map->findItem("True Traj.")->samples, 4);
+  EXPECT_EQ(map->findItem("Setpt.Traj.")->samples, 4);
+  // The waypoint at north 10, east 20 is labelled "0" at x 20, y 10.
+  const ImVec2 expected(map->axis(plot::Axis::X1).map.toPixel(20.0) + 5.0f,
+                        map->axis(plot::Axis::Y1).map.toPixel(10.0) - 5.0f);
+  int labelsThere = 0;
+  for (const testing::DrawnText& text : testing::drawnTexts("Minimap")) {
+    if (text.text == "0" && std::fabs(text.centre().x - expected.x) < 2.0f &&
+        std::fabs(text.centre().y - expected.y) < 2.0f) {
+      ++labelsThere;
+    }
+  }
+  EXPECT_EQ(labelsThere, 1);
+
+  // During a run: the mission progress, at waypoint 2 of 5.
+  s.setRunState(session::SessionRunState::Running);
+  s.progress.waypoints.resize(5);
+  s.progress.activeIndex = 2;
+  f.frames(1);
+  map = plot::findPlot("Minimap XY [m]");
+  EXPECT_EQ(map->findItem("Past Wp.")->samples, 2);
+  EXPECT_EQ(map->findItem("Cur.Wp.")->samples, 1);
+  EXPECT_EQ(map->findItem("Planned Wp.")->samples, 2);
+}
+
+TEST(Minimap, AMissionLongerThanTheEditorsCapacityIsDrawnWhole) {
+  PlotsFixture f;
+  f.make();
+  testing::ScriptedSession& s = f.world.install();
+  s.setRunState(session::SessionRunState::Running);
+  s.progress.waypoints.resize(1500);
+  for (std::size_t i = 0; i < 1500; ++i) s.progress.waypoints[i].waypoint.position = {0.01 * i, 0.0, 0.0};
+  s.progress.activeIndex = 1200;
+  f.frames(2);
+  const plot::PlotState* map = plot::findPlot("Minimap XY [m]");
+  EXPECT_EQ(map->findItem("Past Wp.")->samples, 1200);
+  EXPECT_EQ(map->findItem("Cur.Wp.")->samples, 1);
+  EXPECT_EQ(map->findItem("Planned Wp.")->samples, 299);
+  EXPECT_TRUE(testing::findText("Minimap", "1499").has_value());
+}
+
+}  // namespace
+}  // namespace aerovant::gui
