@@ -1,11 +1,12 @@
-// The replay bar, the loading window and the run-state badge. Not built yet: they draw nothing.
+// The replay bar, the loading window and the run-state badge of the simulation panels.
 
+#include "gui/panels/replay_bar.hpp"
 #include "gui/panels/sim_panels.hpp"
 
 namespace aerovant::gui {
 
-void SimPanels::drawLoadingOverlay() {}
-void SimPanels::drawReplayBar() {}
-void SimPanels::drawRunStateBadge() {}
+void SimPanels::drawLoadingOverlay() { gui::drawLoadingOverlay(*context); }
+void SimPanels::drawReplayBar() { gui::drawReplayBar(*context, transportButtonWidth); }
+void SimPanels::drawRunStateBadge() { gui::drawRunStateBadge(*context); }
 
 }  // namespace aerovant::gui
