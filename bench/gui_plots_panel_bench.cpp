@@ -47,6 +47,7 @@ class BenchHost : public session::SessionHost {
   void pushNotification(const std::string&) override {}
   session::LabelMeasurer* labelMeasurer() override { return nullptr; }
   std::unique_ptr<sim::CameraSurface> makeCameraSurface() override { return nullptr; }
+  float frameSeconds() const override { return 1.0f / 60.0f; }
 
  private:
   std::vector<RunMetadata> runs_;
