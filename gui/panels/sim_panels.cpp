@@ -370,13 +370,21 @@ void SimPanels::drawReplayRunActions() {
 }
 
 void SimPanels::drawStartConfirmation() {
-  if (!context->startConfirmRequested) return;
-  const ImVec2 vp = ImGui::GetMainViewport()->Size;
-  ImGui::OpenPopup("Start Mission Dirty Confirm");
-  ImGui::SetNextWindowPos(ImVec2(0.4f * vp.x, 0.4f * vp.y), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                                       ImGuiWindowFlags_AlwaysAutoResize;
+  if (!context->startConfirmRequested) {
+    // Cleared elsewhere (a key, the visualizer): a modal left open would keep the keyboard and the mouse.
+    if (ImGui::IsPopupOpen("Start Mission Dirty Confirm") &&
+        ImGui::BeginPopupModal("Start Mission Dirty Confirm", nullptr, kFlags)) {
+      ImGui::CloseCurrentPopup();
+      ImGui::EndPopup();
+    }
+    return;
+  }
+  const ImVec2 vp = ImGui::GetMainViewport()->Size;
+  ImGui::OpenPopup("Start Mission Dirty Confirm");
+  ImGui::SetNextWindowPos(ImVec2(0.4f * vp.x, 0.4f * vp.y), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
   if (!ImGui::BeginPopupModal("Start Mission Dirty Confirm", nullptr, kFlags)) return;
   ImGui::TextColored(simColour(kYellow), "%s There are unsaved changes to the configuration. How do you want to proceed?",
                      icons::kWarning);

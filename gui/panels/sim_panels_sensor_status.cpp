@@ -75,9 +75,11 @@ void SimPanels::drawSensorStatus() {
   const WindowRect rect = sensorStatusWindowRect(vp.x, vp.y);
   ImGui::SetNextWindowPos(ImVec2(rect.pos[0], rect.pos[1]), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(ImVec2(rect.size[0], rect.size[1]), ImGuiCond_Always);
+  // No keyboard navigation: with ImGui 1.86 a window that takes the focus as it appears (here when a run
+  // starts) would otherwise capture the keyboard and swallow the run keys (P, R, I).
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                      ImGuiWindowFlags_NoCollapse;
+                                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoNavInputs;
   if (ImGui::Begin("Sensor Status", nullptr, kFlags)) {
     sensorPulseTime += ImGui::GetIO().DeltaTime;
     msg::SystemStatus status;

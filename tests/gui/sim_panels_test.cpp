@@ -258,6 +258,16 @@ TEST(SimPanelsOverview, StartWithUnsavedChangesAsksFirst) {
   EXPECT_EQ(f.world.context.managerTab, kManagerTabMissions);
   EXPECT_TRUE(f.commands.empty());
 
+  // Cleared from elsewhere (the visualizer, a key): the modal goes and gives the keyboard back.
+  f.world.context.startConfirmRequested = true;
+  f.frames(2);
+  ASSERT_TRUE(shown("Start Mission Dirty Confirm"));
+  f.world.context.startConfirmRequested = false;
+  f.frames(2);
+  EXPECT_FALSE(shown("Start Mission Dirty Confirm"));
+  EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard);
+  EXPECT_EQ(ImGui::GetTopMostPopupModal(), nullptr);
+
   f.world.context.startConfirmRequested = true;
   f.frames(2);
   f.clickText("Start \uF05A", "Start Mission Dirty Confirm");
@@ -326,8 +336,13 @@ TEST(SensorStatusPanel, AbsentWhileIdlePlacedWhileRunning) {
   f.session().getSnapshot().flightStatus.status = msg::SystemStatus::Degraded;
   f.session().getSnapshot().flightStatus.mode = msg::FlightMode::ReturnToHome;
   f.session().getSnapshot().monitorStatus[msg::Subsystem::Mag].health = msg::Health::Failed;
+  // Keyboard navigation on, as the program's window has it.
+  ImGui::GetIO().KeyMap[ImGuiKey_Space] = 32;
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   f.frames(2);
   expectPlace(kSensors, {0.0f, 288.0f}, {300.0f, 324.0f});
+  // Appearing with the run, it takes no keyboard from the run keys.
+  EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard);
   const auto degraded = findText(kSensors, "DEGRADED");
   ASSERT_TRUE(degraded.has_value());
   EXPECT_TRUE(findText(kSensors, "SYSTEM STATUS:").has_value());
