@@ -52,7 +52,8 @@ void PlotsPanel::drawMinimap() {
   ImGui::SetNextWindowSize(ImVec2(viewport.x * 0.17f, viewport.y * 0.215f), ImGuiCond_Always);
   ImGui::SetNextWindowBgAlpha(0.6f);
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse;
+                                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                                      ImGuiWindowFlags_NoNavInputs;
   if (ImGui::Begin("Minimap", nullptr, kFlags) && plot::beginPlot("Minimap XY [m]", ImVec2(-1.0f, -1.0f))) {
     float trueEast = 0.0f;
     float trueNorth = 0.0f;

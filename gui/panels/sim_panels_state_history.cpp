@@ -65,7 +65,8 @@ void SimPanels::drawStateSearchHistory() {
   ImGui::SetNextWindowPos(ImVec2(0.25f * vp.x, 0.2f * vp.y), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(ImVec2(0.5f * vp.x, 0.6f * vp.y), ImGuiCond_Appearing);
   constexpr ImGuiWindowFlags kFlags =
-      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse;
+      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+      ImGuiWindowFlags_NoNavInputs;
   if (!ImGui::Begin("State Search History", nullptr, kFlags)) {
     ImGui::End();
     return;

@@ -96,7 +96,14 @@ TEST(PlotsPanel, WindowsAndTheirPlacesOnA1600By900Display) {
 
   f.world.install();
   f.world.context.showPlots = true;
+  // Keyboard navigation on, as the program's window has it: the panel's windows leave the keys to the program.
+  ImGui::GetIO().KeyMap[ImGuiKey_Space] = 32;
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   f.frames(3);
+  EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard);
+  ImGui::FocusWindow(ImGui::FindWindowByName("Plots"));
+  f.frames(1);
+  EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard);
   const ImGuiWindow* plots = ImGui::FindWindowByName("Plots");
   ASSERT_TRUE(shown("Plots"));
   EXPECT_FLOAT_EQ(plots->Pos.x, 320.0f);
