@@ -54,10 +54,25 @@ void runCommand(const GUIContext::CommandFn& command) {
 
 }  // namespace
 
-SimPanels::SimPanels(GUIContext* guiContext) : Panel(PanelId::SimPanels, guiContext) {
+SimPanels::SimPanels(GUIContext* guiContext) : Panel(PanelId::SimPanels, guiContext), manager(guiContext) {
   selectedMissionIndex = context->loadedMissionIndex;
   if (!context->runs.empty()) selectedRunIndex = context->runs.size() - 1;
   refreshSession();
+  // Each piece reads the session afresh: the manager's buttons may have replaced it.
+  const auto withSession = [this](auto drawPiece) {
+    return [this, drawPiece] {
+      refreshSession();
+      if (session != nullptr) drawPiece();
+    };
+  };
+  manager.activeRunParts.statusLine = [this](bool details) {
+    refreshSession();
+    if (session != nullptr) drawStatusLine(details);
+  };
+  manager.activeRunParts.liveRunActions = withSession([this] { drawLiveRunActions(); });
+  manager.activeRunParts.replayRunActions = withSession([this] { drawReplayRunActions(); });
+  manager.activeRunParts.sceneOptions = withSession([this] { drawSceneOptions(); });
+  manager.activeRunParts.liveWaypoints = withSession([this] { drawLiveWaypoints(); });
 }
 
 void SimPanels::refreshSession() {

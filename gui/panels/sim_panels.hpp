@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "gui/panel.hpp"
+#include "gui/panels/manager_panel.hpp"
 #include "msg/mission_progress.hpp"
 #include "session/session_run_state.hpp"
 #include "telemetry/telemetry_snapshot.hpp"
@@ -96,6 +97,8 @@ class SimPanels : public Panel {
   float closeButtonWidth = 40.0f;
   float transportButtonWidth = 70.0f;
 
+  // The "Mission & Run Manager" and its pop-ups; its "Active Run" tab draws this panel's pieces.
+  MissionRunManager manager;
   float sensorPulseTime = 0.0f;
   bool searchListenerAdded = false;
   StateSearch stateSearch;

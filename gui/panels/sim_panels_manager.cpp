@@ -1,11 +1,11 @@
-// The "Mission & Run Manager" window and its pop-ups. Not built yet: they draw nothing.
+// The "Mission & Run Manager" window and its two pop-ups, drawn among the simulation panels' windows.
 
 #include "gui/panels/sim_panels.hpp"
 
 namespace aerovant::gui {
 
-void SimPanels::drawManager() {}
-void SimPanels::drawSaveAsNewMission() {}
-void SimPanels::drawConfirmOverwrite() {}
+void SimPanels::drawManager() { manager.drawManager(); }
+void SimPanels::drawSaveAsNewMission() { manager.drawSaveAsNewMission(); }
+void SimPanels::drawConfirmOverwrite() { manager.drawConfirmOverwrite(); }
 
 }  // namespace aerovant::gui
