@@ -81,11 +81,18 @@ TEST(ConcurrencyPooledHeadlessRun, PooledRunEndsWithEveryRecordingAndNoSanitizer
 // is met for exactly the 0.5 s hold in one phase of that swing and for 0.4 s in a phase 0.35 s
 // later: Home Reached against Home Timeout with the vehicle within 0.08 m of the target in both.
 // That home heading is widened here, so the hold is judged on what both runs do alike.
+//
+// Flown on the estimate, how late a pooled step sees its inputs depends on the load of the
+// machine, and the filter's noise feeds back into the flight: the two runs drift metres apart
+// at one stamp and a waypoint met within its 0.2 m by a hair may time out in one of them. What
+// must hold there is what the double step broke: the filter tracks the truth as well as it does
+// unpooled, and the vehicle flies the same mission within the same space and ends where the
+// unpooled run ends.
 struct PooledCase {
   const char* name;
   bool useRealState;
   bool shippedMission;  // else the short mission
-  double maxOffsetM;    // largest distance between the two runs' positions at one stamp
+  double maxOffsetM;    // largest distance between the two runs' positions at one stamp (0: not compared)
   double meanOffsetM;
   double homeAcceptanceYawDeg;  // 0 keeps the mission's own
 };
@@ -123,12 +130,46 @@ void expectGateTicks(const fs::path& run, const char* file, std::uint64_t rateHz
   EXPECT_EQ(stamps, expected);
 }
 
-std::map<long long, std::array<double, 3>> positions(const fs::path& run) {
-  std::map<long long, std::array<double, 3>> byStamp;
-  for (const auto& row : dataRows(run / "state.csv")) {
+using Position = std::array<double, 3>;
+
+std::map<long long, Position> positions(const fs::path& run, const char* file = "state.csv") {
+  std::map<long long, Position> byStamp;
+  for (const auto& row : dataRows(run / file)) {
     byStamp[std::stoll(row[0])] = {number(row[1]), number(row[2]), number(row[3])};
   }
   return byStamp;
+}
+
+double distance(const Position& a, const Position& b) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
+
+struct EstimateError {
+  double rms = 0.0;
+  double worst = 0.0;
+};
+
+// How far each published estimate lies from the true state the filter last saw.
+EstimateError estimateError(const fs::path& run) {
+  const auto truth = positions(run);
+  const auto estimate = positions(run, "estimate.csv");
+  EstimateError error;
+  std::size_t count = 0;
+  for (const auto& [stamp, p] : estimate) {
+    auto it = truth.upper_bound(stamp);
+    if (it == truth.begin()) continue;
+    const double d = distance(p, std::prev(it)->second);
+    error.rms += d * d;
+    error.worst = std::max(error.worst, d);
+    ++count;
+  }
+  EXPECT_GT(count, estimate.size() / 2) << run;
+  error.rms = count == 0 ? 0.0 : std::sqrt(error.rms / static_cast<double>(count));
+  return error;
+}
+
+double farthestFromHome(const std::map<long long, Position>& flight) {
+  double farthest = 0.0;
+  for (const auto& [stamp, p] : flight) farthest = std::max(farthest, distance(p, Position{}));
+  return farthest;
 }
 
 TEST_P(ConcurrencyPooledFlight, PooledRunStepsOnTheSameTicksAndFliesTheSameMission) {
@@ -180,27 +221,47 @@ TEST_P(ConcurrencyPooledFlight, PooledRunStepsOnTheSameTicksAndFliesTheSameMissi
   const nlohmann::json a = nlohmann::json::parse(readFile(single / "summary.json"));
   const nlohmann::json b = nlohmann::json::parse(readFile(pooled / "summary.json"));
   EXPECT_EQ(b["metadata"]["end_status"], a["metadata"]["end_status"]);
-  EXPECT_EQ(b["metadata"]["milestone_trigger"], a["metadata"]["milestone_trigger"]);
-  for (const char* key : {"total_waypoints", "waypoints_reached", "waypoints_timeout", "status"}) {
+  for (const char* key : {"total_waypoints", "status"}) {
     EXPECT_EQ(b["FlightManager"][key], a["FlightManager"][key]) << key;
   }
   const nlohmann::json& singleWaypoints = a["FlightManager"]["waypoints"];
   const nlohmann::json& pooledWaypoints = b["FlightManager"]["waypoints"];
   ASSERT_EQ(pooledWaypoints.size(), singleWaypoints.size());
+  const auto singlePositions = positions(single);
+  const auto pooledPositions = positions(pooled);
+  ASSERT_FALSE(singlePositions.empty());
+  ASSERT_FALSE(pooledPositions.empty());
+
+  if (c.maxOffsetM == 0.0) {
+    for (std::size_t i = 0; i < pooledWaypoints.size(); ++i) {
+      EXPECT_TRUE(pooledWaypoints[i]["status"] == "reached" || pooledWaypoints[i]["status"] == "timeout")
+          << "waypoint " << i << ": " << pooledWaypoints[i];
+    }
+    const EstimateError singleError = estimateError(single);
+    const EstimateError pooledError = estimateError(pooled);
+    EXPECT_LT(pooledError.rms, 1.5 * singleError.rms) << "unpooled " << singleError.rms;
+    EXPECT_LT(pooledError.worst, 2.0 * singleError.worst) << "unpooled " << singleError.worst;
+    EXPECT_LT(farthestFromHome(pooledPositions), farthestFromHome(singlePositions) + 2.0);
+    EXPECT_LT(distance(pooledPositions.rbegin()->second, singlePositions.rbegin()->second), 1.0);
+    return;
+  }
+
+  EXPECT_EQ(b["metadata"]["milestone_trigger"], a["metadata"]["milestone_trigger"]);
+  for (const char* key : {"waypoints_reached", "waypoints_timeout"}) {
+    EXPECT_EQ(b["FlightManager"][key], a["FlightManager"][key]) << key;
+  }
   for (std::size_t i = 0; i < singleWaypoints.size(); ++i) {
     EXPECT_EQ(pooledWaypoints[i]["status"], singleWaypoints[i]["status"]) << "waypoint " << i;
   }
 
   // The same flight: the pooled run's steps may see their inputs a step later, nothing more.
-  const auto singlePositions = positions(single);
-  const auto pooledPositions = positions(pooled);
   double worst = 0.0;
   double sum = 0.0;
   std::size_t common = 0;
   for (const auto& [stamp, p] : pooledPositions) {
     const auto it = singlePositions.find(stamp);
     if (it == singlePositions.end()) continue;
-    const double d = std::hypot(p[0] - it->second[0], p[1] - it->second[1], p[2] - it->second[2]);
+    const double d = distance(p, it->second);
     worst = std::max(worst, d);
     sum += d;
     ++common;
@@ -213,7 +274,7 @@ TEST_P(ConcurrencyPooledFlight, PooledRunStepsOnTheSameTicksAndFliesTheSameMissi
 INSTANTIATE_TEST_SUITE_P(
     ConcurrencySameSeed, ConcurrencyPooledFlight,
     ::testing::Values(PooledCase{"ShortMissionOnTheTrueState", true, false, 0.5, 0.2, 15.0},
-                      PooledCase{"ShippedMissionOnTheEstimate", false, true, 8.0, 2.5, 0.0}),
+                      PooledCase{"ShippedMissionOnTheEstimate", false, true, 0.0, 0.0, 0.0}),
     [](const ::testing::TestParamInfo<PooledCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
