@@ -1,6 +1,6 @@
 // The plot layer rendered by ImGui's OpenGL 3 backend into a real (virtual) display: a time plot
-// and a minimap are drawn, read back, saved as plot_render.png in the test's working folder
-// (the build tree) for a person to look at, and checked at a few pixels. Skipped without a display.
+// and a minimap are drawn, read back, saved as plot_render.png in the build's screenshots folder
+// for a person to look at, and checked at a few pixels. Skipped without a display.
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +239,9 @@ TEST(OnScreenPlotRender, ATimePlotAndAMinimapLookRightOnScreen) {
   };
   for (int i = 0; i < 3; ++i) screen.frame(draw);
   const std::vector<unsigned char> image = screen.read();
-  const std::filesystem::path png = std::filesystem::current_path() / "plot_render.png";
+  const std::filesystem::path folder = std::filesystem::path(AEROVANT_WORKING_ROOT).parent_path() / "screenshots";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path png = folder / "plot_render.png";
   EXPECT_NE(stbi_write_png(png.c_str(), kWidth, kHeight, 3, image.data(), kWidth * 3), 0);
 
   const PlotState* timePlot = findPlot("Z Over Time (ENU)");
