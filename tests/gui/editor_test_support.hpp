@@ -20,10 +20,10 @@
 #include "gui/imgui_driver.hpp"
 #include "gui/panel_manager.hpp"
 #include "gui/panels/editor/editor_panel.hpp"
+#include "gui/scripted_session.hpp"
 #include "session/live_session.hpp"
 #include "session/session_host.hpp"
 #include "session/visualizer_session.hpp"
-#include "sim/environment.hpp"
 
 namespace aerovant::editortest {
 
@@ -48,11 +48,12 @@ class EditorHost : public session::SessionHost {
 };
 
 // A session whose replay flag and run state the test chooses.
-class StateSession : public session::VisualizerSession {
+class StateSession : public testing::ScriptedSession {
  public:
-  StateSession(Context& context, bool replay, session::SessionHost& host, const Config* config)
-      : VisualizerSession(context, replay, host, config), environment_(context, getConfig()), history_(0, false) {}
-  ~StateSession() override = default;
+  StateSession(Context& context, bool replay, session::SessionHost& host)
+      : ScriptedSession(context, host, replay, 0) {
+    samplePeriod = 0.1f;
+  }
 
   void setState(session::SessionRunState state) { setRunState(state); }
   // As a live session: the waypoint joins the configuration (and would go to a running flight).
@@ -62,28 +63,6 @@ class StateSession : public session::VisualizerSession {
     ++waypointsHandled;
   }
   int waypointsHandled = 0;
-
-  msg::MissionStatus getMissionStatus() const override { return progress_.status; }
-  float getSamplePeriod() const override { return 0.1f; }
-  float getSpeed() const override { return 1.0f; }
-  float getCurrentTime() const override { return 0.0f; }
-  float getEndTime() const override { return 0.0f; }
-  const msg::MissionProgress& getMissionProgress() const override { return progress_; }
-  std::vector<session::EventMarker>& getEvents() override { return events_; }
-  session::TelemetryHistory& getHistory() override { return history_; }
-  sim::Environment& getEnvironment() override { return environment_; }
-  void seek(float) override {}
-  bool setSpeed(float) override { return true; }
-  bool start() override { return true; }
-  void pause() override {}
-  void resume() override {}
-  void stop(int) override {}
-
- private:
-  sim::Environment environment_;
-  msg::MissionProgress progress_;
-  std::vector<session::EventMarker> events_;
-  session::TelemetryHistory history_;
 };
 
 // Program fonts at 1600 x 900, a working root with its Context, the GUI context and the panels.
@@ -111,7 +90,7 @@ struct EditorFixture {
   }
   StateSession& useStateSession(bool replay, session::SessionRunState state) {
     session.reset();
-    auto made = std::make_unique<StateSession>(context, replay, host, &context.config);
+    auto made = std::make_unique<StateSession>(context, replay, host);
     made->setState(state);
     StateSession& result = *made;
     session = std::move(made);

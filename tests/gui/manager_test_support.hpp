@@ -16,46 +16,23 @@
 #include "gui/gui_context.hpp"
 #include "gui/gui_frame.hpp"
 #include "gui/panels/manager_panel.hpp"
+#include "gui/scripted_session.hpp"
 #include "session/session_test_support.hpp"
-#include "session/visualizer_session.hpp"
-#include "sim/environment.hpp"
 
 namespace aerovant::gui::managertest {
 
 // A session of either kind in any run state, with the camera views the test gives it.
-class ManagerSession : public session::VisualizerSession {
+class ManagerSession : public testing::ScriptedSession {
  public:
   ManagerSession(Context& context, session::SessionHost& host, bool replay)
-      : VisualizerSession(context, replay, host, &context.config), environment_(context, getConfig()),
-        history_(0, false) {}
-  ~ManagerSession() override = default;
+      : ScriptedSession(context, host, replay, 0) {
+    samplePeriod = 0.1f;
+  }
 
   void setState(session::SessionRunState state) { setRunState(state); }
-
-  msg::MissionStatus getMissionStatus() const override { return progress_.status; }
-  float getSamplePeriod() const override { return 0.1f; }
-  float getSpeed() const override { return 1.0f; }
-  float getCurrentTime() const override { return 0.0f; }
-  float getEndTime() const override { return 0.0f; }
-  const msg::MissionProgress& getMissionProgress() const override { return progress_; }
-  std::vector<session::EventMarker>& getEvents() override { return events_; }
-  session::TelemetryHistory& getHistory() override { return history_; }
-  sim::Environment& getEnvironment() override { return environment_; }
-  void seek(float) override {}
-  bool setSpeed(float) override { return true; }
-  bool start() override { return true; }
-  void pause() override {}
-  void resume() override {}
-  void stop(int) override {}
   std::span<const std::uint32_t> getCameraViews() const override { return views; }
 
   std::vector<std::uint32_t> views;
-
- private:
-  sim::Environment environment_;
-  msg::MissionProgress progress_;
-  std::vector<session::EventMarker> events_;
-  session::TelemetryHistory history_;
 };
 
 inline MissionMetadata mission(std::string name, std::string id, std::string file, std::string description,

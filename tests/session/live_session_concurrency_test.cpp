@@ -8,37 +8,19 @@
 #include "session/live_session.hpp"
 #include "session_test_support.hpp"
 #include "sim/environment.hpp"
+#include "windy_live_run.hpp"
 #include "sim/wind_field.hpp"
 
 namespace aerovant::session {
 namespace {
-
-using sessiontest::FakeHost;
-using sessiontest::FakeMeasurer;
-using sessiontest::Workspace;
 
 // The GUI thread's side of a live run, as the frame loop drives it: the session's update with the
 // camera's captures, the wind particles evaluating the session's wind field at their points, the
 // scene and panels reading the snapshot, the mission and the history, a command and a waypoint
 // from the user. The simulation thread evaluates the same wind field for the dynamics meanwhile.
 TEST(ConcurrencyLiveSession, GuiThreadReadsAndWindParticlesWhileTheRunFlies) {
-  Workspace workspace;
-  Config& config = workspace.context.config;
-  WindRegion gusty;
-  gusty.type = msg::WindFieldType::Gusty;
-  gusty.size = {200, 200, 200};
-  WindRegion combo;
-  combo.type = msg::WindFieldType::Combo;
-  combo.shape = msg::RegionShape::Sphere;
-  combo.size = {100, 100, 100};
-  config.windRegions() = {gusty, combo};
-
-  FakeHost host;
-  FakeMeasurer measurer;
-  host.measurer = &measurer;
-  host.withWindow = true;
-  LiveSession session(workspace.context, host, &config);
-  session.setSpeed(2.0f);
+  sessiontest::WindyLiveRun run(200, true);
+  LiveSession& session = *run.session;
   ASSERT_TRUE(session.start());
 
   const sim::WindField& wind = session.getEnvironment().getWindField();
@@ -76,12 +58,7 @@ TEST(ConcurrencyLiveSession, GuiThreadReadsAndWindParticlesWhileTheRunFlies) {
     }
     return session.getCurrentTime() >= 1.5f;
   });
-  session.stop(0);
-  const bool stopped = sessiontest::waitFor([&] {
-    session.update();
-    return session.getRunState() == SessionRunState::Stopped;
-  });
-  session.join();
+  const bool stopped = run.stopAndJoin();
 
   ASSERT_TRUE(flew);
   ASSERT_TRUE(stopped);
@@ -89,8 +66,8 @@ TEST(ConcurrencyLiveSession, GuiThreadReadsAndWindParticlesWhileTheRunFlies) {
   EXPECT_GT(windSeen, 0.0);
   EXPECT_GT(positionsSeen.size(), 1u);  // the drone moved, and the GUI saw it move
   EXPECT_GE(samplesSeen, 75u);
-  EXPECT_GE(waypointsShown, config.mission().waypoints.size());
-  EXPECT_GT(host.captures, 0);
+  EXPECT_GE(waypointsShown, run.config().mission().waypoints.size());
+  EXPECT_GT(run.host.captures, 0);
   EXPECT_EQ(session.getEvents().size(), 1u);
   EXPECT_GE(session.getHistory().time.size, 75u);
 }

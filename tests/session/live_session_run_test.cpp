@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -11,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-
+#include "core/file_size_limit.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
 #include "recording/recording_format.hpp"
@@ -275,25 +273,7 @@ TEST_F(ConcurrencyLiveSessionRun, SessionDestroyedDuringItsRunStopsAndJoinsIt) {
   session = std::make_unique<LiveSession>(workspace.context, host, &workspace.context.config);
 }
 
-// Writes of more than a few hundred bytes fail while alive.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
+using testing::FileSizeLimit;
 
 TEST_F(ConcurrencyLiveSessionRun, UnsavedRunConfigurationLeavesTheSessionIdleAndStartable) {
   {

@@ -10,36 +10,19 @@
 #include "session/live_session.hpp"
 #include "session_test_support.hpp"
 #include "sim/environment.hpp"
+#include "windy_live_run.hpp"
 #include "sim/wind_field.hpp"
 
 namespace aerovant::session {
 namespace {
-
-using sessiontest::FakeHost;
-using sessiontest::FakeMeasurer;
-using sessiontest::Workspace;
 
 // The scene's 500 wind particles advance in the session's wind field on the GUI thread, as the
 // scene update does 30 times per simulated second, while the simulation thread flies the drone
 // through the same field. Under the thread sanitizer this shows that evaluating the wind shares
 // nothing mutable between the two.
 TEST(ConcurrencyWindParticles, ParticlesFollowTheSessionsWindWhileTheRunFlies) {
-  Workspace workspace;
-  Config& config = workspace.context.config;
-  WindRegion gusty;
-  gusty.type = msg::WindFieldType::Gusty;
-  gusty.size = {400, 400, 400};
-  WindRegion combo;
-  combo.type = msg::WindFieldType::Combo;
-  combo.shape = msg::RegionShape::Sphere;
-  combo.size = {100, 100, 100};
-  config.windRegions() = {gusty, combo};
-
-  FakeHost host;
-  FakeMeasurer measurer;
-  host.measurer = &measurer;
-  LiveSession session(workspace.context, host, &config);
-  session.setSpeed(2.0f);
+  sessiontest::WindyLiveRun run(400, false);
+  LiveSession& session = *run.session;
   ASSERT_TRUE(session.start());
 
   constexpr float kStep = 0.033333335f;
@@ -78,12 +61,7 @@ TEST(ConcurrencyWindParticles, ParticlesFollowTheSessionsWindWhileTheRunFlies) {
     }
     return session.getCurrentTime() >= 1.5f && updates >= 10;
   });
-  session.stop(0);
-  const bool stopped = sessiontest::waitFor([&] {
-    session.update();
-    return session.getRunState() == SessionRunState::Stopped;
-  });
-  session.join();
+  const bool stopped = run.stopAndJoin();
 
   ASSERT_TRUE(flew);
   ASSERT_TRUE(stopped);

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "config/context.hpp"
+#include "core/file_size_limit.hpp"
 #include "config/json_file.hpp"
 #include "simulator_test_support.hpp"
 #include "sim/run_registration.hpp"
@@ -104,25 +102,7 @@ TEST(RunRegistration, ANumberAnotherFolderBearsIsNeverTakenOrWrittenInto) {
   }
 }
 
-// Writes of more than a few hundred bytes fail while alive (the file-size limit of the process).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
+using testing::FileSizeLimit;
 
 TEST(RunRegistration, UnwritableConfigurationRemovesOnlyTheFolderItMade) {
   TempRoot root;

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -81,6 +82,56 @@ bool drawRuleChanges(Rule& rule, bool withChanges) {
   return edited;
 }
 
+
+// One collapsible list of rules: a tree node per rule with its own fields (drawn by `fields`), the
+// status and mode changes, the priority and a remove button; then "Add New Rule" while the list
+// has room. Returns whether anything was edited.
+template <typename Rule, typename Lock, typename Fields, typename WithChanges>
+bool drawRuleList(const char* header, const char* id, std::vector<Rule>& rules, bool addLocked,
+                  std::optional<std::string> (*capacityRefusal)(std::size_t), Rule (*makeRule)(),
+                  GUIContext& context, Lock ruleLocked, Fields fields, WithChanges withChanges) {
+  if (!ImGui::CollapsingHeader(header)) return false;
+  bool edited = false;
+  ImGui::PushID(id);
+  ImGui::Indent(kRuleIndent);
+  std::size_t number = 1;
+  for (std::size_t i = 0; i < rules.size(); ++number) {
+    bool remove = false;
+    if (ImGui::TreeNodeEx(fmt::format("Rule {}", number).c_str(), kRuleNodeFlags)) {
+      Rule& rule = rules[i];
+      ImGui::Indent(kRuleIndent);
+      ImGui::BeginDisabled(ruleLocked(rule));
+      edited |= fields(rule);
+      ImGui::PushItemWidth(150.0f);
+      edited |= drawRuleChanges(rule, withChanges(rule));
+      remove = ImGui::Button("Remove Rule");
+      ImGui::PopItemWidth();
+      ImGui::EndDisabled();
+      ImGui::Unindent(kRuleIndent);
+      ImGui::TreePop();
+    }
+    if (remove) {
+      rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(i));
+      edited = true;
+    } else {
+      ++i;
+    }
+  }
+  ImGui::BeginDisabled(addLocked);
+  if (ImGui::Button("Add New Rule")) {
+    if (const std::optional<std::string> refusal = capacityRefusal(rules.size())) {
+      pushNotification(context, *refusal);
+    } else {
+      rules.push_back(makeRule());
+      edited = true;
+    }
+  }
+  ImGui::EndDisabled();
+  ImGui::Unindent(kRuleIndent);
+  ImGui::PopID();
+  return edited;
+}
+
 }  // namespace
 
 void EditorPanel::drawPolicyRules() {
@@ -96,104 +147,44 @@ void EditorPanel::drawPolicyRules() {
   edited |= ImGui::Checkbox("Magnetometer Required for initialization", &manager.mag_required);
   ImGui::EndDisabled();
 
-  if (ImGui::CollapsingHeader("Policy Rules")) {
-    ImGui::PushID("PolicyRules");
-    ImGui::Indent(kRuleIndent);
-    std::size_t number = 1;
-    for (std::size_t i = 0; i < manager.rules.size(); ++number) {
-      bool remove = false;
-      if (ImGui::TreeNodeEx(fmt::format("Rule {}", number).c_str(), kRuleNodeFlags)) {
-        PolicyRule& rule = manager.rules[i];
-        ImGui::Indent(kRuleIndent);
-        ImGui::BeginDisabled(lock);
+  edited |= drawRuleList(
+      "Policy Rules", "PolicyRules", manager.rules, lock, policyRuleCapacityRefusal, newPolicyRule, *context,
+      [lock](const PolicyRule&) { return lock; },
+      [](PolicyRule& rule) {
+        bool changed = false;
         static constexpr const char* kSubsystems[] = {"Gps",       "Imu",       "Mag",       "Battery",
                                                       "Actuator1", "Actuator2", "Actuator3", "Actuator4"};
         int subsystem = subsystemItem(rule.subsystem).value_or(-1);
         if (ImGui::Combo("Subsystem", &subsystem, kSubsystems, 8, -1)) {
           rule.subsystem = subsystemOfItem(subsystem);
-          edited = true;
+          changed = true;
         }
         static constexpr const char* kHealths[] = {"Degraded", "Failed"};
         int health = healthItem(rule.trigger).value_or(-1);
         if (ImGui::Combo("Health Trigger", &health, kHealths, 2)) {
           rule.trigger = healthOfItem(health);
-          edited = true;
+          changed = true;
         }
-        ImGui::PushItemWidth(150.0f);
-        edited |= drawRuleChanges(rule, true);
-        remove = ImGui::Button("Remove Rule");
-        ImGui::PopItemWidth();
-        ImGui::EndDisabled();
-        ImGui::Unindent(kRuleIndent);
-        ImGui::TreePop();
-      }
-      if (remove) {
-        manager.rules.erase(manager.rules.begin() + static_cast<std::ptrdiff_t>(i));
-        edited = true;
-      } else {
-        ++i;
-      }
-    }
-    ImGui::BeginDisabled(lock);
-    if (ImGui::Button("Add New Rule")) {
-      if (const std::optional<std::string> refusal = policyRuleCapacityRefusal(manager.rules.size())) {
-        pushNotification(*context, *refusal);
-      } else {
-        manager.rules.push_back(newPolicyRule());
-        edited = true;
-      }
-    }
-    ImGui::EndDisabled();
-    ImGui::Unindent(kRuleIndent);
-    ImGui::PopID();
-  }
+        return changed;
+      },
+      [](const PolicyRule&) { return true; });
 
-  if (ImGui::CollapsingHeader("Event Rules")) {
-    ImGui::PushID("EventRules");
-    ImGui::Indent(kRuleIndent);
-    std::size_t number = 1;
-    for (std::size_t i = 0; i < manager.event_rules.size(); ++number) {
-      bool remove = false;
-      if (ImGui::TreeNodeEx(fmt::format("Rule {}", number).c_str(), kRuleNodeFlags)) {
-        EventRule& rule = manager.event_rules[i];
-        ImGui::Indent(kRuleIndent);
-        ImGui::BeginDisabled(eventRuleLock(lockInputs(), rule.locked));
+  edited |= drawRuleList(
+      "Event Rules", "EventRules", manager.event_rules, lock, eventRuleCapacityRefusal, newEventRule, *context,
+      [this](const EventRule& rule) { return eventRuleLock(lockInputs(), rule.locked); },
+      [](EventRule& rule) {
+        bool changed = false;
         static constexpr const char* kMilestones[] = {"System Initialized", "Waypoints Completed", "Waypoint Timeout",
                                                       "Home Reached",       "Home Timeout",        "Land Reached"};
         int milestone = static_cast<int>(rule.trigger);
         if (ImGui::Combo("Trigger Event", &milestone, kMilestones, 6)) {
           rule.trigger = static_cast<msg::FlightMilestone>(milestone);
-          edited = true;
+          changed = true;
         }
-        edited |= ImGui::Checkbox("Terminate Simulation", &rule.terminate_simulation);
-        ImGui::PushItemWidth(150.0f);
-        edited |= drawRuleChanges(rule, !rule.terminate_simulation);
-        remove = ImGui::Button("Remove Rule");
-        ImGui::PopItemWidth();
-        ImGui::EndDisabled();
-        ImGui::Unindent(kRuleIndent);
-        ImGui::TreePop();
-      }
-      if (remove) {
-        manager.event_rules.erase(manager.event_rules.begin() + static_cast<std::ptrdiff_t>(i));
-        edited = true;
-      } else {
-        ++i;
-      }
-    }
-    ImGui::BeginDisabled(lock);
-    if (ImGui::Button("Add New Rule")) {
-      if (const std::optional<std::string> refusal = eventRuleCapacityRefusal(manager.event_rules.size())) {
-        pushNotification(*context, *refusal);
-      } else {
-        manager.event_rules.push_back(newEventRule());
-        edited = true;
-      }
-    }
-    ImGui::EndDisabled();
-    ImGui::Unindent(kRuleIndent);
-    ImGui::PopID();
-  }
+        changed |= ImGui::Checkbox("Terminate Simulation", &rule.terminate_simulation);
+        return changed;
+      },
+      [](const EventRule& rule) { return !rule.terminate_simulation; });
   if (edited) config->updateModified();
 }
 
