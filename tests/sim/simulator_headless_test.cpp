@@ -147,15 +147,21 @@ class RuleFiringNode : public Node {
   Subscriber<long long> tick_;
 };
 
+// The simulator at speed 2.0 with the node whose rule ends the run, and the recorder when asked.
+void endByRule(DroneSimulator& simulator, bool withRecorder) {
+  simulator.setSpeed(2.0F);
+  simulator.setNodeBuilder([withRecorder](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+    nodes.push_back(std::make_unique<RuleFiringNode>(c));
+    if (withRecorder) nodes.push_back(std::make_unique<StateLogger>(c));
+  });
+}
+
 TEST(SimulatorHeadlessRun, SummaryOfARuleEndedRunIsWrittenAndCatalogued) {
   TempRoot root;
   Context context(root.path());
   HeadlessRun record(context);
   DroneSimulator simulator(context);
-  simulator.setSpeed(2.0F);
-  simulator.setNodeBuilder([](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
-    nodes.push_back(std::make_unique<RuleFiringNode>(c));
-  });
+  endByRule(simulator, false);
   simulator.run();
   ASSERT_TRUE(record.writeSummary(simulator));
 
@@ -187,10 +193,7 @@ TEST(SimulatorHeadlessRun, LiveSessionPathWritesTheSameSummary) {
   Context context(root.path());
   HeadlessRun record(context);
   DroneSimulator simulator(context);
-  simulator.setSpeed(2.0F);
-  simulator.setNodeBuilder([](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
-    nodes.push_back(std::make_unique<RuleFiringNode>(c));
-  });
+  endByRule(simulator, false);
   simulator.run();
   ASSERT_TRUE(record.writeSummary(simulator));
 
@@ -233,11 +236,7 @@ TEST(SimulatorHeadlessRun, SummaryOffersReplayOnlyWhenEveryRecordingWasWrittenIn
     const fs::path imuFile = record.metadata().path / "imu.csv";
     if (fullDevice) fs::create_symlink("/dev/full", imuFile);
     DroneSimulator simulator(context);
-    simulator.setSpeed(2.0F);
-    simulator.setNodeBuilder([](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
-      nodes.push_back(std::make_unique<RuleFiringNode>(c));
-      nodes.push_back(std::make_unique<StateLogger>(c));
-    });
+    endByRule(simulator, true);
     simtest::LogCapture capture(spdlog::level::err);
     simulator.run();
     EXPECT_EQ(simulator.recordingFailed(), fullDevice);
@@ -270,11 +269,7 @@ TEST(SimulatorHeadlessRun, UnwrittenSummaryIsNamedWithTheCutRecordings) {
   fs::create_symlink("/dev/full", stateFile);
   fs::create_directory(record.metadata().path / "summary.json");  // in the way of the file
   DroneSimulator simulator(context);
-  simulator.setSpeed(2.0F);
-  simulator.setNodeBuilder([](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
-    nodes.push_back(std::make_unique<RuleFiringNode>(c));
-    nodes.push_back(std::make_unique<StateLogger>(c));
-  });
+  endByRule(simulator, true);
   simtest::LogCapture capture(spdlog::level::err);
   simulator.run();
   EXPECT_FALSE(record.writeSummary(simulator));
