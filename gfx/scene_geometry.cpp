@@ -1,5 +1,6 @@
 #include "gfx/scene_geometry.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 

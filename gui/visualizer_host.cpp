@@ -2,7 +2,9 @@
 
 #include <imgui.h>
 
+#include "gfx/camera_surface.hpp"
 #include "gfx/text_measurer.hpp"
+#include "gfx/window.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/panel.hpp"
 #include "gui/panel_manager.hpp"
@@ -26,9 +28,14 @@ void VisualizerHost::pushNotification(const std::string& text) { gui::pushNotifi
 session::LabelMeasurer* VisualizerHost::labelMeasurer() { return gui_->textMeasurer; }
 
 std::unique_ptr<sim::CameraSurface> VisualizerHost::makeCameraSurface() {
-  // The camera sensor takes no pictures in this build: drawing its view each frame (20 a second of
-  // simulated time) keeps a software-rendered window from answering for seconds at a time.
-  return nullptr;
+  // The surface needs the window's OpenGL context; the renderer is looked up at each picture
+  // because the first session is built before it.
+  GUIContext* gui = gui_;
+  if (gui->window == nullptr) {
+    return nullptr;
+  }
+  return std::make_unique<gfx::CameraSensorSurface>([gui] { return gui->renderer; },
+                                                    [gui] { return gui->window->getFramebufferSize(); });
 }
 
 float VisualizerHost::frameSeconds() const { return ImGui::GetIO().DeltaTime; }

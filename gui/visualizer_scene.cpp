@@ -113,6 +113,8 @@ void DroneVisualizer::renderScene() {
   renderer->render(preview, view, projection, camera.getPosition(), session->getSnapshot(), events, mission,
                    session->getConfig().general().use_real_state,
                    guiContext.waypointMode ? &guiContext.cursorPoint : nullptr);
+  // The camera sensor's last picture over the scene (a live session's; a replay has none).
+  session->drawCameraOverlays();
 }
 
 gfx::Ray DroneVisualizer::cursorRay() const {

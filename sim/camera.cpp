@@ -51,6 +51,9 @@ CameraPose Camera::currentPose() const {
 }
 
 void Camera::captureFrame() {
+  if (surface_ && !surface_->ready()) {
+    return;
+  }
   // Acquire: the stamp of the request is read after its flag.
   capturePending_.exchange(false, std::memory_order_acquire);
   if (!surface_) {

@@ -42,6 +42,9 @@ class CameraSurface {
   virtual void drawOverlay() = 0;
   // The picture's texture, as the GUI shows it.
   virtual std::uint32_t texture() const = 0;
+  // False while the surface would rather not draw now; the request then stays pending and is
+  // taken at a later frame with the latest stamp and drone state.
+  virtual bool ready() const { return true; }
 };
 
 class Camera : public Node {
@@ -53,6 +56,7 @@ class Camera : public Node {
   // Acquire read of the request flag.
   bool isCapturePending() const noexcept;
   // GUI thread: takes the pending request and, with a surface, draws and publishes the picture.
+  // A surface that is not ready leaves the request pending.
   void captureFrame();
   // GUI thread, inside the scene drawing; nothing without a surface.
   void drawOverlay();

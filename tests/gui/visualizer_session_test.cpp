@@ -4,13 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <tuple>
 #include <optional>
 #include <string>
 #include <vector>
 
-#define GLFW_INCLUDE_NONE
+#include <glad/gl.h>
+// GLFW after the loader.
 #include <GLFW/glfw3.h>
 #include <nlohmann/json.hpp>
+#include <stb_image_write.h>
 
 #include "config/context.hpp"
 #include "config/json_file.hpp"
@@ -20,6 +24,7 @@
 #include "gui/drone_visualizer.hpp"
 #include "gui/panels/editor/editor_panel.hpp"
 #include "session/live_session.hpp"
+#include "sim/camera.hpp"
 
 namespace aerovant::gui {
 namespace {
@@ -400,6 +405,152 @@ TEST_F(OnScreenVisualizerSession, ShutDownAfterTheSimulatorFailedStillEndsAndKee
   EXPECT_EQ(summary["metadata"]["results_available"], false) << summary;
   EXPECT_EQ(linesStartingWith("info|[Summary] Saved summary to "), 1u);
   EXPECT_EQ(visualizer.getSession(), nullptr);
+}
+
+// The camera sensor of a live run draws the scene from the drone through the renderer at its rate
+// of simulated time, at most one picture a frame and within its share of the GUI thread, and the
+// window shows the last one at its left edge.
+TEST_F(OnScreenVisualizerSession, CameraSensorPicturesTheSceneAtItsRateAndTheWindowKeepsDrawing) {
+  struct Probe : Node {
+    explicit Probe(Context& c) : Node(c, NodeType::Main) {}
+  } probe(*context);
+  struct Picture {
+    std::int64_t stampUs;
+    int frame;
+    int groundColumns;  // of 40 sampled columns, green near the bottom
+    int skyColumns;     // of 40, the window's clear colour near the top
+    std::size_t bytes;
+  };
+  std::vector<Picture> pictures;
+  std::vector<std::uint8_t> lastPixels;
+  int frame = 0;
+  Subscriber<msg::MonoCameraFrame> frames(*context, &probe, TopicKey::MonoCameraFrame);
+  frames.subscribe(
+      [&](const Message<msg::MonoCameraFrame>& m) {
+        const msg::MonoCameraFrame& picture = m.get();
+        Picture seen{picture.stamp, frame, 0, 0, picture.pixels.size()};
+        if (picture.pixels.size() == sim::kCameraImageBytes) {
+          for (int x = 8; x < sim::kCameraImageWidth; x += 16) {
+            const std::size_t low = static_cast<std::size_t>((10 * sim::kCameraImageWidth + x) * 3);
+            const std::size_t high = static_cast<std::size_t>((470 * sim::kCameraImageWidth + x) * 3);
+            const auto& p = picture.pixels;
+            seen.groundColumns += p[low + 1] > p[low] + 10 && p[low + 1] > p[low + 2] + 10 ? 1 : 0;
+            seen.skyColumns += p[high] == 26 && p[high + 1] == 38 && p[high + 2] == 51 ? 1 : 0;
+          }
+          lastPixels = picture.pixels;
+        }
+        pictures.push_back(seen);
+      },
+      {}, true);
+
+  DroneVisualizer visualizer(*context);
+  GUIContext& gui = visualizer.getGUIContext();
+  const std::int64_t periodUs = 1000000 / static_cast<std::int64_t>(context->config.rate().battery);
+  int framesIdle = 0;
+  int framesFlying = 0;
+  std::size_t picturesBeforeFlight = 0;
+  std::size_t picturesAtTakeOff = 0;
+  std::size_t picturesInFlight = 0;
+  std::vector<std::uint8_t> window;
+  int width = 0;
+  int height = 0;
+  FrameScript script(
+      visualizer,
+      {
+          {"idle frames",
+           [&] {
+             ++frame;
+             return ++framesIdle == 5;
+           }},
+          {"start",
+           [&] {
+             ++frame;
+             picturesBeforeFlight = pictures.size();
+             gui.startSimulation();
+             return true;
+           }},
+          {"running",
+           [&] {
+             ++frame;
+             picturesAtTakeOff = pictures.size();
+             return gui.session->getRunState() == SessionRunState::Running;
+           }},
+          {"fly four seconds",
+           [&] {
+             ++frame;
+             ++framesFlying;
+             picturesInFlight = pictures.size() - picturesAtTakeOff;
+             return gui.session->getCurrentTime() > 4.0f;
+           }},
+          {"the window shows the last picture",
+           [&] {
+             ++frame;
+             // The scene (with the overlay) is in the back buffer; the panels come later.
+             std::tie(width, height) = visualizer.getWindow().getFramebufferSize();
+             window.resize(static_cast<std::size_t>(width * height * 3));
+             glPixelStorei(GL_PACK_ALIGNMENT, 1);
+             glReadBuffer(GL_BACK);
+             glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, window.data());
+             glPixelStorei(GL_PACK_ALIGNMENT, 4);
+             gui.stopSimulation();
+             return true;
+           }},
+          {"stopped", [&] { return gui.session->getRunState() == SessionRunState::Stopped; }},
+      });
+  visualizer.run();
+  ASSERT_TRUE(script.finished());
+
+  // Nothing is asked for before the run; the flight gives pictures, each of the scene.
+  EXPECT_EQ(picturesBeforeFlight, 0u);
+  ASSERT_GE(pictures.size(), 3u);
+  std::int64_t previous = -periodUs;
+  int previousFrame = 0;
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(p.stampUs);
+    EXPECT_EQ(p.bytes, sim::kCameraImageBytes);
+    EXPECT_GE(p.groundColumns, 30);
+    EXPECT_GE(p.skyColumns, 30);
+    // At the camera's rate of simulated time, never two in one frame.
+    EXPECT_GE(p.stampUs - previous, periodUs);
+    EXPECT_GT(p.frame, previousFrame);
+    previous = p.stampUs;
+    previousFrame = p.frame;
+  }
+  // The window kept drawing while the sensor took its pictures: four seconds of flight (flown in
+  // about four seconds) give at least three frames a second. A sensor drawing the ground with the
+  // scene's anisotropic filtering took over a second a picture under a software driver.
+  std::cout << "[ figures  ] " << picturesInFlight << " pictures in " << framesFlying
+            << " window frames over 4 s of simulated time\n";
+  EXPECT_GE(framesFlying, 12);
+  EXPECT_LE(picturesInFlight, static_cast<std::size_t>(framesFlying));
+  EXPECT_GE(picturesInFlight, 3u);
+
+  // The overlay: x from −1 to −0.6 and y from −0.2 to 0.2 of the window; its top row shows the
+  // picture's sky, its bottom row its ground.
+  ASSERT_EQ(window.size(), static_cast<std::size_t>(width * height * 3));
+  auto windowAt = [&](double fx, double fy) {
+    const auto x = static_cast<std::size_t>(fx * width);
+    const auto y = static_cast<std::size_t>(fy * height);
+    const std::size_t i = (y * static_cast<std::size_t>(width) + x) * 3;
+    return std::array<int, 3>{window[i], window[i + 1], window[i + 2]};
+  };
+  const std::array<int, 3> top = windowAt(0.1, 0.59);
+  EXPECT_NEAR(top[0], 26, 3);
+  EXPECT_NEAR(top[1], 38, 3);
+  EXPECT_NEAR(top[2], 51, 3);
+  const std::array<int, 3> bottom = windowAt(0.1, 0.405);
+  EXPECT_GT(bottom[1], bottom[0] + 10);
+  EXPECT_GT(bottom[1], bottom[2] + 10);
+
+  // Kept for people to look at.
+  const fs::path shots = fs::path(AEROVANT_WORKING_ROOT).parent_path() / "screenshots";
+  fs::create_directories(shots);
+  stbi_flip_vertically_on_write(1);
+  EXPECT_NE(stbi_write_png((shots / "camera-sensor-window.png").c_str(), width, height, 3, window.data(), width * 3), 0);
+  EXPECT_NE(stbi_write_png((shots / "camera-sensor-picture.png").c_str(), sim::kCameraImageWidth,
+                           sim::kCameraImageHeight, 3, lastPixels.data(), sim::kCameraImageWidth * 3),
+            0);
+  stbi_flip_vertically_on_write(0);
 }
 
 }  // namespace

@@ -116,8 +116,10 @@ class FakeSurface : public CameraSurface {
   };
   std::vector<Shot>* shots;
   int* overlays;
+  const bool* readyNow;
 
-  FakeSurface(std::vector<Shot>& s, int& o) : shots(&s), overlays(&o) {}
+  FakeSurface(std::vector<Shot>& s, int& o, const bool& r) : shots(&s), overlays(&o), readyNow(&r) {}
+  bool ready() const override { return *readyNow; }
   void render(const Mat4f& view, const Mat4f& projection, const std::array<float, 3>& eye,
               std::vector<std::uint8_t>& pixels) override {
     shots->push_back({view, projection, eye, pixels.size()});
@@ -141,7 +143,7 @@ class CameraSensorNode : public ::testing::Test {
   std::unique_ptr<Camera> makeCamera(std::uint64_t rateHz, bool withSurface) {
     context.config.rate().battery = rateHz;
     return std::make_unique<Camera>(context,
-                                    withSurface ? std::make_unique<FakeSurface>(shots, overlays) : nullptr);
+                                    withSurface ? std::make_unique<FakeSurface>(shots, overlays, surfaceReady) : nullptr);
   }
   void tick(long long us) { clock.publish(Message<long long>(us)); }
 
@@ -158,6 +160,7 @@ class CameraSensorNode : public ::testing::Test {
   std::vector<msg::MonoCameraFrame> received;
   std::vector<FakeSurface::Shot> shots;
   int overlays = 0;
+  bool surfaceReady = true;
 };
 
 TEST_F(CameraSensorNode, RequestsAPictureOncePerPeriodOfSimulatedTime) {
@@ -214,6 +217,33 @@ TEST_F(CameraSensorNode, TwoRequestsBeforeAFrameGiveOnePictureWithTheLaterStamp)
   pose.orientation = frame.orientation;
   EXPECT_EQ(shots[0].view, cameraViewMatrix(pose));
   EXPECT_EQ(shots[0].projection, cameraProjectionMatrix());
+}
+
+// A surface that has spent its share of the GUI thread keeps the request waiting; the picture it
+// takes later is of the latest request and the latest drone state.
+TEST_F(CameraSensorNode, RequestWaitsWhileTheSurfaceIsNotReady) {
+  auto camera = makeCamera(20, true);
+  surfaceReady = false;
+  msg::DroneState state;
+  state.position = {0, 0, -1};
+  states.publish(Message<msg::DroneState>(state));
+  tick(0);
+  camera->captureFrame();
+  EXPECT_TRUE(camera->isCapturePending());
+  tick(50000);
+  state.position = {0, 0, -3};
+  states.publish(Message<msg::DroneState>(state));
+  camera->captureFrame();
+  EXPECT_TRUE(camera->isCapturePending());
+  EXPECT_TRUE(shots.empty());
+  EXPECT_TRUE(received.empty());
+
+  surfaceReady = true;
+  camera->captureFrame();
+  EXPECT_FALSE(camera->isCapturePending());
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].stamp, 50000);
+  EXPECT_NEAR(received[0].position[2], 3.5f, 1e-6f);
 }
 
 TEST_F(CameraSensorNode, ViewsAndOverlayComeFromTheSurface) {
