@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Photographs the window in flight: the built program on a fresh copy of the build's working root,
 # on a virtual screen of its own (xvfb-run, 1920 x 1080), the default mission started with the I
-# key; after SECONDS of flight the window is photographed with ImageMagick's import, scaled to WIDTH
-# pixels wide as an 8-bit PNG of at most 256 colours, and closed the way a window manager closes it.
+# key; SECONDS after the run has started the window is photographed with ImageMagick's import,
+# scaled to WIDTH pixels wide as an 8-bit PNG of at most 256 colours, and closed the way a window
+# manager closes it.
 # Usage: scripts/screenshot.sh [OUT.png] [WIDTH] [SECONDS]   (defaults: docs/window.png 720 6)
 # Build first (scripts/build.sh or scripts/run.sh).
 set -euo pipefail
