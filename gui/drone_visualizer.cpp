@@ -135,11 +135,15 @@ void DroneVisualizer::mainLoop() {
 }
 
 void DroneVisualizer::frame() {
+  FramePasses passes;
+  FramePassClock clock(passes);
   window.clear();
   window.beginFrame();
   window.updateMetrics();
+  clock.lap(&FramePasses::present);
 
   updateSession();
+  clock.lap(&FramePasses::session);
 
   const ImGuiIO& io = ImGui::GetIO();
   if (!io.WantCaptureMouse) {
@@ -155,10 +159,14 @@ void DroneVisualizer::frame() {
     updateWaypointCursor();
     pickSceneObjects();
     renderScene();
+    clock.lap(&FramePasses::scene);
     panelManager.drawAll();
+    clock.lap(&FramePasses::panels);
   }
 
   window.endFrame();
+  clock.lap(&FramePasses::present);
+  lastFramePasses = passes;
 }
 
 void DroneVisualizer::shutdown() {

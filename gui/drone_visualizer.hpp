@@ -12,6 +12,7 @@
 #include "gfx/picking.hpp"
 #include "gfx/scene_camera.hpp"
 #include "gfx/window.hpp"
+#include "gui/frame_passes.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/panel_manager.hpp"
 #include "gui/visualizer_host.hpp"
@@ -50,6 +51,8 @@ class DroneVisualizer : public Node {
   // The session shown now; null before set-up and after shut-down.
   session::VisualizerSession* getSession() const { return session.get(); }
   gfx::DroneRenderer* getRenderer() const { return renderer.get(); }
+  // GUI-thread CPU time of each pass of the last whole frame.
+  const FramePasses& getFramePasses() const { return lastFramePasses; }
 
   // Shader sources below the working root, each file falling back to the built-in program.
   static std::string readShaderFile(const std::string& path);
@@ -154,6 +157,7 @@ class DroneVisualizer : public Node {
   float followTime = 0.0f;
   // Scene positions of the configured waypoints, refilled by each picking step.
   std::vector<glm::vec3> pickedWaypointPositions;
+  FramePasses lastFramePasses;
 };
 
 }  // namespace aerovant::gui

@@ -58,8 +58,9 @@ Panel* PanelManager::togglePanel(PanelId id) {
 
 void PanelManager::drawAll() {
   // The panels of this pass, taken before any of them draws: the map may change under the loop.
-  std::vector<std::pair<PanelId, Panel*>> pass;
-  pass.reserve(panels.size());
+  // The list keeps its storage from frame to frame, so that a frame allocates nothing here.
+  std::vector<std::pair<PanelId, Panel*>>& pass = drawPass;
+  pass.clear();
   for (const auto& [id, panel] : panels) {
     pass.emplace_back(id, panel.get());
   }

@@ -52,6 +52,8 @@ class PanelManager {
   GUIContext* context = nullptr;
   bool drawing = false;
   std::vector<std::unique_ptr<Panel>> retired;
+  // The panels of the running (or last) drawing pass.
+  std::vector<std::pair<PanelId, Panel*>> drawPass;
 };
 
 }  // namespace aerovant::gui
