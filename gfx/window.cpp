@@ -91,7 +91,9 @@ Window::Window(const Context& context_, std::string title) : context(context_) {
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
-  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  // Keyboard navigation takes the keys only once its cursor is in use (see beginFrame): a panel that
+  // merely has the focus (clicked, or just appeared) leaves them to the scene.
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavNoCaptureKeyboard;
 
   contentScale = computeContentScale();
   const float base = kBaseFontPixels * contentScale;
@@ -132,6 +134,11 @@ void Window::beginFrame() {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
+  // With capture by focus switched off, a navigation cursor that a key has shown still keeps its keys.
+  ImGuiIO& io = ImGui::GetIO();
+  if (io.NavActive && io.NavVisible) {
+    io.WantCaptureKeyboard = true;
+  }
 }
 
 void Window::render() {

@@ -1,18 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <tuple>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <glad/gl.h>
 // GLFW after the loader.
 #include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 #include <stb_image_write.h>
 
@@ -551,6 +555,123 @@ TEST_F(OnScreenVisualizerSession, CameraSensorPicturesTheSceneAtItsRateAndTheWin
                            sim::kCameraImageHeight, 3, lastPixels.data(), sim::kCameraImageWidth * 3),
             0);
   stbi_flip_vertically_on_write(0);
+}
+
+// Keyboard navigation in a focused panel does not cut the scene off from its keys: a panel that
+// has the focus (a click, or its first appearance) leaves I/P/R/arrows to the visualizer; once a key
+// has moved the navigation cursor in it, the panel keeps the keys; an active text field takes the
+// typing and the visualizer sees none of it.
+TEST_F(OnScreenVisualizerSession, FocusedPanelLeavesTheSceneKeysAndATextFieldTakesTheTyping) {
+  DroneVisualizer visualizer(*context);
+  GUIContext& gui = visualizer.getGUIContext();
+  const GLFWkeyfun key = keyCallbackOf(visualizer);
+  GLFWwindow* handle = visualizer.getWindow().getHandle();
+  auto press = [&](int k) {
+    key(handle, k, 0, GLFW_PRESS, 0);
+    key(handle, k, 0, GLFW_RELEASE, 0);
+  };
+  // A panel of its own with a button and a text field, focused like a clicked window.
+  std::array<char, 32> typed{};
+  bool focusWindow = false;
+  bool focusField = false;
+  // Drawn in every frame after the script's step (the script's panel is the one dynamic panel), so
+  // that a character the step queues reaches the field before the frame ends.
+  auto drawProbe = [&] {
+    if (focusWindow) ImGui::SetNextWindowFocus();
+    focusWindow = false;
+    ImGui::SetNextWindowPos(ImVec2(600, 200));
+    if (ImGui::Begin("Keyboard Probe")) {
+      ImGui::Button("Probe Button");
+      if (focusField) ImGui::SetKeyboardFocusHere();
+      focusField = false;
+      ImGui::InputText("##typed", typed.data(), typed.size());
+    }
+    ImGui::End();
+  };
+  auto probed = [&](FrameScript::Step step) {
+    return [&drawProbe, step] {
+      const bool done = step();
+      drawProbe();
+      return done;
+    };
+  };
+  auto state = [&] { return gui.session->getRunState(); };
+  std::vector<std::pair<std::string, FrameScript::Step>> steps{
+          {"start",
+           [&] {
+             gui.startSimulation();
+             return true;
+           }},
+          {"running", [&] { return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None; }},
+          {"focus the probe",
+           [&] {
+             focusWindow = true;
+             return true;
+           }},
+          {"the probe has the focus and navigation",
+           [&] {
+             return ImGui::GetIO().NavActive;
+           }},
+          {"P pauses",
+           [&] {
+             EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard);
+             press(GLFW_KEY_P);
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::Pause);
+             return true;
+           }},
+          {"paused", [&] { return state() == SessionRunState::Paused && gui.sessionRequest == SessionRequest::None; }},
+          {"RIGHT speeds up",
+           [&] {
+             const float before = gui.session->getSpeed();
+             press(GLFW_KEY_RIGHT);
+             EXPECT_FLOAT_EQ(gui.session->getSpeed(), before + 0.1f);
+             return true;
+           }},
+          {"type into the field",
+           [&] {
+             focusField = true;
+             return true;
+           }},
+          {"the field is active", [&] { return ImGui::GetIO().WantCaptureKeyboard; }},
+          {"typing goes to the field",
+           [&] {
+             ImGui_ImplGlfw_CharCallback(handle, 'p');
+             press(GLFW_KEY_P);
+             press(GLFW_KEY_R);
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::None);
+             return true;
+           }},
+          {"the field holds the letter",
+           [&] {
+             EXPECT_EQ(state(), SessionRunState::Paused);
+             return std::string(typed.data()) == "p";
+           }},
+          {"leave the field and move the navigation cursor",
+           [&] {
+             ImGui::ClearActiveID();
+             focusWindow = true;
+             key(handle, GLFW_KEY_DOWN, 0, GLFW_PRESS, 0);
+             return true;
+           }},
+          {"the cursor is in use",
+           [&] {
+             key(handle, GLFW_KEY_DOWN, 0, GLFW_RELEASE, 0);
+             return ImGui::GetIO().NavVisible && ImGui::GetIO().WantCaptureKeyboard;
+           }},
+          {"the arrows now move the cursor, not the speed",
+           [&] {
+             const float before = gui.session->getSpeed();
+             press(GLFW_KEY_RIGHT);
+             press(GLFW_KEY_P);
+             EXPECT_EQ(gui.session->getSpeed(), before);
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::None);
+             return true;
+           }},
+  };
+  for (auto& step : steps) step.second = probed(step.second);
+  FrameScript script(visualizer, std::move(steps));
+  visualizer.run();
+  EXPECT_TRUE(script.finished());
 }
 
 }  // namespace
