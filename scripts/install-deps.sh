@@ -20,6 +20,8 @@ PACKAGES=(
   libgl-dev libgl1-mesa-dri python3-glad python3-minimal
   # headless display for GUI tests, and the tools that drive the real window in them
   xvfb xauth xdotool imagemagick python3-xlib
+  # reads the real window's texts back in the session test (finds buttons by their labels)
+  tesseract-ocr tesseract-ocr-eng
   # fonts
   fonts-noto-core fonts-noto-mono
   # icon font package comes from the npm registry

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -175,6 +177,31 @@ class ProgramWindow {
 
   void key(const std::string& name) const { runTool({"xdotool", "key", "--window", id_, name}); }
 
+  // A chord such as ctrl+a held for a few frames: this ImGui reads key states once a frame, so a
+  // press and release between two frames would go unseen.
+  void holdChord(const std::string& modifier, const std::string& name) const {
+    runTool({"xdotool", "keydown", "--window", id_, modifier});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    runTool({"xdotool", "keydown", "--window", id_, name});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    runTool({"xdotool", "keyup", "--window", id_, name});
+    runTool({"xdotool", "keyup", "--window", id_, modifier});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+  // Types text as characters, one every 120 ms.
+  void type(const std::string& text) const {
+    runTool({"xdotool", "type", "--window", id_, "--delay", "120", text});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+  // Turns the mouse wheel towards the user (content moves up) with the pointer at a point.
+  void scrollDown(int x, int y, int notches) const {
+    runTool({"xdotool", "mousemove", "--window", id_, "--sync", std::to_string(x), std::to_string(y)});
+    runTool({"xdotool", "click", "--repeat", std::to_string(notches), "--delay", "150", "5"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+
   // What a window manager sends when the user closes the window.
   void askToClose() const {
     const ToolResult sent =
@@ -194,6 +221,100 @@ class ProgramWindow {
   }
 
   std::string id_;
+};
+
+// A part of a window, in the window's own pixels.
+struct Region {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int centreX() const { return x + width / 2; }
+  int centreY() const { return y + height / 2; }
+  bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Region& r) {
+  return out << "(" << r.x << ", " << r.y << " " << r.width << "x" << r.height << ")";
+}
+
+// A word read off a picture with its place in the window.
+struct Word {
+  std::string text;
+  Region box;
+  int line = 0;  // words of one printed line share this number
+};
+
+// Reads a picture the way a person does: tesseract over a cut of it, enlarged and turned dark on
+// light (the program draws light text on dark panels). Words come back in reading order.
+class ScreenText {
+ public:
+  ScreenText(const Screenshot& picture, Region region) {
+    constexpr int kScale = 2;
+    const fs::path cut = picture.path().parent_path() / ("." + picture.path().stem().string() + "-read.png");
+    const std::string crop = std::to_string(region.width) + "x" + std::to_string(region.height) + "+" +
+                             std::to_string(region.x) + "+" + std::to_string(region.y);
+    const ToolResult cutDone = runTool({"convert", picture.path().string(), "-crop", crop, "+repage", "-resize",
+                                        std::to_string(100 * kScale) + "%", "-colorspace", "gray", "-negate",
+                                        cut.string()});
+    if (cutDone.exitCode != 0) throw std::runtime_error("convert failed on " + picture.path().string());
+    const ToolResult read = runTool({"tesseract", cut.string(), "stdout", "--psm", "11", "--dpi", "150", "tsv"}, std::chrono::seconds(60));
+    std::error_code ignored;
+    fs::remove(cut, ignored);
+    if (read.exitCode != 0) throw std::runtime_error("tesseract failed on " + picture.path().string());
+    // Columns: level page block par line word left top width height conf text.
+    for (const std::string& row : splitLines(read.out)) {
+      std::vector<std::string> f;
+      std::size_t start = 0;
+      for (std::size_t tab = row.find('\t'); tab != std::string::npos; tab = row.find('\t', start)) {
+        f.push_back(row.substr(start, tab - start));
+        start = tab + 1;
+      }
+      f.push_back(row.substr(start));
+      if (f.size() < 12 || f[0] != "5" || f[11].find_first_not_of(' ') == std::string::npos) continue;
+      Word word;
+      word.text = f[11];
+      word.box = {region.x + std::stoi(f[6]) / kScale, region.y + std::stoi(f[7]) / kScale,
+                  std::stoi(f[8]) / kScale, std::stoi(f[9]) / kScale};
+      word.line = std::stoi(f[2]) * 10000 + std::stoi(f[3]) * 100 + std::stoi(f[4]);
+      words_.push_back(word);
+    }
+  }
+
+  const std::vector<Word>& words() const { return words_; }
+
+  // Everything read, one printed line a line.
+  std::string all() const {
+    std::string text;
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      if (i > 0) text += words_[i].line == words_[i - 1].line ? " " : "\n";
+      text += words_[i].text;
+    }
+    return text;
+  }
+
+  // The place of a phrase (words in a row on one line), or nothing when it is not on the picture.
+  std::optional<Region> find(const std::string& phrase) const {
+    std::vector<std::string> wanted;
+    std::istringstream in(phrase);
+    for (std::string w; in >> w;) wanted.push_back(w);
+    if (wanted.empty()) return std::nullopt;
+    for (std::size_t i = 0; i + wanted.size() <= words_.size(); ++i) {
+      bool match = true;
+      for (std::size_t k = 0; k < wanted.size() && match; ++k) {
+        match = words_[i + k].line == words_[i].line && words_[i + k].text == wanted[k];
+      }
+      if (!match) continue;
+      const Region& first = words_[i].box;
+      const Region& last = words_[i + wanted.size() - 1].box;
+      const int top = std::min(first.y, last.y);
+      return Region{first.x, top, last.x + last.width - first.x, std::max(first.y + first.height, last.y + last.height) - top};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<Word> words_;
 };
 
 }  // namespace aerovant::e2e

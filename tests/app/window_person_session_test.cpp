@@ -1,0 +1,336 @@
+// A person's whole session in the real program's window, driven with keys and clicks and read off
+// the screen: fly the default mission, look at the results, replay the run from the run history,
+// save an edited copy of the mission, fly it and close the window during that run.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "core/temp_root.hpp"
+#include "e2e_support.hpp"
+#include "screen_driver.hpp"
+
+namespace aerovant::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+nlohmann::json readJsonFile(const fs::path& file) { return nlohmann::json::parse(readFile(file)); }
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(200ms);
+  }
+  return condition();
+}
+
+std::uintmax_t sizeOf(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
+// ImGui's menu bar background, drawn from the first frame on.
+constexpr Rgb kMenuBar{36, 36, 36};
+
+// Numbers with a decimal point on the line of a text that holds the given word.
+std::vector<double> numbersOnLineOf(const ScreenText& text, const std::string& word) {
+  std::vector<double> numbers;
+  for (const Word& w : text.words()) {
+    if (w.text != word) continue;
+    for (const Word& other : text.words()) {
+      if (other.line != w.line) continue;
+      static const std::regex decimal(R"(^-?\d+\.\d+$)");
+      if (std::regex_match(other.text, decimal)) numbers.push_back(std::stod(other.text));
+    }
+    break;
+  }
+  return numbers;
+}
+
+// The windows the program lays out at fixed fractions of its viewport; the texts inside are found
+// by reading them, as a person finds a button by its label.
+class OnScreenPersonSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (scripts/test.sh runs these under Xvfb)";
+    // One reader thread: the program and the renderer have the cores.
+    ::setenv("OMP_THREAD_LIMIT", "1", 1);
+    // A fresh root as the README's command gives the window: the build's working root.
+    fs::copy(fs::path(AEROVANT_WORKING_ROOT), root.path(), fs::copy_options::recursive);
+  }
+
+  void start() {
+    program = std::make_unique<ProgramRun>(root.path(), ProcessOptions{std::chrono::seconds(540)});
+    window = std::make_unique<ProgramWindow>(program->pid());
+    window->photographWhen("person-0-start", 700, 4, kMenuBar);
+    const auto [w, h] = window->size();
+    width = w;
+    height = h;
+    window->focus();
+  }
+
+  // Places of the program's windows, from the fractions of the viewport it gives them.
+  Region overview() const {
+    const int x = static_cast<int>(0.83 * width);
+    const int y = static_cast<int>(0.33 * height);
+    return {x, y, width - x, height - y};
+  }
+  // The manager, the plots and "Mission Complete" all open at 0.2 of the viewport, 0.6 of it in size.
+  Region centreWindow() const {
+    return {static_cast<int>(0.2 * width), static_cast<int>(0.2 * height), static_cast<int>(0.6 * width),
+            static_cast<int>(0.6 * height)};
+  }
+  Region editor() const {
+    return {static_cast<int>(0.25 * width), static_cast<int>(0.2 * height), static_cast<int>(0.5 * width),
+            static_cast<int>(0.6 * height)};
+  }
+  Region menus() const { return {0, 0, 320, 200}; }
+  // The replay bar's time line, centred on the bar's last line (the bar is see-through: the less
+  // of the scene around the text, the better it reads).
+  Region replayTimeLine() const { return {width / 2 - 200, height - 40, 400, 32}; }
+
+  // What a look at a region found: the picture, what was read on it and where the phrase is.
+  struct Seen {
+    std::unique_ptr<Screenshot> picture;
+    std::unique_ptr<ScreenText> text;
+    Region place;
+  };
+
+  // Photographs and reads a region until the phrase shows (frames are slow under a software renderer).
+  Seen waitForPhrase(const std::string& picture, Region region, const std::string& phrase,
+                     std::chrono::seconds limit = 60s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::string lastRead;
+    for (;;) {
+      Seen seen;
+      seen.picture = window->tryPhotograph(picture);
+      if (seen.picture != nullptr) {
+        seen.text = std::make_unique<ScreenText>(*seen.picture, region);
+        if (const auto found = seen.text->find(phrase)) {
+          seen.place = *found;
+          return seen;
+        }
+        lastRead = seen.text->all();
+      }
+      if (std::chrono::steady_clock::now() >= end) {
+        throw std::runtime_error("\"" + phrase + "\" did not show in " + picture + "; read:\n" + lastRead);
+      }
+      std::this_thread::sleep_for(300ms);
+    }
+  }
+
+  Region clickPhrase(const std::string& picture, Region region, const std::string& phrase) {
+    const Region place = waitForPhrase(picture, region, phrase).place;
+    window->click(place.centreX(), place.centreY());
+    return place;
+  }
+
+  std::vector<fs::path> runFolders() const {
+    std::vector<fs::path> folders;
+    const fs::path runs = root / "runs";
+    if (fs::is_directory(runs)) {
+      for (const auto& entry : fs::directory_iterator(runs)) folders.push_back(entry.path());
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+  }
+
+  testing::TempRoot root;
+  std::unique_ptr<ProgramRun> program;
+  std::unique_ptr<ProgramWindow> window;
+  int width = 0;
+  int height = 0;
+};
+
+TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAndClosesDuringItsRun) {
+  const auto begun = std::chrono::steady_clock::now();
+  start();
+  waitForPhrase("person-0-start", overview(), "Uninitialized");
+
+  // Start the default mission with I and play it at twice the speed (RIGHT ten times).
+  window->key("i");
+  ASSERT_TRUE(waitUntil([&] { return !runFolders().empty(); }, 60s)) << "no run folder";
+  const fs::path first = runFolders().front();
+  for (int i = 0; i < 10; ++i) window->key("Right");
+  const Seen running = waitForPhrase("person-1-overview-running", overview(), "Speed: 2.0x");
+  EXPECT_TRUE(running.text->find("Running")) << running.text->all();
+
+  // The mission ends the run by itself and the results window opens.
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(first / "summary.json"); }, 120s)) << "the first run did not end";
+  const double firstRunWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  {
+    const Seen complete = waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
+    const ScreenText& text = *complete.text;
+    EXPECT_TRUE(text.find("Triggered by event: Home Reached")) << text.all();
+    EXPECT_TRUE(text.find("Not processed: 3 | 0 | 0")) << text.all();
+    // The outcome is drawn in green.
+    const Region& status = complete.place;
+    int green = 0;
+    for (int y = status.y; y < status.y + status.height; ++y) {
+      for (int x = status.x; x < status.x + status.width; ++x) {
+        const Rgb c = complete.picture->at(x, y);
+        green += c.g > 200 && c.r < 90 && c.b < 90 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(green, 20) << "the outcome is not green in " << complete.picture->path();
+  }
+
+  // The plots of the whole run, opened and closed again with the overview's button.
+  const Region plots = *running.text->find("Plots");
+  window->click(plots.centreX(), plots.centreY());
+  waitForPhrase("person-2-plots", centreWindow(), "Display Events");
+  window->click(plots.centreX(), plots.centreY());
+  waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
+
+  // R resets the ended run (the results window closes with it); the run history is in the File menu.
+  window->key("r");
+  waitForPhrase("person-3-after-reset", overview(), "Uninitialized");
+  window->click(20, 10);
+  clickPhrase("person-4-file-menu", menus(), "Runs Menu");
+  clickPhrase("person-4-run-history", centreWindow(), "Internal Backup Default");
+  waitForPhrase("person-4-run-history", centreWindow(), "Selected Run Details");
+  // The details hold more than their pane: the wheel brings "Load Replay" up.
+  const Region manager = centreWindow();
+  window->scrollDown(manager.centreX(), manager.y + manager.height - 60, 5);
+  {
+    const Seen details = waitForPhrase("person-4-run-history", manager, "Load Replay");
+    EXPECT_TRUE(details.text->find("Ended with: internal_terminated")) << details.text->all();
+    window->click(details.place.centreX(), details.place.centreY());
+  }
+
+  // The replay opens paused at its start; the manager closes with its overview button.
+  waitForPhrase("person-5-replay-loaded", overview(), "Replay");
+  {
+    const Seen loaded = waitForPhrase("person-5-replay-loaded", replayTimeLine(), "Time");
+    const auto times = numbersOnLineOf(*loaded.text, "Time");
+    ASSERT_EQ(times.size(), 2u) << loaded.text->all();
+    EXPECT_EQ(times[0], 0.0);
+    EXPECT_NEAR(times[1], readJsonFile(first / "summary.json")["metadata"]["runtime_us"].get<double>() * 1e-6, 0.01);
+  }
+  clickPhrase("person-5-replay-loaded", overview(), "Menu");
+  std::this_thread::sleep_for(1s);
+  for (int i = 0; i < 10; ++i) window->key("Right");
+  window->key("p");
+  // Played to its end: the time line reads the duration twice.
+  std::vector<double> times;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto shot = window->tryPhotograph("person-6-replay-end");
+        if (shot == nullptr) return false;
+        times = numbersOnLineOf(ScreenText(*shot, replayTimeLine()), "Time");
+        return times.size() == 2 && times[1] > 20.0 && times[0] == times[1];
+      },
+      90s))
+      << "the replay did not reach its end";
+
+  // Back to the saved mission ("End Replay" loads it), then edit it from the Missions tab.
+  clickPhrase("person-6-replay-end", overview(), "End");
+  waitForPhrase("person-7-mission-loaded", overview(), "Uninitialized");
+  clickPhrase("person-7-mission-loaded", overview(), "Menu");
+  clickPhrase("person-7-missions", centreWindow(), "Missions");
+  // The tab opens on the loaded mission, selected.
+  waitForPhrase("person-7-missions", centreWindow(), "Status: LOADED");
+  window->scrollDown(manager.centreX(), manager.y + manager.height - 60, 5);
+  clickPhrase("person-7-missions", manager, "Edit Mission");
+
+  // One parameter changed: the seed of the sensors' noise, 42 to 7 (the field selects its text on a click).
+  const Region seedLabel = waitForPhrase("person-8-editor", editor(), "Seed").place;
+  window->click(seedLabel.x - 50, seedLabel.centreY());
+  window->type("7");
+  window->key("Tab");
+  waitForPhrase("person-8-editor", editor(), "Unsaved changes");
+
+  // Saved as a new mission under a name and file name of the person's own.
+  const Region editorFoot{editor().x, editor().y + editor().height / 2, editor().width, editor().height / 2};
+  clickPhrase("person-8-editor", editorFoot, "Save As New");
+  // The pop-up sits in the middle, above the editor's own foot buttons.
+  const Region popUp{static_cast<int>(0.3 * width), static_cast<int>(0.25 * height), static_cast<int>(0.4 * width),
+                     static_cast<int>(0.43 * height)};
+  const Region fileLabel = waitForPhrase("person-9-save-as-new", popUp, "Filename").place;
+  window->click(fileLabel.x - 50, fileLabel.centreY());
+  window->holdChord("ctrl", "a");
+  window->type("seed_seven");
+  const Region nameLabel = waitForPhrase("person-9-save-as-new", popUp, "Mission Name").place;
+  window->click(nameLabel.x - 50, nameLabel.centreY());
+  window->holdChord("ctrl", "a");
+  window->type("Seed Seven");
+  const Seen filled = waitForPhrase("person-9-save-as-new", popUp, "seed_seven");
+  const auto save = filled.text->find("Save");
+  ASSERT_TRUE(save) << filled.text->all();
+  window->click(save->centreX(), save->centreY());
+  const fs::path saved = root / "missions" / "seed_seven.json";
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(saved); }, 30s)) << "no mission file";
+  // The editor closes with the overview's Edit; the manager lists the new mission as loaded.
+  clickPhrase("person-10-saved", overview(), "Edit");
+  waitForPhrase("person-10-saved", centreWindow(), "Seed Seven");
+
+  // Start it, and close the window while it flies.
+  clickPhrase("person-10-saved", overview(), "Menu");
+  clickPhrase("person-11-second-run", overview(), "Start");
+  ASSERT_TRUE(waitUntil([&] { return runFolders().size() == 2; }, 60s)) << "no second run folder";
+  const fs::path second = runFolders().back();
+  ASSERT_TRUE(waitUntil([&] { return sizeOf(second / "state.csv") > 64 * 1024; }, 60s));
+  waitForPhrase("person-11-second-run", overview(), "Running");
+  window->askToClose();
+  const ProcessOutcome outcome = program->wait();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  std::cout << "first run ended after " << firstRunWall << " s; the whole session took " << wall << " s\n";
+
+  // Afterwards: a clean end, two complete runs with their summaries, the new mission file.
+  EXPECT_TRUE(outcome.endedByItself);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  const std::string log = readFile(root / "logs" / "runtime.log");
+  EXPECT_EQ(log.find("critical"), std::string::npos) << log;
+  ASSERT_EQ(runFolders().size(), 2u);
+
+  const nlohmann::json flown = readJsonFile(first / "summary.json");
+  EXPECT_EQ(flown["metadata"]["end_status"], "internal_terminated") << flown["metadata"];
+  EXPECT_EQ(flown["metadata"]["milestone_trigger"], "Home Reached") << flown["metadata"];
+  EXPECT_EQ(flown["FlightManager"]["waypoints_reached"], 3) << flown["FlightManager"];
+  ASSERT_TRUE(fs::exists(second / "summary.json"));
+  const nlohmann::json closed = readJsonFile(second / "summary.json");
+  EXPECT_EQ(closed["metadata"]["end_status"], "aborted_externally") << closed["metadata"];
+  EXPECT_EQ(closed["metadata"]["replay_available"], true) << closed["metadata"];
+
+  // Every recording of both runs: its header, then whole lines up to the run's end.
+  for (const fs::path& run : {first, second}) {
+    const double runtime = readJsonFile(run / "summary.json")["metadata"]["runtime_us"].get<double>();
+    for (const RecordingLayout& layout : recordingLayouts()) {
+      SCOPED_TRACE(run.filename().string() + "/" + layout.file);
+      ASSERT_TRUE(fs::exists(run / layout.file));
+      const auto lines = splitLines(readFile(run / layout.file));
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), layout.header);
+      if (layout.fields == 0) continue;
+      const auto rows = dataRows(run / layout.file);
+      ASSERT_FALSE(rows.empty());
+      for (const auto& row : rows) ASSERT_EQ(row.size(), layout.fields) << "a broken line";
+      if (std::string(layout.file) == "state.csv") {
+        EXPECT_NEAR(number(rows.back()[0]), runtime, 0.05e6) << "state.csv stops before the run's end";
+      }
+    }
+  }
+
+  // The new mission: the edited seed under the person's name, and the second run flew it.
+  const nlohmann::json mission = readJsonFile(saved);
+  EXPECT_EQ(mission["general"]["sensor_seed"], 7);
+  EXPECT_EQ(mission["metadata"]["mission_name"], "Seed Seven") << mission["metadata"];
+  const nlohmann::json used = readJsonFile(second / "config_used.json");
+  EXPECT_EQ(used["general"]["sensor_seed"], 7);
+  EXPECT_EQ(readJsonFile(first / "config_used.json")["general"]["sensor_seed"], 42);
+}
+
+}  // namespace
+}  // namespace aerovant::e2e
