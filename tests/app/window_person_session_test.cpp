@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <regex>
 #include <string>
@@ -72,7 +73,7 @@ class OnScreenPersonSession : public ::testing::Test {
   }
 
   void start() {
-    program = std::make_unique<ProgramRun>(root.path(), ProcessOptions{std::chrono::seconds(540)});
+    program = std::make_unique<ProgramRun>(root.path(), ProcessOptions{std::chrono::seconds(570)});
     window = std::make_unique<ProgramWindow>(program->pid());
     window->photographWhen("person-0-start", 700, 4, kMenuBar);
     const auto [w, h] = window->size();
@@ -155,7 +156,12 @@ class OnScreenPersonSession : public ::testing::Test {
 };
 
 TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAndClosesDuringItsRun) {
+  // Wall-clock milestones, for the figures (software rendering makes every frame slow).
   const auto begun = std::chrono::steady_clock::now();
+  const auto lap = [&](const char* what) {
+    std::cout << "[session] " << what << " after "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count() << " s\n";
+  };
   start();
   waitForPhrase("person-0-start", overview(), "Uninitialized");
 
@@ -164,12 +170,13 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   ASSERT_TRUE(waitUntil([&] { return !runFolders().empty(); }, 60s)) << "no run folder";
   const fs::path first = runFolders().front();
   for (int i = 0; i < 10; ++i) window->key("Right");
-  const Seen running = waitForPhrase("person-1-overview-running", overview(), "Speed: 2.0x");
-  EXPECT_TRUE(running.text->find("Running")) << running.text->all();
+  const Seen running = waitForPhrase("person-1-overview-running", overview(), "Running");
+  // The speed stays when the run ends: on a slow machine it may be read only then.
+  waitForPhrase("person-1-speed", overview(), "Speed: 2.0x");
 
   // The mission ends the run by itself and the results window opens.
   ASSERT_TRUE(waitUntil([&] { return fs::exists(first / "summary.json"); }, 120s)) << "the first run did not end";
-  const double firstRunWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  lap("the first run ended");
   {
     const Seen complete = waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
     const ScreenText& text = *complete.text;
@@ -191,6 +198,43 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   const Region plots = *running.text->find("Plots");
   window->click(plots.centreX(), plots.centreY());
   waitForPhrase("person-2-plots", centreWindow(), "Display Events");
+  {
+    // The altitude plot, third of its tab: the wheel brings it up. Its axis fits the data, so the tick "10"
+    // shows only when the altitude reached the second waypoint's 10 m, and the true altitude's line
+    // (deep sky blue) rises to that tick's row.
+    const Region plotsWindow = centreWindow();
+    std::optional<Seen> altitude;
+    std::optional<Region> ten;
+    const auto end = std::chrono::steady_clock::now() + 90s;
+    while (!ten && std::chrono::steady_clock::now() < end) {
+      Seen look = waitForPhrase("person-2-plots", plotsWindow, "Display Events");
+      const auto title = look.text->find("Z Over Time (ENU)");
+      if (title && title->y < plotsWindow.y + plotsWindow.height - 60) {
+        // In view with its axis: no more turning (a plot that has just come into view may show its
+        // default limits for a frame, so look again rather than turn past it).
+        for (const Word& w : look.text->words()) {
+          if (w.text == "10" && w.box.y > title->y && w.box.x < title->x - 200) ten = w.box;
+        }
+        look.place = *title;
+        altitude = std::move(look);
+      } else {
+        window->scrollDown(plotsWindow.centreX(), plotsWindow.y + plotsWindow.height * 2 / 3, 2);
+      }
+    }
+    ASSERT_TRUE(altitude && ten) << "no tick 10 on the altitude axis: "
+                                 << (altitude ? altitude->text->all() : std::string("the plot did not show"));
+    // The line is the legend's (0, 191, 255) blended over the plot's dark background: strong blue, some
+    // green, no red (the estimate is orange, the error green).
+    const auto trueLine = [](Rgb c) { return c.b > 150 && c.r < 60 && c.g > 100 && c.g < c.b; };
+    int top = altitude->picture->height();
+    for (int y = ten->centreY() - 20; y < ten->centreY() + 60; ++y) {
+      // Right of the legend, across the plot.
+      for (int x = ten->x + 100; x < altitude->place.centreX() + 300; ++x) {
+        if (trueLine(altitude->picture->at(x, y))) top = std::min(top, y);
+      }
+    }
+    EXPECT_LE(top, ten->centreY() + 2) << "the true altitude does not reach 10 m in " << altitude->picture->path();
+  }
   window->click(plots.centreX(), plots.centreY());
   waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
 
@@ -212,6 +256,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
 
   // The replay opens paused at its start; the manager closes with its overview button.
   waitForPhrase("person-5-replay-loaded", overview(), "Replay");
+  lap("the replay was loaded");
   {
     const Seen loaded = waitForPhrase("person-5-replay-loaded", replayTimeLine(), "Time");
     const auto times = numbersOnLineOf(*loaded.text, "Time");
@@ -234,6 +279,8 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
       },
       90s))
       << "the replay did not reach its end";
+
+  lap("the replay reached its end");
 
   // Back to the saved mission ("End Replay" loads it), then edit it from the Missions tab.
   clickPhrase("person-6-replay-end", overview(), "End");
@@ -272,6 +319,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   window->click(save->centreX(), save->centreY());
   const fs::path saved = root / "missions" / "seed_seven.json";
   ASSERT_TRUE(waitUntil([&] { return fs::exists(saved); }, 30s)) << "no mission file";
+  lap("the new mission was saved");
   // The editor closes with the overview's Edit; the manager lists the new mission as loaded.
   clickPhrase("person-10-saved", overview(), "Edit");
   waitForPhrase("person-10-saved", centreWindow(), "Seed Seven");
@@ -285,8 +333,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   waitForPhrase("person-11-second-run", overview(), "Running");
   window->askToClose();
   const ProcessOutcome outcome = program->wait();
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-  std::cout << "first run ended after " << firstRunWall << " s; the whole session took " << wall << " s\n";
+  lap("the program ended");
 
   // Afterwards: a clean end, two complete runs with their summaries, the new mission file.
   EXPECT_TRUE(outcome.endedByItself);
