@@ -163,14 +163,24 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
               << std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count() << " s\n";
   };
   start();
-  waitForPhrase("person-0-start", overview(), "Uninitialized");
+  // The overview's buttons keep their places while a live session is idle (and its top row always):
+  // read once, clicked later without reading again.
+  const Seen idle = waitForPhrase("person-0-start", overview(), "Uninitialized");
+  const auto overviewButton = [&](const std::string& label) {
+    const auto place = idle.text->find(label);
+    if (!place) throw std::runtime_error("no \"" + label + "\" in the overview: " + idle.text->all());
+    return *place;
+  };
+  const Region menuButton = overviewButton("Menu");
+  const Region editButton = overviewButton("Edit");
+  const Region startButton = overviewButton("Start");
 
   // Start the default mission with I and play it at twice the speed (RIGHT ten times).
   window->key("i");
   ASSERT_TRUE(waitUntil([&] { return !runFolders().empty(); }, 60s)) << "no run folder";
   const fs::path first = runFolders().front();
   for (int i = 0; i < 10; ++i) window->key("Right");
-  const Seen running = waitForPhrase("person-1-overview-running", overview(), "Running");
+  waitForPhrase("person-1-overview-running", overview(), "Running");
   // The speed stays when the run ends: on a slow machine it may be read only then.
   waitForPhrase("person-1-speed", overview(), "Speed: 2.0x");
 
@@ -195,7 +205,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   }
 
   // The plots of the whole run, opened and closed again with the overview's button.
-  const Region plots = *running.text->find("Plots");
+  const Region plots = overviewButton("Plots");
   window->click(plots.centreX(), plots.centreY());
   waitForPhrase("person-2-plots", centreWindow(), "Display Events");
   {
@@ -233,7 +243,9 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
         if (trueLine(altitude->picture->at(x, y))) top = std::min(top, y);
       }
     }
-    EXPECT_LE(top, ten->centreY() + 2) << "the true altitude does not reach 10 m in " << altitude->picture->path();
+    // The line at the plot's top edge is half clipped and partly covered by the estimate's: its first
+    // bright row may lie a few pixels lower (6 pixels are about a quarter of a metre on this axis).
+    EXPECT_LE(top, ten->centreY() + 6) << "the true altitude does not reach 10 m in " << altitude->picture->path();
   }
   window->click(plots.centreX(), plots.centreY());
   waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
@@ -264,7 +276,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     EXPECT_EQ(times[0], 0.0);
     EXPECT_NEAR(times[1], readJsonFile(first / "summary.json")["metadata"]["runtime_us"].get<double>() * 1e-6, 0.01);
   }
-  clickPhrase("person-5-replay-loaded", overview(), "Menu");
+  window->click(menuButton.centreX(), menuButton.centreY());
   std::this_thread::sleep_for(1s);
   for (int i = 0; i < 10; ++i) window->key("Right");
   window->key("p");
@@ -285,7 +297,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   // Back to the saved mission ("End Replay" loads it), then edit it from the Missions tab.
   clickPhrase("person-6-replay-end", overview(), "End");
   waitForPhrase("person-7-mission-loaded", overview(), "Uninitialized");
-  clickPhrase("person-7-mission-loaded", overview(), "Menu");
+  window->click(menuButton.centreX(), menuButton.centreY());
   clickPhrase("person-7-missions", centreWindow(), "Missions");
   // The tab opens on the loaded mission, selected.
   waitForPhrase("person-7-missions", centreWindow(), "Status: LOADED");
@@ -305,12 +317,13 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   // The pop-up sits in the middle, above the editor's own foot buttons.
   const Region popUp{static_cast<int>(0.3 * width), static_cast<int>(0.25 * height), static_cast<int>(0.4 * width),
                      static_cast<int>(0.43 * height)};
-  const Region fileLabel = waitForPhrase("person-9-save-as-new", popUp, "Filename").place;
-  window->click(fileLabel.x - 50, fileLabel.centreY());
+  const Seen dialog = waitForPhrase("person-9-save-as-new", popUp, "Filename");
+  const auto nameLabel = dialog.text->find("Mission Name");
+  ASSERT_TRUE(nameLabel) << dialog.text->all();
+  window->click(dialog.place.x - 50, dialog.place.centreY());
   window->holdChord("ctrl", "a");
   window->type("seed_seven");
-  const Region nameLabel = waitForPhrase("person-9-save-as-new", popUp, "Mission Name").place;
-  window->click(nameLabel.x - 50, nameLabel.centreY());
+  window->click(nameLabel->x - 50, nameLabel->centreY());
   window->holdChord("ctrl", "a");
   window->type("Seed Seven");
   const Seen filled = waitForPhrase("person-9-save-as-new", popUp, "seed_seven");
@@ -321,12 +334,12 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   ASSERT_TRUE(waitUntil([&] { return fs::exists(saved); }, 30s)) << "no mission file";
   lap("the new mission was saved");
   // The editor closes with the overview's Edit; the manager lists the new mission as loaded.
-  clickPhrase("person-10-saved", overview(), "Edit");
+  window->click(editButton.centreX(), editButton.centreY());
   waitForPhrase("person-10-saved", centreWindow(), "Seed Seven");
 
   // Start it, and close the window while it flies.
-  clickPhrase("person-10-saved", overview(), "Menu");
-  clickPhrase("person-11-second-run", overview(), "Start");
+  window->click(menuButton.centreX(), menuButton.centreY());
+  window->click(startButton.centreX(), startButton.centreY());
   ASSERT_TRUE(waitUntil([&] { return runFolders().size() == 2; }, 60s)) << "no second run folder";
   const fs::path second = runFolders().back();
   ASSERT_TRUE(waitUntil([&] { return sizeOf(second / "state.csv") > 64 * 1024; }, 60s));
