@@ -155,6 +155,9 @@ class DroneVisualizer : public Node {
   std::unique_ptr<gfx::TextMeasurer> textMeasurer;
   std::unordered_map<int, std::function<void()>> keyCallbacks;
   float followTime = 0.0f;
+  // What the scene draws in this frame, copied from the session under its data lock.
+  session::TelemetrySnapshot sceneSnapshot;
+  msg::MissionProgress sceneProgress;
   // Scene positions of the configured waypoints, refilled by each picking step.
   std::vector<glm::vec3> pickedWaypointPositions;
   FramePasses lastFramePasses;

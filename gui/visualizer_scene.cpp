@@ -76,10 +76,18 @@ void DroneVisualizer::updateScene() {
     // Once per 1/30 s of simulated time: a paused run does not advance.
     if (session->shouldRefresh() && renderer) {
       renderer->updateWindParticles(wind, camera.getPosition(), t, kSceneStepS);
-      const std::lock_guard lock(session->getDataMutex());
-      const session::TelemetrySnapshot& snapshot = session->getSnapshot();
-      renderer->appendTrajectoryPoints(toGlm(snapshot.truePosition), toGlm(snapshot.estimatePosition),
-                                       toGlm(session->getSetpointSnapshot().position));
+      glm::vec3 truePosition;
+      glm::vec3 estimatePosition;
+      glm::vec3 setpointPosition;
+      {
+        const std::lock_guard lock(session->getDataMutex());
+        const session::TelemetrySnapshot& snapshot = session->getSnapshot();
+        truePosition = toGlm(snapshot.truePosition);
+        estimatePosition = toGlm(snapshot.estimatePosition);
+        setpointPosition = toGlm(session->getSetpointSnapshot().position);
+      }
+      // Outside the lock: a buffer update may wait for the driver, and the simulation must not.
+      renderer->appendTrajectoryPoints(truePosition, estimatePosition, setpointPosition);
     }
   } else if (sceneUpdateAccumulatorS >= kSceneStepS) {
     // Reset, not reduced: at most 30 updates per wall-clock second.
@@ -102,15 +110,23 @@ void DroneVisualizer::renderScene() {
     return;
   }
   const auto [width, height] = window.getFramebufferSize();
-  const std::lock_guard lock(session->getDataMutex());
+  // The simulation writes the snapshot and the mission's progress under the data lock; the scene
+  // draws from copies, so the lock is never held while the driver renders (a software renderer
+  // can take tens of milliseconds, and the simulation thread would wait for it).
+  {
+    const std::lock_guard lock(session->getDataMutex());
+    sceneSnapshot = session->getSnapshot();
+    sceneProgress = session->getMissionProgress();
+  }
+  // Events are added on this thread only.
   const std::vector<session::EventMarker>& events = session->getEvents();
   // An idle live session shows the waypoints being edited; a run shows its mission's progress.
   const bool preview = !session->isReplay() && session->getRunState() == session::SessionRunState::Idle;
   const gfx::SceneMission mission =
-      preview ? gfx::SceneMission{&session->getConfig().mission()} : gfx::SceneMission{&session->getMissionProgress()};
+      preview ? gfx::SceneMission{&session->getConfig().mission()} : gfx::SceneMission{&sceneProgress};
   const glm::mat4 view = camera.getViewMatrix();
   const glm::mat4 projection = camera.getProjectionMatrix(static_cast<float>(width) / static_cast<float>(height));
-  renderer->render(preview, view, projection, camera.getPosition(), session->getSnapshot(), events, mission,
+  renderer->render(preview, view, projection, camera.getPosition(), sceneSnapshot, events, mission,
                    session->getConfig().general().use_real_state,
                    guiContext.waypointMode ? &guiContext.cursorPoint : nullptr);
   // The camera sensor's last picture over the scene (a live session's; a replay has none).
