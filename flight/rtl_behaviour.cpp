@@ -47,17 +47,22 @@ void RtlBehaviour::onState(const Eigen::Vector3d& position, const Eigen::Vector3
   orientation_ = orientation;
 }
 
+// Published after the lock is let go: the flight manager publishes to this node under its own
+// lock, and this node's events go to the flight manager.
 void RtlBehaviour::step(std::int64_t simTimeUs) {
-  std::lock_guard lock(mutex_);
-  if (simTimeUs < currentStepUs_) {
-    return;  // a pooled step that ran after a newer one
+  RtlActions actions;
+  {
+    std::lock_guard lock(mutex_);
+    if (simTimeUs < currentStepUs_) {
+      return;  // a pooled step that ran after a newer one
+    }
+    currentStepUs_ = simTimeUs;
+    VehicleSnapshot vehicle;
+    vehicle.position = position_;
+    vehicle.velocity = velocity_;
+    vehicle.yawRad = yawOf(orientation_);
+    actions = tracking_.step(simTimeUs, flightStatus_.mode, vehicle);
   }
-  currentStepUs_ = simTimeUs;
-  VehicleSnapshot vehicle;
-  vehicle.position = position_;
-  vehicle.velocity = velocity_;
-  vehicle.yawRad = yawOf(orientation_);
-  const auto actions = tracking_.step(simTimeUs, flightStatus_.mode, vehicle);
   if (actions.target) {
     targetPublisher_.publish(Message<msg::TrajectoryTarget>(*actions.target));
   }

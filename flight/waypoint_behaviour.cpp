@@ -70,18 +70,28 @@ void WaypointBehaviour::onState(const Eigen::Vector3d& position, const Eigen::Ve
   }
 }
 
+// Published after the lock is let go: the flight manager publishes to this node under its own
+// lock, and this node's reports go to the flight manager.
 void WaypointBehaviour::onMissionProgress(const msg::MissionProgress& progress) {
-  std::lock_guard lock(mutex_);
-  publish(tracking_.onMissionProgress(progress, flightStatus_.mode, vehicle()));
+  WaypointActions actions;
+  {
+    std::lock_guard lock(mutex_);
+    actions = tracking_.onMissionProgress(progress, flightStatus_.mode, vehicle());
+  }
+  publish(actions);
 }
 
 void WaypointBehaviour::step(std::int64_t simTimeUs) {
-  std::lock_guard lock(mutex_);
-  if (simTimeUs < currentStepUs_) {
-    return;  // a pooled step that ran after a newer one
+  WaypointActions actions;
+  {
+    std::lock_guard lock(mutex_);
+    if (simTimeUs < currentStepUs_) {
+      return;  // a pooled step that ran after a newer one
+    }
+    currentStepUs_ = simTimeUs;
+    actions = tracking_.step(simTimeUs, stateReceived_, flightStatus_.mode, vehicle());
   }
-  currentStepUs_ = simTimeUs;
-  publish(tracking_.step(simTimeUs, stateReceived_, flightStatus_.mode, vehicle()));
+  publish(actions);
 }
 
 void WaypointBehaviour::publish(const WaypointActions& actions) {
