@@ -2,6 +2,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,33 +65,46 @@ FlightOutcome flyDefaultMission(bool useRealState, std::uint64_t poolThreads = 0
   test::FlightNodeSet nodes(context);
 
   Node clockOwner(context, NodeType::Main);
+  // Pooled steps publish on the workers: what the probes below keep is shared with this thread.
+  std::mutex seen;
   Subscriber<NodeRequest> requests(context, &clockOwner, TopicKey::NodeRequest);
   requests.subscribeSync([&](const Message<NodeRequest>& m) {
+    const std::lock_guard lock(seen);
     outcome.stopRequested = outcome.stopRequested || m.get() == NodeRequest::Stop;
   });
   Subscriber<SimReportCmd> collector(context, &clockOwner, TopicKey::SimReport);
   collector.subscribeSync(
-      [&](const Message<SimReportCmd>& m) { outcome.report[std::string(toString(m.get().nodeType))] = m.get().report->document; },
+      [&](const Message<SimReportCmd>& m) {
+        const std::lock_guard lock(seen);
+        outcome.report[std::string(toString(m.get().nodeType))] = m.get().report->document;
+      },
       [](const Message<SimReportCmd>& m) { return m.get().kind == SimReportCmd::kReport; });
   Subscriber<msg::ActuatorFeedback> motors(context, &clockOwner, TopicKey::ActuatorFeedback);
   motors.subscribeSync([&](const Message<msg::ActuatorFeedback>& m) {
+    const std::lock_guard lock(seen);
     outcome.motorTemperatures[m.get().stamp] = m.get().temperatures;
   });
   Subscriber<msg::MissionEvent> events(context, &clockOwner, TopicKey::MissionEvent);
   events.subscribeSync([&](const Message<msg::MissionEvent>& m) {
+    const std::lock_guard lock(seen);
     if (m.get().type == msg::MissionEventType::HomeReached && !outcome.homeReachedUs) {
       outcome.homeReachedUs = m.get().stamp;
     }
   });
   Subscriber<msg::DroneState> truth(context, &clockOwner, TopicKey::DroneState);
-  truth.subscribeSync([&](const Message<msg::DroneState>& m) { outcome.lastTruth = m.get(); });
+  truth.subscribeSync([&](const Message<msg::DroneState>& m) {
+    const std::lock_guard lock(seen);
+    outcome.lastTruth = m.get();
+  });
   RtlView newest;
   Subscriber<msg::StateEstimate> estimates(context, &clockOwner, TopicKey::StateEstimate);
   estimates.subscribeSync([&](const Message<msg::StateEstimate>& m) {
+    const std::lock_guard lock(seen);
     newest = RtlView{m.get().position, yawOf(m.get().orientation)};
   });
   Subscriber<long long> tickEnd(context, &clockOwner, TopicKey::SimTime);
   tickEnd.subscribeSync([&](const Message<long long>& m) {
+    const std::lock_guard lock(seen);
     if (m.get() % 100050 == 0) outcome.rtlViews[m.get()] = newest;
   });
   Publisher<long long> clock(context, &clockOwner, TopicKey::SimTime);
@@ -105,6 +119,7 @@ FlightOutcome flyDefaultMission(bool useRealState, std::uint64_t poolThreads = 0
       // pool's ring while steps publish under their node locks.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    const std::lock_guard lock(seen);
     if (outcome.stopRequested) {
       break;
     }
