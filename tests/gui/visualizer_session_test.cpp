@@ -3,10 +3,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <cstdint>
 #include <iostream>
 #include <mutex>
 #include <optional>
