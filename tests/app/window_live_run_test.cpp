@@ -18,6 +18,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
+nlohmann::json readJsonFile(const fs::path& file) { return nlohmann::json::parse(readFile(file)); }
+
+// Polls until the condition holds or the time is up.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return condition();
+}
+
 // ImGui's menu bar background, drawn from the first frame on.
 constexpr Rgb kMenuBar{36, 36, 36};
 

@@ -25,6 +25,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
+nlohmann::json readJsonFile(const fs::path& file) { return nlohmann::json::parse(readFile(file)); }
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(200ms);
+  }
+  return condition();
+}
+
 std::uintmax_t sizeOf(const fs::path& file) {
   std::error_code ec;
   const auto size = fs::file_size(file, ec);
