@@ -14,6 +14,7 @@
 //   lengths along the run; fails when memory grows by 5 % or more over its last two thirds, a trail
 //   passes its bound, frame time grows, or the replay does not load at 50 Hz over the run's length.
 //   AEROVANT_LONG_RUN_CURVE=1 prints one line per sample to standard error.
+//   The tests run it in its default, short form (OnScreenWindowLongRun).
 #include <algorithm>
 #include <cmath>
 #include <chrono>
@@ -438,17 +439,27 @@ void BM_WindowLongRun(benchmark::State& state) {
       state.SkipWithError("too few samples of the run");
       return;
     }
-    // Memory and frame time over the last two thirds of the run (past its start-up).
-    const LongRunSample& first = samples[samples.size() / 3];
+    // Memory over the last two thirds of the run (past its start-up); frame time as the median of
+    // the sampled intervals' medians in the middle and the last third, so that one interval slowed
+    // by the rest of the machine does not count as growth.
+    const std::size_t third = samples.size() / 3;
+    const LongRunSample& first = samples[third];
     const LongRunSample& lastSample = samples.back();
     const double growth = (lastSample.rssMb - first.rssMb) / first.rssMb;
+    const auto frameMedianOver = [&samples](std::size_t from, std::size_t to) {
+      std::vector<double> medians;
+      for (std::size_t i = from; i < to; ++i) medians.push_back(samples[i].frameMedianMs);
+      return quantile(medians, 0.5);
+    };
+    const double middleFrameMs = frameMedianOver(third, 2 * third);
+    const double lastFrameMs = frameMedianOver(2 * third, samples.size());
     state.counters["run_s"] = finalTimeS;
     state.counters["rss_first_mb"] = samples.front().rssMb;
     state.counters["rss_third_mb"] = first.rssMb;
     state.counters["rss_last_mb"] = lastSample.rssMb;
     state.counters["rss_growth_pct"] = 100.0 * growth;
-    state.counters["frame_median_third_ms"] = first.frameMedianMs;
-    state.counters["frame_median_last_ms"] = lastSample.frameMedianMs;
+    state.counters["frame_median_middle_third_ms"] = middleFrameMs;
+    state.counters["frame_median_last_third_ms"] = lastFrameMs;
     state.counters["frame_p99_last_ms"] = lastSample.frameP99Ms;
     state.counters["trail_max_points"] = static_cast<double>(maxTrail);
     state.counters["replay_load_s"] = loadS;
@@ -463,7 +474,7 @@ void BM_WindowLongRun(benchmark::State& state) {
       state.SkipWithError("resident memory grew by 5 % or more");
     } else if (maxTrail > TrajectoryTrail::kMaxPoints || replayTrail > TrajectoryTrail::kMaxPoints) {
       state.SkipWithError("a trail passed its bound");
-    } else if (lastSample.frameMedianMs > 2.0 * first.frameMedianMs + 5.0) {
+    } else if (lastFrameMs > 2.0 * middleFrameMs + 5.0) {
       state.SkipWithError("frame time grew along the run");
     } else if (replayRate != 50.0f || std::abs(replayEnd - finalTimeS) > 1.0f ||
                std::abs(static_cast<double>(replaySlots) - 50.0 * replayEnd) > 2.0) {
