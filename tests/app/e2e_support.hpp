@@ -41,6 +41,26 @@ inline std::string readFile(const fs::path& path) {
   return content.str();
 }
 
+inline nlohmann::json readJsonFile(const fs::path& file) { return nlohmann::json::parse(readFile(file)); }
+
+// Size of a file that may not exist yet (0 then).
+inline std::uintmax_t sizeOf(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
+// Polls until the condition holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit,
+                      std::chrono::milliseconds poll = std::chrono::milliseconds(100)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(poll);
+  }
+  return condition();
+}
+
 inline void writeFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -18,18 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-nlohmann::json readJsonFile(const fs::path& file) { return nlohmann::json::parse(readFile(file)); }
-
-// Polls until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return condition();
-}
-
 // ImGui's menu bar background, drawn from the first frame on.
 constexpr Rgb kMenuBar{36, 36, 36};
 
@@ -39,12 +27,6 @@ double latestHeight(const fs::path& run) {
   // The last line may still be half written.
   if (lines.size() < 3) return 0.0;
   return -std::stod(splitFields(lines[lines.size() - 2])[3]);
-}
-
-std::uintmax_t sizeOf(const fs::path& file) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  return ec ? 0 : size;
 }
 
 // The program on a copy of the build's working root, driven with its keys as a person would.

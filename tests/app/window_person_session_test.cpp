@@ -25,21 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-nlohmann::json readJsonFile(const fs::path& file) { return nlohmann::json::parse(readFile(file)); }
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(200ms);
-  }
-  return condition();
-}
-
-std::uintmax_t sizeOf(const fs::path& file) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  return ec ? 0 : size;
+// The session's waits poll at a gentler pace than the helpers' default.
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  return waitUntil(condition, limit, 200ms);
 }
 
 // ImGui's menu bar background, drawn from the first frame on.
@@ -177,7 +165,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
 
   // Start the default mission with I and play it at twice the speed (RIGHT ten times).
   window->key("i");
-  ASSERT_TRUE(waitUntil([&] { return !runFolders().empty(); }, 60s)) << "no run folder";
+  ASSERT_TRUE(waitFor([&] { return !runFolders().empty(); }, 60s)) << "no run folder";
   const fs::path first = runFolders().front();
   for (int i = 0; i < 10; ++i) window->key("Right");
   waitForPhrase("person-1-overview-running", overview(), "Running");
@@ -185,7 +173,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   waitForPhrase("person-1-speed", overview(), "Speed: 2.0x");
 
   // The mission ends the run by itself and the results window opens.
-  ASSERT_TRUE(waitUntil([&] { return fs::exists(first / "summary.json"); }, 120s)) << "the first run did not end";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(first / "summary.json"); }, 120s)) << "the first run did not end";
   lap("the first run ended");
   {
     const Seen complete = waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
@@ -282,7 +270,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   window->key("p");
   // Played to its end: the time line reads the duration twice.
   std::vector<double> times;
-  ASSERT_TRUE(waitUntil(
+  ASSERT_TRUE(waitFor(
       [&] {
         const auto shot = window->tryPhotograph("person-6-replay-end");
         if (shot == nullptr) return false;
@@ -331,7 +319,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   ASSERT_TRUE(save) << filled.text->all();
   window->click(save->centreX(), save->centreY());
   const fs::path saved = root / "missions" / "seed_seven.json";
-  ASSERT_TRUE(waitUntil([&] { return fs::exists(saved); }, 30s)) << "no mission file";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(saved); }, 30s)) << "no mission file";
   lap("the new mission was saved");
   // The editor closes with the overview's Edit; the manager lists the new mission as loaded.
   window->click(editButton.centreX(), editButton.centreY());
@@ -340,9 +328,9 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   // Start it, and close the window while it flies.
   window->click(menuButton.centreX(), menuButton.centreY());
   window->click(startButton.centreX(), startButton.centreY());
-  ASSERT_TRUE(waitUntil([&] { return runFolders().size() == 2; }, 60s)) << "no second run folder";
+  ASSERT_TRUE(waitFor([&] { return runFolders().size() == 2; }, 60s)) << "no second run folder";
   const fs::path second = runFolders().back();
-  ASSERT_TRUE(waitUntil([&] { return sizeOf(second / "state.csv") > 64 * 1024; }, 60s));
+  ASSERT_TRUE(waitFor([&] { return sizeOf(second / "state.csv") > 64 * 1024; }, 60s));
   waitForPhrase("person-11-second-run", overview(), "Running");
   window->askToClose();
   const ProcessOutcome outcome = program->wait();
