@@ -74,6 +74,9 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
+// ImGui's menu bar background (0.14, 0.14, 0.14) in bytes, drawn from the first frame on.
+inline constexpr Rgb kMenuBar{36, 36, 36};
+
 inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
   return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }

@@ -18,9 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// ImGui's menu bar background, drawn from the first frame on.
-constexpr Rgb kMenuBar{36, 36, 36};
-
 // Height above the ground of the drone in the newest complete line of state.csv (z is down).
 double latestHeight(const fs::path& run) {
   const auto lines = splitLines(readFile(run / "state.csv"));

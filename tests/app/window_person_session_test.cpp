@@ -30,8 +30,6 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit)
   return waitUntil(condition, limit, 200ms);
 }
 
-// ImGui's menu bar background, drawn from the first frame on.
-constexpr Rgb kMenuBar{36, 36, 36};
 
 // Numbers with a decimal point on the line of a text that holds the given word.
 std::vector<double> numbersOnLineOf(const ScreenText& text, const std::string& word) {

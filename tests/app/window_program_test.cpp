@@ -11,10 +11,8 @@
 namespace aerovant::e2e {
 namespace {
 
-// The clear colour (0.1, 0.15, 0.2), which the scene covers, and ImGui's menu bar background
-// (0.14, 0.14, 0.14), in bytes.
+// The clear colour (0.1, 0.15, 0.2), which the scene covers, in bytes.
 constexpr Rgb kClearColour{26, 38, 51};
-constexpr Rgb kMenuBar{36, 36, 36};
 
 // Where the File menu and its Exit entry sit with the 14-pixel base font of a scale-1 screen.
 constexpr int kFileMenuX = 20;

@@ -18,7 +18,7 @@ using testing::ScratchDir;
 using testing::writeText;
 
 // A working root on disk, resolved the way the entry point resolves it.
-struct Root {
+struct ContextRoot {
   ScratchDir dir;
   fs::path path = fs::canonical(dir.path());
   fs::path operator/(const fs::path& rel) const { return path / rel; }
@@ -48,7 +48,7 @@ void writeRunFolder(const fs::path& folder, std::uint64_t number, const std::str
 }
 
 TEST(CatalogueContext, EmptyRootGetsFoldersAndTheBuiltInConfigurationInMemory) {
-  Root root;
+  ContextRoot root;
   {
     Context ctx(root.path);
     EXPECT_TRUE(fs::is_directory(root / "logs"));
@@ -76,7 +76,7 @@ TEST(CatalogueContext, EmptyRootGetsFoldersAndTheBuiltInConfigurationInMemory) {
 }
 
 TEST(CatalogueContext, NewestRunIsTheCurrentRun) {
-  Root root;
+  ContextRoot root;
   writeRunFolder(root / "runs" / "run_003_2025-01-01_12-00-00", 3, "a");
   writeRunFolder(root / "runs" / "run_007_2025-01-02_12-00-00", 7, "b");
   writeRunFolder(root / "runs" / "run_1000_2025-01-03_12-00-00", 1000, "c");
@@ -87,13 +87,13 @@ TEST(CatalogueContext, NewestRunIsTheCurrentRun) {
 }
 
 TEST(CatalogueContext, FileNamedRunsEndsConstruction) {
-  Root root;
+  ContextRoot root;
   writeText(root / "runs", "x");
   EXPECT_THROW(Context ctx(root.path), fs::filesystem_error);
 }
 
 TEST(CatalogueContext, PoolThreadsComeFromTheConfiguration) {
-  Root root;
+  ContextRoot root;
   Context ctx(root.path);
   ctx.config.general().central_thread_number = 2;
   ctx.InitializeThreadPool(16, "test_pool");
@@ -102,7 +102,7 @@ TEST(CatalogueContext, PoolThreadsComeFromTheConfiguration) {
   ctx.shutdownThreadPool();
 }
 
-void writeDefaultFile(const Root& root) {
+void writeDefaultFile(const ContextRoot& root) {
   ASSERT_TRUE(Config(makeDefaultMissionMetadata(root / "resources" / "config.json"))
                   .writeToFile((fs::create_directories(root / "resources"), root / "resources" / "config.json"))
                   .ok());
@@ -111,7 +111,7 @@ void writeDefaultFile(const Root& root) {
 double massOf(const Context& ctx) { return ctx.config.getDrone().mass; }
 
 TEST(CatalogueStartup, GoodDefaultAndNoMissionsLoadsTheDefault) {
-  Root root;
+  ContextRoot root;
   writeDefaultFile(root);
   const std::string before = readText(root / "resources" / "config.json");
   Context ctx(root.path);
@@ -128,7 +128,7 @@ TEST(CatalogueStartup, GoodDefaultAndNoMissionsLoadsTheDefault) {
 }
 
 TEST(CatalogueStartup, NewestDatedMissionThatLoadsWins) {
-  Root root;
+  ContextRoot root;
   writeDefaultFile(root);
   writeMissionFile(root / "missions" / "jan.json", "Jan", "id-jan", "2025-01-10_10-00-00", 1.1);
   writeMissionFile(root / "missions" / "mar.json", "Mar", "id-mar", "2025-03-10_10-00-00", 1.3);
@@ -156,7 +156,7 @@ TEST(CatalogueStartup, NewestDatedMissionThatLoadsWins) {
 }
 
 TEST(CatalogueStartup, UndatedMissionIsNeverChosen) {
-  Root root;
+  ContextRoot root;
   writeDefaultFile(root);
   writeMissionFile(root / "missions" / "only.json", "Only", "id-only", "", 1.7);
   Context ctx(root.path);
@@ -165,7 +165,7 @@ TEST(CatalogueStartup, UndatedMissionIsNeverChosen) {
 }
 
 TEST(CatalogueStartup, BrokenDefaultIsReplacedByTheBuiltInAndKeptAside) {
-  Root root;
+  ContextRoot root;
   writeText(root / "resources" / "config.json", "{\"general\": {\"gui_enabled\": fal");
   {
     Context ctx(root.path);
@@ -193,7 +193,7 @@ TEST(CatalogueStartup, BrokenDefaultIsReplacedByTheBuiltInAndKeptAside) {
 }
 
 TEST(CatalogueStartup, WrongTypesInTheDefaultFileLoadWithDefaults) {
-  Root root;
+  ContextRoot root;
   writeText(root / "resources" / "config.json",
             R"({"metadata": {"mission_name": "Mine", "mission_id": "m1"}, "drone": [1, 2], "rate": "fast",
                 "general": {"gui_enabled": "no"}, "wind_regions": {"a": 1}})");
@@ -204,7 +204,7 @@ TEST(CatalogueStartup, WrongTypesInTheDefaultFileLoadWithDefaults) {
 }
 
 TEST(CatalogueStartup, DefaultThatDisappearsFallsBackToTheBuiltInInMemory) {
-  Root root;
+  ContextRoot root;
   writeDefaultFile(root);
   Context ctx(root.path);
   const std::string firstId = ctx.missions.missions[0].mission_id;
@@ -221,7 +221,7 @@ TEST(CatalogueStartup, DefaultThatDisappearsFallsBackToTheBuiltInInMemory) {
 }
 
 TEST(CatalogueStartup, IdentifierRepairIsWrittenOnceAndThenStable) {
-  Root root;
+  ContextRoot root;
   writeDefaultFile(root);
   json doc = missionDocument("Lake", "", "2025-01-10_10-00-00", 1.4);
   doc["metadata"].erase("mission_id");
@@ -258,7 +258,7 @@ class CatalogueBrokenDefault : public ::testing::TestWithParam<BrokenDefaultCase
 
 TEST_P(CatalogueBrokenDefault, IsMovedAsideAndReplacedByTheBuiltIn) {
   const BrokenDefaultCase& c = GetParam();
-  Root root;
+  ContextRoot root;
   const fs::path file = root / "resources" / "config.json";
   writeText(file, c.content);
   if (c.sparseSize != 0) fs::resize_file(file, c.sparseSize);

@@ -29,7 +29,7 @@ using testing::writeText;
 constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
 constexpr const char* kNow = "2025-03-04_05-06-07";
 
-struct Root {
+struct FoldersRoot {
   ScratchDir dir;
   fs::path path = fs::canonical(dir.path());
 };
@@ -71,7 +71,7 @@ TEST(CatalogueRunFolders, NewRunIsNumberedAboveEveryListedRunAndEveryNumberInUse
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Root root;
+    FoldersRoot root;
     for (const auto& folder : c.foldersPresent) writeText(root.path / "runs" / folder / "mine.txt", folder);
     Context ctx(root.path);
     const std::set<std::string> before = names(ctx.runsPath);
@@ -108,7 +108,7 @@ TEST(CatalogueRunFolders, NumbersAreNeverWrappedToZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Root root;
+    FoldersRoot root;
     if (c.taken != nullptr) fs::create_directories(root.path / "runs" / c.taken);
     Context ctx(root.path);
     const std::set<std::string> before = names(ctx.runsPath);
@@ -123,7 +123,7 @@ TEST(CatalogueRunFolders, NumbersAreNeverWrappedToZero) {
 // programs started at once on one root do.
 TEST(CatalogueRunFolders, SimultaneousStartsEachGetTheirOwnNumber) {
   constexpr std::size_t kStarts = 8;
-  Root root;
+  FoldersRoot root;
   std::vector<std::unique_ptr<Context>> contexts;
   for (std::size_t i = 0; i < kStarts; ++i) contexts.push_back(std::make_unique<Context>(root.path));
   const std::vector<RunMetadata> listed = listedRuns({});
@@ -151,17 +151,17 @@ TEST(CatalogueRunFolders, SimultaneousStartsEachGetTheirOwnNumber) {
   EXPECT_EQ(names(root.path / "runs").size(), kStarts);
 }
 
-int linkRefused(const char*, const char*) {
+int linkAlwaysRefused(const char*, const char*) {
   errno = EPERM;
   return -1;
 }
 
 // A root on a file system without hard links still registers its runs.
 TEST(CatalogueRunFolders, RunIsRegisteredWithoutHardLinks) {
-  Root root;
+  FoldersRoot root;
   Context ctx(root.path);
   const detail::NoReplaceCalls saved = detail::noReplaceCalls();
-  detail::noReplaceCalls().link = &linkRefused;
+  detail::noReplaceCalls().link = &linkAlwaysRefused;
 
   const auto made = ctx.createNewRunFolder(ctx.getRuns(), kNow);
   ASSERT_TRUE(made.ok()) << made.error();

@@ -22,11 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::isFifo;
 using testing::readText;
 using testing::ScratchDir;
 using testing::writeText;
 
-struct Root {
+struct StartupRoot {
   ScratchDir dir;
   fs::path path = fs::canonical(dir.path());
   fs::path operator/(const fs::path& rel) const { return path / rel; }
@@ -43,7 +44,7 @@ std::size_t occurrences(const std::string& text, const std::string& piece) {
 // Typos in the default file: the program runs on defaults and says so on standard error, once per
 // line although the file is loaded twice, while runtime.log keeps to error lines.
 TEST(CatalogueStartupWarnings, ReplacedValuesAreShownOnStandardErrorOnly) {
-  Root root;
+  StartupRoot root;
   json doc = Config(makeDefaultMissionMetadata(root.defaultFile())).document;
   doc["drone"]["mass"] = "heavy";
   doc["general"].erase("gui_enabled");
@@ -84,10 +85,10 @@ TEST(CatalogueStartupWarnings, ReplacedValuesAreShownOnStandardErrorOnly) {
 // its own, written back once and kept from then on; nothing else in the file changes.
 TEST(CatalogueStartupIds, EachRootMadeFromTheShippedFileGetsItsOwnMissionId) {
   const std::string shipped = readText(fs::path(AEROVANT_SOURCE_DIR) / "resources" / "config.json");
-  Root first;
-  Root second;
+  StartupRoot first;
+  StartupRoot second;
   std::vector<std::string> ids;
-  for (const Root* root : {&first, &second}) {
+  for (const StartupRoot* root : {&first, &second}) {
     writeText(root->defaultFile(), shipped);
     ::testing::internal::CaptureStderr();
     Context ctx(root->path);
@@ -116,8 +117,6 @@ TEST(CatalogueStartupIds, EachRootMadeFromTheShippedFileGetsItsOwnMissionId) {
   EXPECT_EQ(readText(first.defaultFile()), repaired);
 }
 
-bool isFifo(const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }
-
 // A default file that is a link to a FIFO or a device cannot be read: the built-in configuration
 // runs in memory, and the link and what it leads to stay as they were. The FIFO comes first: were
 // the write to follow it, the device case (the machine's /dev/null) is not tried.
@@ -128,7 +127,7 @@ TEST(CatalogueStartupLinks, DefaultFileLinkedToAFifoOrADeviceIsLeftAlone) {
   };
   for (const Case& c : {Case{"FIFO", true}, Case{"character device", false}}) {
     SCOPED_TRACE(c.name);
-    Root root;
+    StartupRoot root;
     fs::create_directories(root / "resources");
     const fs::path target = c.fifo ? root / "pipe" : fs::path("/dev/null");
     if (c.fifo) {

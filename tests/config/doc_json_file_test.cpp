@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::isFifo;
 using testing::LogText;
 using testing::readText;
 using testing::ScratchDir;
@@ -181,8 +182,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-bool isFifo(const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }
 
 // Only a regular file, or a name not taken yet, is ever written; what a link leads to otherwise is
 // refused with an error line and left exactly as it was, the link too.

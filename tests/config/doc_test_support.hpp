@@ -25,6 +25,10 @@ inline void writeText(const std::filesystem::path& path, const std::string& text
   out << text;
 }
 
+inline bool isFifo(const std::filesystem::path& p) {
+  return std::filesystem::is_fifo(std::filesystem::symlink_status(p));
+}
+
 inline std::string readText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -11,6 +11,7 @@
 
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
+#include "eventually.hpp"
 #include "log_capture.hpp"
 #include "test_nodes.hpp"
 
@@ -24,15 +25,7 @@ struct Sample {
 };
 using SampleMessage = Message<Sample>;
 
-template <typename Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds bound = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using testing::eventually;
 
 class ConcurrencyPooledDelivery : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 
 #include "core/runtime_context.hpp"
 #include "core/thread_pool.hpp"
+#include "eventually.hpp"
 #include "log_capture.hpp"
 #include "test_nodes.hpp"
 
@@ -22,16 +23,7 @@ namespace {
 using concurrency::ThreadPool;
 using namespace std::chrono_literals;
 
-// Waits up to a generous bound for a condition that a correct pool makes true quickly.
-template <typename Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds bound = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using testing::eventually;
 
 // Holds a worker inside a task until opened.
 struct Gate {

@@ -21,7 +21,8 @@
 namespace aerovant::sim {
 namespace {
 
-using sensorstest::Recorder;
+template <typename T>
+using SensorRecorder = sensorstest::Recorder<T>;
 
 using EkfNode = sensorstest::SensorsContext;
 
@@ -71,7 +72,7 @@ TEST_F(EkfNode, NoiseModelFromTheEstimatorSection) {
 
 TEST_F(EkfNode, EverySensorRecordGivesOneEstimate) {
   Ekf ekf(context());
-  Recorder<msg::StateEstimate> out(context(), owner_.get(), TopicKey::StateEstimate);
+  SensorRecorder<msg::StateEstimate> out(context(), owner_.get(), TopicKey::StateEstimate);
   const msg::StateEstimate initial = ekf.currentEstimate();
 
   publish(TopicKey::ImuData, levelImu(1000));  // first record: discarded
@@ -128,7 +129,7 @@ TEST_F(EkfNode, PredictionTracesBeforeAndAfterTakingTheFilter) {
 }
 
 TEST_F(EkfNode, DestroyedEstimatorHearsNothing) {
-  Recorder<msg::StateEstimate> out(context(), owner_.get(), TopicKey::StateEstimate);
+  SensorRecorder<msg::StateEstimate> out(context(), owner_.get(), TopicKey::StateEstimate);
   {
     Ekf ekf(context());
     publish(TopicKey::ImuData, levelImu(0));
@@ -145,7 +146,7 @@ TEST_F(ConcurrencyEkfNode, PooledOperationsAndPublishingDoNotRace) {
   context().InitializeThreadPool(1024, "main_thread_pool");
   {
     Ekf ekf(context());
-    Recorder<msg::StateEstimate> out(context(), owner_.get(), TopicKey::StateEstimate);
+    SensorRecorder<msg::StateEstimate> out(context(), owner_.get(), TopicKey::StateEstimate);
     const Eigen::Vector3d field = context().config.getEstimator().magnetometer.earth_magnetic_field;
     auto imuFeeder = [&] {
       for (int k = 0; k < 600; ++k) {

@@ -26,7 +26,7 @@ msg::Waypoint waypoint(double x, double y, double z, std::uint32_t id, std::opti
 }
 
 // Everything the keeper sends, in order.
-struct Recorder {
+struct KeeperLog {
   std::vector<std::variant<msg::MissionProgress, MissionStatus>> sent;
 
   MissionKeeper::Outputs outputs() {
@@ -66,7 +66,7 @@ msg::WaypointProgress reportFor(const msg::MissionProgress& p, WaypointStatus st
 }
 
 TEST(MissionProgressKeeper, BuildsOneRecordPerWaypoint) {
-  Recorder rec;
+  KeeperLog rec;
   MissionKeeper keeper("FlightManager", threeWaypoints(), rec.outputs());
   const auto& p = keeper.progress();
   ASSERT_EQ(p.waypoints.size(), 3U);
@@ -86,7 +86,7 @@ TEST(MissionProgressKeeper, BuildsOneRecordPerWaypoint) {
 }
 
 TEST(MissionProgressKeeper, StartThenAdvanceNumbersRecordsAsTheyBecomeActive) {
-  Recorder rec;
+  KeeperLog rec;
   MissionKeeper keeper("FlightManager", threeWaypoints(), rec.outputs());
   keeper.startMission();
   EXPECT_EQ(rec.pattern(), "PS");
@@ -112,7 +112,7 @@ TEST(MissionProgressKeeper, StartThenAdvanceNumbersRecordsAsTheyBecomeActive) {
 }
 
 TEST(MissionProgressKeeper, AllReachedCompletesTheMission) {
-  Recorder rec;
+  KeeperLog rec;
   MissionKeeper keeper("FlightManager", threeWaypoints(), rec.outputs());
   keeper.startMission();
   for (int i = 0; i < 3; ++i) {
@@ -132,7 +132,7 @@ TEST(MissionProgressKeeper, AllReachedCompletesTheMission) {
 
 TEST(MissionProgressKeeper, TimeoutReportMovesOnLikeAReachedOne) {
   for (auto status : {WaypointStatus::Timeout, WaypointStatus::Skipped, WaypointStatus::Active}) {
-    Recorder rec;
+    KeeperLog rec;
     MissionKeeper keeper("FlightManager", threeWaypoints(), rec.outputs());
     keeper.startMission();
     keeper.onWaypointProgress(reportFor(keeper.progress(), status), 2'000'000);
@@ -146,7 +146,7 @@ TEST(MissionProgressKeeper, TimeoutReportMovesOnLikeAReachedOne) {
 }
 
 TEST(MissionProgressKeeper, ReportWithNothingActiveIsIgnored) {
-  Recorder rec;
+  KeeperLog rec;
   MissionParams one;
   one.waypoints = {waypoint(1, 0, -1, 0)};
   MissionKeeper keeper("FlightManager", one, rec.outputs());
@@ -178,7 +178,7 @@ TEST(MissionProgressKeeper, MissionEventsAppendTheirMilestone) {
                         {2, FlightMilestone::LandReached},
                         {9, std::nullopt}};
   for (const auto& c : cases) {
-    Recorder rec;
+    KeeperLog rec;
     MissionKeeper keeper("FlightManager", threeWaypoints(), rec.outputs());
     keeper.onMissionEvent(msg::MissionEvent{static_cast<msg::MissionEventType>(c.type), 5});
     EXPECT_EQ(rec.pattern(), "P") << int(c.type);
@@ -192,7 +192,7 @@ TEST(MissionProgressKeeper, MissionEventsAppendTheirMilestone) {
 }
 
 TEST(MissionProgressKeeper, AddedWaypointTakesTheNextIdAndLeavesTheActiveRecordAlone) {
-  Recorder rec;
+  KeeperLog rec;
   auto mission = threeWaypoints();
   mission.waypoints[0].id = 0;
   mission.waypoints[1].id = 1;
@@ -221,7 +221,7 @@ TEST(MissionProgressKeeper, AddedWaypointTakesTheNextIdAndLeavesTheActiveRecordA
 }
 
 TEST(MissionProgressKeeper, WaypointAddedAfterCompletionIsFlownAndCompletesAgain) {
-  Recorder rec;
+  KeeperLog rec;
   MissionParams one;
   one.waypoints = {waypoint(1, 0, -1, 0)};
   MissionKeeper keeper("FlightManager", one, rec.outputs());
@@ -239,7 +239,7 @@ TEST(MissionProgressKeeper, WaypointAddedAfterCompletionIsFlownAndCompletesAgain
 }
 
 TEST(MissionProgressKeeper, FirstWaypointOfAnEmptyMissionGetsIdZero) {
-  Recorder rec;
+  KeeperLog rec;
   MissionKeeper keeper("FlightManager", MissionParams{}, rec.outputs());
   EXPECT_FALSE(keeper.hasWaypoints());
   keeper.onWaypoint(waypoint(1, 1, -1, 42));
@@ -247,7 +247,7 @@ TEST(MissionProgressKeeper, FirstWaypointOfAnEmptyMissionGetsIdZero) {
 }
 
 TEST(MissionProgressKeeper, InvalidMissionPublishesProgressThenStatus) {
-  Recorder rec;
+  KeeperLog rec;
   MissionKeeper keeper("FlightManager", MissionParams{}, rec.outputs());
   keeper.declareInvalid();
   EXPECT_EQ(rec.pattern(), "PS");
@@ -256,7 +256,7 @@ TEST(MissionProgressKeeper, InvalidMissionPublishesProgressThenStatus) {
 }
 
 TEST(MissionProgressKeeper, ReturnHomeIsMarkedOnce) {
-  Recorder rec;
+  KeeperLog rec;
   MissionKeeper keeper("FlightManager", threeWaypoints(), rec.outputs());
   EXPECT_TRUE(keeper.startReturnToHome(7'000'000));
   EXPECT_FALSE(keeper.startReturnToHome(8'000'000));
@@ -275,7 +275,7 @@ TEST(MissionProgressKeeper, TerminalStatusFromTheRule) {
                         {FlightMilestone::LandReached, MissionStatus::Completed, "Mission completed"},
                         {FlightMilestone::SystemInitialized, MissionStatus::InProgress, ""}};
   for (const auto& c : cases) {
-    Recorder rec;
+    KeeperLog rec;
     MissionKeeper keeper("FlightManager", threeWaypoints(), rec.outputs());
     keeper.startMission();
     const EventRule rule{c.trigger, std::nullopt, std::nullopt, 52, true, false};

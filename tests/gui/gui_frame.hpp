@@ -3,6 +3,8 @@
 // An ImGui context without OpenGL set up like the program's: the working root's fonts (icons and
 // symbols merged) and the theme, on a 1600 x 900 display.
 
+#include <gtest/gtest.h>
+
 #include "gfx/gui_fonts.hpp"
 #include "gfx/theme.hpp"
 #include "gui/imgui_driver.hpp"
@@ -20,5 +22,20 @@ struct GuiFrame {
 
   ImGuiTestFrame imgui;
 };
+
+// The window of that name was drawn this frame at that place, and with that size unless its
+// width is given as 0.
+inline void expectPlace(const char* name, ImVec2 pos, ImVec2 size) {
+  SCOPED_TRACE(name);
+  const ImGuiWindow* window = ImGui::FindWindowByName(name);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->Active);
+  EXPECT_FLOAT_EQ(window->Pos.x, pos.x);
+  EXPECT_FLOAT_EQ(window->Pos.y, pos.y);
+  if (size.x > 0.0f) {
+    EXPECT_FLOAT_EQ(window->Size.x, size.x);
+    EXPECT_FLOAT_EQ(window->Size.y, size.y);
+  }
+}
 
 }  // namespace aerovant::testing

@@ -10,6 +10,10 @@
 
 namespace aerovant::testing {
 
+inline bool sameColour(const ImVec4& a, const ImVec4& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
 class ImGuiTestFrame {
  public:
   explicit ImGuiTestFrame(ImVec2 displaySize = ImVec2(1600.0f, 900.0f), float deltaTimeS = 1.0f / 60.0f) {

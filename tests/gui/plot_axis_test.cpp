@@ -77,7 +77,7 @@ TEST(PlotAxis, TicksAreRoundStepsInsideTheRangeWithRoomBetweenThem) {
   };
   for (const Case& c : cases) {
     const TickSet t = makeTicks(c.range, c.pixels, c.minPixelsPerTick);
-    SCOPED_TRACE(testing::Message() << c.range.min << ".." << c.range.max);
+    SCOPED_TRACE(::testing::Message() << c.range.min << ".." << c.range.max);
     EXPECT_NEAR(t.first, c.first, c.step * 1e-9);
     EXPECT_NEAR(t.step, c.step, c.step * 1e-9);
     EXPECT_EQ(t.count, c.count);

@@ -20,7 +20,7 @@ namespace {
 
 const ImVec2 kWindowSize(800.0f, 600.0f);
 
-bool sameColour(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+using testing::sameColour;
 
 class PlotFrame : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/imgui_test_frame.hpp"
 #include "gui/plot/plot_colours.hpp"
 #include "gui/plot/plot_layout.hpp"
 
@@ -58,7 +59,7 @@ TEST(PlotLayout, AnnotationsLieOnTheOffsetsSideAndStayInsideThePlot) {
   EXPECT_FLOAT_EQ(p.y, boundsMin.y);
 }
 
-bool sameColour(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+using testing::sameColour;
 
 TEST(PlotColours, TheCycleGivesDistinctOpaqueColoursAndStartsAgain) {
   const int n = cycleLength();

@@ -56,7 +56,7 @@ TEST(RunControl, ArrowKeysStepTheSpeedWithinItsRange) {
       {1.25f, kSpeedStep, 1.35f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.current << " + " << c.step);
+    SCOPED_TRACE(::testing::Message() << c.current << " + " << c.step);
     const std::optional<float> next = steppedSpeed(c.current, c.step);
     ASSERT_EQ(next.has_value(), c.next.has_value());
     if (next) {

@@ -13,6 +13,7 @@ namespace {
 
 using session::SessionRunState;
 using testing::DrawnText;
+using testing::expectPlace;
 using testing::findText;
 using testing::shown;
 
@@ -65,17 +66,6 @@ struct SimFixture {
     return text.has_value() && text->alpha() > 0.9f;
   }
 };
-
-void expectPlace(const char* name, ImVec2 pos, ImVec2 size) {
-  SCOPED_TRACE(name);
-  const ImGuiWindow* window = ImGui::FindWindowByName(name);
-  ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(window->Active);
-  EXPECT_FLOAT_EQ(window->Pos.x, pos.x);
-  EXPECT_FLOAT_EQ(window->Pos.y, pos.y);
-  EXPECT_FLOAT_EQ(window->Size.x, size.x);
-  EXPECT_FLOAT_EQ(window->Size.y, size.y);
-}
 
 TEST(SimPanelsOverview, PlaceOnA1600By900DisplayAndCollapsing) {
   SimFixture f;

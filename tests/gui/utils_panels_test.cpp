@@ -12,6 +12,7 @@
 namespace aerovant::gui {
 namespace {
 
+using testing::expectPlace;
 using testing::findText;
 using testing::shown;
 
@@ -34,19 +35,6 @@ struct UtilsFixture {
   GUIContext context{{}, MissionList{}};
   UtilsPanels panel{&context};
 };
-
-void expectPlace(const char* name, ImVec2 pos, ImVec2 size) {
-  SCOPED_TRACE(name);
-  const ImGuiWindow* window = ImGui::FindWindowByName(name);
-  ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(window->Active);
-  EXPECT_FLOAT_EQ(window->Pos.x, pos.x);
-  EXPECT_FLOAT_EQ(window->Pos.y, pos.y);
-  if (size.x > 0.0f) {
-    EXPECT_FLOAT_EQ(window->Size.x, size.x);
-    EXPECT_FLOAT_EQ(window->Size.y, size.y);
-  }
-}
 
 TEST(UtilityPanels, WindowsAndTheirPlacesOnA1600By900Display) {
   UtilsFixture f;

@@ -40,8 +40,8 @@ std::string readAll(const fs::path& path) {
 }
 
 // A node that publishes on behalf of the test.
-struct Source : Node {
-  explicit Source(RuntimeContext& context) : Node(context, NodeType::Main) {}
+struct PublishingNode : Node {
+  explicit PublishingNode(RuntimeContext& context) : Node(context, NodeType::Main) {}
 };
 
 class StateLoggerTest : public ::testing::Test {
@@ -71,7 +71,7 @@ TEST_F(StateLoggerTest, CreatesEveryFileWithItsHeaderAndTruncatesOldOnes) {
 }
 
 TEST_F(StateLoggerTest, PublishedMessagesBecomeLinesAndSilentTopicsKeepOnlyTheHeader) {
-  Source source(context);
+  PublishingNode source(context);
   {
     StateLogger logger(context, runPath);
     Publisher<msg::DroneState> states(context, &source, TopicKey::DroneState);
@@ -100,7 +100,7 @@ TEST_F(StateLoggerTest, PublishedMessagesBecomeLinesAndSilentTopicsKeepOnlyTheHe
 }
 
 TEST_F(StateLoggerTest, NothingReachesTheFilesAfterTheLoggerIsGone) {
-  Source source(context);
+  PublishingNode source(context);
   Publisher<msg::BarometerData> baro(context, &source, TopicKey::BarometerData);
   {
     StateLogger logger(context, runPath);
@@ -131,7 +131,7 @@ TEST_F(StateLoggerTest, MissingRunFolderFailsOnTheFirstFileAndCreatesNothing) {
 
 TEST_F(StateLoggerTest, FileThatCannotBeCreatedMidwayKeepsTheEarlierHeadersAndSubscribesNothing) {
   fs::create_directories(runPath / "setpoint.csv");  // the third file cannot be opened for writing
-  Source source(context);
+  PublishingNode source(context);
   Publisher<msg::DroneState> states(context, &source, TopicKey::DroneState);
   LogCapture capture(spdlog::level::err);
   try {
@@ -169,7 +169,7 @@ TEST_F(StateLoggerTest, FailedWritesAreReportedNamingTheFileAndMakeTheRecordingI
     fs::create_directories(run);
     if (c.fullDevice) fs::create_symlink("/dev/full", run / "imu.csv");
     LogCapture capture(spdlog::level::err);
-    Source source(context);
+    PublishingNode source(context);
     StateLogger logger(context, run);
     Publisher<msg::ImuData> imu(context, &source, TopicKey::ImuData);
     Publisher<msg::BarometerData> baro(context, &source, TopicKey::BarometerData);
@@ -260,7 +260,7 @@ TEST(ConcurrencyStateLogger, EveryTopicReachesItsOwnFileInWholeLines) {
   const fs::path run = root.path() / "run";
   fs::create_directories(run);
   context.InitializeThreadPool(3, 1024, "logger_test_pool");
-  Source source(context);
+  PublishingNode source(context);
   constexpr int kThreads = 4;
   constexpr int kPerThread = 150;
   std::set<std::int64_t> stamps;
