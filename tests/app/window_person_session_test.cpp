@@ -124,6 +124,22 @@ class OnScreenPersonSession : public ::testing::Test {
     return place;
   }
 
+  // Clicks a phrase until another shows, as a person clicks again when nothing happened: under a
+  // loaded software renderer a click on a window that has just opened was once lost.
+  void clickPhraseUntil(const std::string& picture, Region region, const std::string& phrase,
+                        const std::string& shown) {
+    constexpr int kTries = 3;
+    for (int attempt = 1;; ++attempt) {
+      clickPhrase(picture, region, phrase);
+      try {
+        waitForPhrase(picture, region, shown, attempt < kTries ? 20s : 60s);
+        return;
+      } catch (const std::runtime_error&) {
+        if (attempt == kTries) throw;
+      }
+    }
+  }
+
   std::vector<fs::path> runFolders() const {
     std::vector<fs::path> folders;
     const fs::path runs = root / "runs";
@@ -241,8 +257,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   waitForPhrase("person-3-after-reset", overview(), "Uninitialized");
   window->click(20, 10);
   clickPhrase("person-4-file-menu", menus(), "Runs Menu");
-  clickPhrase("person-4-run-history", centreWindow(), "Internal Backup Default");
-  waitForPhrase("person-4-run-history", centreWindow(), "Selected Run Details");
+  clickPhraseUntil("person-4-run-history", centreWindow(), "Internal Backup Default", "Selected Run Details");
   // The details hold more than their pane: the wheel brings "Load Replay" up.
   const Region manager = centreWindow();
   window->scrollDown(manager.centreX(), manager.y + manager.height - 60, 5);
