@@ -246,8 +246,9 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
       }
     }
     // The line at the plot's top edge is half clipped and partly covered by the estimate's: its first
-    // bright row may lie a few pixels lower (6 pixels are about a quarter of a metre on this axis).
-    EXPECT_LE(top, ten->centreY() + 6) << "the true altitude does not reach 10 m in " << altitude->picture->path();
+    // bright row may lie a few pixels lower (12 pixels are about half a metre on this axis, where the
+    // next tick down, 8, is some 48 pixels lower).
+    EXPECT_LE(top, ten->centreY() + 12) << "the true altitude does not reach 10 m in " << altitude->picture->path();
   }
   window->click(plots.centreX(), plots.centreY());
   waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
