@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -211,44 +213,70 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   window->click(plots.centreX(), plots.centreY());
   waitForPhrase("person-2-plots", centreWindow(), "Display Events");
   {
-    // The altitude plot, third of its tab: the wheel brings it up. Its axis fits the data, so the tick "10"
-    // shows only when the altitude reached the second waypoint's 10 m, and the true altitude's line
-    // (deep sky blue) rises to that tick's row.
+    // The altitude plot, third of its tab: the wheel brings it up. Its axis fits the data, so the highest
+    // altitude drawn (the true one in deep sky blue or the estimate in orange) touches the top of its
+    // area. How high that is depends on the frames: every history slot due since the last frame holds
+    // the values of that frame, so slow frames can step past the 10 m of the second waypoint.
     const Region plotsWindow = centreWindow();
+    const auto trueLine = [](Rgb c) { return c.b > 150 && c.r < 60 && c.g > 100 && c.g < c.b; };
+    const auto estimateLine = [](Rgb c) { return c.r > 120 && c.g > 50 && c.g * 4 < c.r * 3 && c.b < 60; };
+    // The area's border and background, lighter than the window's background around the plot.
+    const auto area = [](Rgb c) {
+      const auto near = [](Rgb a, Rgb b, int by) {
+        return std::abs(a.r - b.r) <= by && std::abs(a.g - b.g) <= by && std::abs(a.b - b.b) <= by;
+      };
+      return near(c, {66, 82, 99}, 10) || near(c, {46, 51, 61}, 8);
+    };
+    struct Fit {
+      int areaTop = -1;
+      int lineTop = -1;
+    };
     std::optional<Seen> altitude;
-    std::optional<Region> ten;
+    Fit fit;
     const auto end = std::chrono::steady_clock::now() + 90s;
-    while (!ten && std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end) {
       Seen look = waitForPhrase("person-2-plots", plotsWindow, "Display Events");
       const auto title = look.text->find("Z Over Time (ENU)");
-      if (title && title->y < plotsWindow.y + plotsWindow.height - 60) {
-        // In view with its axis: no more turning (a plot that has just come into view may show its
-        // default limits for a frame, so look again rather than turn past it).
-        for (const Word& w : look.text->words()) {
-          if (w.text == "10" && w.box.y > title->y && w.box.x < title->x - 200) ten = w.box;
-        }
-        look.place = *title;
-        altitude = std::move(look);
-      } else {
+      if (!title || title->y >= plotsWindow.y + plotsWindow.height - 100) {
         window->scrollDown(plotsWindow.centreX(), plotsWindow.y + plotsWindow.height * 2 / 3, 2);
+        continue;
       }
-    }
-    ASSERT_TRUE(altitude && ten) << "no tick 10 on the altitude axis: "
-                                 << (altitude ? altitude->text->all() : std::string("the plot did not show"));
-    // The line is the legend's (0, 191, 255) blended over the plot's dark background: strong blue, some
-    // green, no red (the estimate is orange, the error green).
-    const auto trueLine = [](Rgb c) { return c.b > 150 && c.r < 60 && c.g > 100 && c.g < c.b; };
-    int top = altitude->picture->height();
-    for (int y = ten->centreY() - 20; y < ten->centreY() + 60; ++y) {
-      // Right of the legend, across the plot.
-      for (int x = ten->x + 100; x < altitude->place.centreX() + 300; ++x) {
-        if (trueLine(altitude->picture->at(x, y))) top = std::min(top, y);
+      // In view: no more turning (a plot that has just come into view may show its default limits for
+      // a frame, so look again rather than turn past it).
+      const Screenshot& picture = *look.picture;
+      const int below = title->y + title->height;
+      std::vector<int> tops;
+      for (const int x : {title->centreX() - 200, title->centreX(), title->centreX() + 200}) {
+        for (int y = below; y < below + 40; ++y) {
+          if (area(picture.at(x, y))) {
+            tops.push_back(y);
+            break;
+          }
+        }
       }
+      std::sort(tops.begin(), tops.end());
+      fit = Fit{};
+      if (tops.size() == 3) fit.areaTop = tops[1];
+      // Right of the legend (top left of the area), across the plot.
+      for (int y = fit.areaTop - 2; fit.areaTop >= 0 && fit.lineTop < 0 && y < fit.areaTop + 150; ++y) {
+        for (int x = title->centreX() - 280; x < title->centreX() + 330; ++x) {
+          if (trueLine(picture.at(x, y)) || estimateLine(picture.at(x, y))) {
+            fit.lineTop = y;
+            break;
+          }
+        }
+      }
+      look.place = *title;
+      altitude = std::move(look);
+      // The line at the area's top edge is half clipped and the border is drawn over it.
+      if (fit.lineTop >= 0 && fit.lineTop - fit.areaTop <= 4) break;
     }
-    // The line at the plot's top edge is half clipped and partly covered by the estimate's: its first
-    // bright row may lie a few pixels lower (12 pixels are about half a metre on this axis, where the
-    // next tick down, 8, is some 48 pixels lower).
-    EXPECT_LE(top, ten->centreY() + 12) << "the true altitude does not reach 10 m in " << altitude->picture->path();
+    ASSERT_TRUE(altitude) << "the altitude plot did not show";
+    ASSERT_GE(fit.areaTop, 0) << "no plot area under the altitude plot's title in " << altitude->picture->path();
+    ASSERT_GE(fit.lineTop, 0) << "no altitude line in " << altitude->picture->path();
+    EXPECT_LE(fit.lineTop - fit.areaTop, 4) << "the altitude axis does not fit its data: its highest line is "
+                                            << fit.lineTop - fit.areaTop << " pixels below the top in "
+                                            << altitude->picture->path();
   }
   window->click(plots.centreX(), plots.centreY());
   waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
