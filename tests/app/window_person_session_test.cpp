@@ -32,7 +32,6 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit)
   return waitUntil(condition, limit, 200ms);
 }
 
-
 // Numbers with a decimal point on the line of a text that holds the given word.
 std::vector<double> numbersOnLineOf(const ScreenText& text, const std::string& word) {
   std::vector<double> numbers;
@@ -46,6 +45,49 @@ std::vector<double> numbersOnLineOf(const ScreenText& text, const std::string& w
     break;
   }
   return numbers;
+}
+
+// Where a time plot's area begins under its title, and the highest row of its first axis's lines
+// (the true value in deep sky blue, the estimate in orange) right of its legend; -1 when not found.
+struct PlotFit {
+  int areaTop = -1;
+  int lineTop = -1;
+};
+
+bool trueLine(Rgb c) { return c.b > 150 && c.r < 60 && c.g > 100 && c.g < c.b; }
+bool estimateLine(Rgb c) { return c.r > 120 && c.g > 50 && c.g * 4 < c.r * 3 && c.b < 60; }
+
+bool near(Rgb a, Rgb b, int by) {
+  return std::abs(a.r - b.r) <= by && std::abs(a.g - b.g) <= by && std::abs(a.b - b.b) <= by;
+}
+
+// The area's border and background, lighter than the window's background around the plot.
+bool plotArea(Rgb c) { return near(c, {66, 82, 99}, 10) || near(c, {46, 51, 61}, 8); }
+
+PlotFit plotFitUnder(const Screenshot& picture, const Region& title) {
+  PlotFit fit;
+  const int below = title.y + title.height;
+  std::vector<int> tops;
+  for (const int x : {title.centreX() - 200, title.centreX(), title.centreX() + 200}) {
+    for (int y = below; y < below + 40; ++y) {
+      if (plotArea(picture.at(x, y))) {
+        tops.push_back(y);
+        break;
+      }
+    }
+  }
+  if (tops.size() != 3) return fit;
+  std::sort(tops.begin(), tops.end());
+  fit.areaTop = tops[1];
+  for (int y = fit.areaTop - 2; y < fit.areaTop + 150; ++y) {
+    for (int x = title.centreX() - 280; x < title.centreX() + 330; ++x) {
+      if (trueLine(picture.at(x, y)) || estimateLine(picture.at(x, y))) {
+        fit.lineTop = y;
+        return fit;
+      }
+    }
+  }
+  return fit;
 }
 
 // The windows the program lays out at fixed fractions of its viewport; the texts inside are found
@@ -218,21 +260,8 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     // area. How high that is depends on the frames: every history slot due since the last frame holds
     // the values of that frame, so slow frames can step past the 10 m of the second waypoint.
     const Region plotsWindow = centreWindow();
-    const auto trueLine = [](Rgb c) { return c.b > 150 && c.r < 60 && c.g > 100 && c.g < c.b; };
-    const auto estimateLine = [](Rgb c) { return c.r > 120 && c.g > 50 && c.g * 4 < c.r * 3 && c.b < 60; };
-    // The area's border and background, lighter than the window's background around the plot.
-    const auto area = [](Rgb c) {
-      const auto near = [](Rgb a, Rgb b, int by) {
-        return std::abs(a.r - b.r) <= by && std::abs(a.g - b.g) <= by && std::abs(a.b - b.b) <= by;
-      };
-      return near(c, {66, 82, 99}, 10) || near(c, {46, 51, 61}, 8);
-    };
-    struct Fit {
-      int areaTop = -1;
-      int lineTop = -1;
-    };
     std::optional<Seen> altitude;
-    Fit fit;
+    PlotFit fit;
     const auto end = std::chrono::steady_clock::now() + 90s;
     while (std::chrono::steady_clock::now() < end) {
       Seen look = waitForPhrase("person-2-plots", plotsWindow, "Display Events");
@@ -243,29 +272,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
       }
       // In view: no more turning (a plot that has just come into view may show its default limits for
       // a frame, so look again rather than turn past it).
-      const Screenshot& picture = *look.picture;
-      const int below = title->y + title->height;
-      std::vector<int> tops;
-      for (const int x : {title->centreX() - 200, title->centreX(), title->centreX() + 200}) {
-        for (int y = below; y < below + 40; ++y) {
-          if (area(picture.at(x, y))) {
-            tops.push_back(y);
-            break;
-          }
-        }
-      }
-      std::sort(tops.begin(), tops.end());
-      fit = Fit{};
-      if (tops.size() == 3) fit.areaTop = tops[1];
-      // Right of the legend (top left of the area), across the plot.
-      for (int y = fit.areaTop - 2; fit.areaTop >= 0 && fit.lineTop < 0 && y < fit.areaTop + 150; ++y) {
-        for (int x = title->centreX() - 280; x < title->centreX() + 330; ++x) {
-          if (trueLine(picture.at(x, y)) || estimateLine(picture.at(x, y))) {
-            fit.lineTop = y;
-            break;
-          }
-        }
-      }
+      fit = plotFitUnder(*look.picture, *title);
       look.place = *title;
       altitude = std::move(look);
       // The line at the area's top edge is half clipped and the border is drawn over it.
