@@ -1,5 +1,5 @@
 // The whole window as a person sees it, on a display (run it under Xvfb, e.g.
-//   LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/gui_window_bench
+//   LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" build/bin/gui_window_bench
 // so that the window opens at 1536 x 864, 0.8 of that screen). Each benchmark is one pass of the
 // real frame loop on a fresh working root; the figures are counters.
 //

@@ -22,7 +22,7 @@ if [ -z "${AEROVANT_SCREENSHOT_DISPLAY:-}" ]; then
     { echo "screenshot: no build in $ROOT/build (run scripts/build.sh first)" >&2; exit 1; }
   mkdir -p "$(dirname "$OUT")"
   OUT="$(cd "$(dirname "$OUT")" && pwd)/$(basename "$OUT")"
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" env AEROVANT_SCREENSHOT_DISPLAY=1 bash "$0" "$OUT" "$WIDTH" "$FLIGHT"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" env AEROVANT_SCREENSHOT_DISPLAY=1 bash "$0" "$OUT" "$WIDTH" "$FLIGHT"
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/aerovant-screenshot-XXXXXX")"

@@ -9,8 +9,10 @@ bash scripts/install-deps.sh
 JOBS="$(nproc)"
 
 # Tests that open a window run on a virtual screen of their own (Mesa's software OpenGL, two
-# rendering threads), never on the desktop of whoever runs the script.
-RUN=(env LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1920x1080x24")
+# rendering threads), never on the desktop of whoever runs the script. Without -noreset the
+# server resets whenever its last client leaves, and a test connecting during that reset fails
+# to open the display.
+RUN=(env LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 
 echo "== include order of the areas"
 bash scripts/check-include-order.sh
