@@ -1,7 +1,8 @@
 #pragma once
 
 // A hidden GLFW window with an OpenGL 3.3 core context, shared by every GL test of the program, and an
-// offscreen colour+depth target to draw into and read back.
+// offscreen colour+depth target to draw into and read back. A window test (OnScreen*) ends GLFW and
+// with it this context: CTest runs each test in a process of its own; run by hand, filter them apart.
 
 #include <cstdint>
 #include <cstdlib>

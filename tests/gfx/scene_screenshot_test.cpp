@@ -36,9 +36,11 @@ std::filesystem::path screenshotFolder() {
 
 void savePng(const std::vector<std::uint8_t>& rgba, int width, int height, const std::string& name) {
   std::filesystem::create_directories(screenshotFolder());
+  // The flag is global to stb: set only for this write, so other writers in the process are unaffected.
   stbi_flip_vertically_on_write(1);
   const auto path = screenshotFolder() / name;
   EXPECT_NE(stbi_write_png(path.string().c_str(), width, height, 4, rgba.data(), width * 4), 0) << path;
+  stbi_flip_vertically_on_write(0);
 }
 
 class SceneScreenshot : public testing::GlTest {

@@ -34,6 +34,7 @@ std::vector<std::uint8_t> picture(int channels) {
 
 std::filesystem::path writePng(const TempRoot& root, int channels) {
   const auto path = root / ("picture" + std::to_string(channels) + ".png");
+  stbi_flip_vertically_on_write(0);  // the file's top row first, whatever another test left set
   EXPECT_NE(stbi_write_png(path.string().c_str(), 3, 2, channels, picture(channels).data(), 3 * channels), 0);
   return path;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 // clang-format off
 #include <glad/gl.h>
@@ -33,7 +34,8 @@ void fillRoot(const fs::path& root) {
 }
 
 // In a child process of its own (GLFW may already be up in this one), without a display. The child
-// ends with _exit: the logging library's flusher thread of the parent does not exist there.
+// ends with _exit: the logging library's flusher thread of the parent does not exist there. The
+// child runs the test again up to here and made its own root, which no destructor removes.
 TEST(WindowStartUp, NoDisplayRaisesTheGlfwFailure) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   testing::TempRoot root;
@@ -43,14 +45,17 @@ TEST(WindowStartUp, NoDisplayRaisesTheGlfwFailure) {
         glfwTerminate();
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
+        int code = 2;
         try {
           Window window(context, "Aerovant");
           window.shutdown();
         } catch (const exceptions::InitializationException& e) {
           std::fputs(e.what(), stderr);
-          ::_exit(std::string(e.what()) == "Initialization error: (Window) Failed to initialize GLFW" ? 0 : 1);
+          code = std::string(e.what()) == "Initialization error: (Window) Failed to initialize GLFW" ? 0 : 1;
         }
-        ::_exit(2);
+        std::error_code ignored;
+        fs::remove_all(root.path(), ignored);
+        ::_exit(code);
       },
       ::testing::ExitedWithCode(0), "");
 }
