@@ -120,13 +120,22 @@ class ProgramWindow {
  public:
   // Waits up to the deadline for the window to appear.
   ProgramWindow(pid_t pid, std::chrono::seconds deadline = std::chrono::seconds(60)) {
-    const ToolResult found = runTool(
-        {"xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Aerovant$"},
-        deadline);
-    if (!found.finished || found.exitCode != 0 || found.out.empty()) {
-      throw std::runtime_error("the program's window did not appear");
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + deadline;
+    // xdotool walks every window on the display and gives up with an X error when a window of
+    // another test closes under it: the search is then started again.
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+      if (left <= std::chrono::milliseconds(0)) throw std::runtime_error("the program's window did not appear");
+      const ToolResult found = runTool(
+          {"xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Aerovant$"},
+          left);
+      if (found.finished && found.exitCode == 0 && !found.out.empty()) {
+        id_ = found.out.substr(0, found.out.find('\n'));
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    id_ = found.out.substr(0, found.out.find('\n'));
   }
 
   const std::string& id() const { return id_; }
