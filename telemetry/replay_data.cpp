@@ -17,6 +17,11 @@ ReplayData::ReplayData(std::int64_t durationUs, std::uint64_t capacity, bool pre
     : rate(rateHz), history(capacity, prefill), duration(static_cast<float>(static_cast<double>(durationUs) * 1e-6)) {}
 
 void ReplayData::sampleAt(TelemetrySnapshot& snapshot, SetpointSnapshot& setpoint, float t) const {
+  // The end of the run is the last slot, whatever the rounding of duration × rate in floats.
+  if (t >= duration && history.capacity > 0) {
+    history.sampleSlot(snapshot, setpoint, history.capacity - 1);
+    return;
+  }
   history.sampleAt(snapshot, setpoint, t, rate);
 }
 

@@ -23,7 +23,7 @@ struct ReplayData {
   // Duration in µs of simulated time; the history gets `capacity` slots.
   ReplayData(std::int64_t durationUs, std::uint64_t capacity, bool prefill, float rateHz);
 
-  // The sample of time t (s) at the replay rate.
+  // The sample of time t (s) at the replay rate; the run's end (and beyond) is its last slot.
   void sampleAt(TelemetrySnapshot& snapshot, SetpointSnapshot& setpoint, float t) const;
   // While playing: moves the current waypoint on by at most one, once it was reached or the
   // next one was assigned by t.

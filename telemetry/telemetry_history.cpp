@@ -164,6 +164,15 @@ void TelemetryHistory::sampleAt(TelemetrySnapshot& snap, SetpointSnapshot& setpo
     index = slotOf(t - time.at(0), rateHz);
     if (index >= time.size) index = time.size - 1;
   }
+  // The single-precision product of a run's end can round up to the slot count: that is the last
+  // slot, not the first one again.
+  if (index >= capacity) index = capacity - 1;
+  sampleSlot(snap, setpoint, index);
+}
+
+void TelemetryHistory::sampleSlot(TelemetrySnapshot& snap, SetpointSnapshot& setpoint, std::uint64_t index) const {
+  if (capacity == 0) return;
+  if (index >= capacity) index = capacity - 1;
 
   snap.truePosition = read(truePosition, index);
   snap.trueVelocity = read(trueVelocity, index);

@@ -32,8 +32,11 @@ class TelemetryHistory {
 
   // Writes the sample of time t (s) into the snapshot and the setpoint: slot t × rate, counted
   // from the oldest stored sample once a live history has dropped samples, clamped to those
-  // stored. PID records, failure flags, the ellipsoid, stamps and flags are left as they were.
+  // stored; a time past the last slot reads the last slot. PID records, failure flags, the
+  // ellipsoid, stamps and flags are left as they were.
   void sampleAt(TelemetrySnapshot& snapshot, SetpointSnapshot& setpoint, float t, float rateHz) const;
+  // The same for a slot given by its index from the oldest stored sample (at most the last slot).
+  void sampleSlot(TelemetrySnapshot& snapshot, SetpointSnapshot& setpoint, std::uint64_t index) const;
 
   // True once a push has dropped the oldest sample of a history that started empty.
   bool hasWrapped() const noexcept { return wrapped_; }

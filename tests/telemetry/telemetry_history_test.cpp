@@ -293,6 +293,9 @@ TEST(TelemetryHistorySample, TimeSelectsTheSlotAtTheRate) {
                         {2.019f, 100},
                         {2.02f, 101},
                         {4.0f, 200},
+                        // Past the last slot: the last slot, not the first one again.
+                        {4.02f, 200},
+                        {100.0f, 200},
                         // Before the start: the first slot, not an index from a negative number.
                         {-1.0f, 0}};
   for (const Case& c : cases) {
