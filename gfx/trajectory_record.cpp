@@ -10,8 +10,9 @@ namespace aerovant {
 
 namespace {
 
+// One continuous line through the trail's points.
 std::unique_ptr<gfx::GpuMesh<gfx::PositionVertex>> emptyLineMesh(const gfx::MeshData<gfx::PositionVertex>& line) {
-  return std::make_unique<gfx::GpuMesh<gfx::PositionVertex>>(line, gfx::kLines, true, true);
+  return std::make_unique<gfx::GpuMesh<gfx::PositionVertex>>(line, gfx::kLineStrip, true, true);
 }
 
 }  // namespace
@@ -62,10 +63,12 @@ void TrajectoryRecord::draw(Shader& program, const glm::vec4& colour) const {
     mesh->draw(2.0F, 10.0F, false);
     return;
   }
-  const std::uint64_t flown = std::min(drawCount - drawCount % 2, trail.pointCount);
+  const std::uint64_t flown = std::min(drawCount, trail.pointCount);
   mesh->drawRange(0, flown, 2.0F, 10.0F, false);
+  // The faded part starts at the last flown point, so that no segment is left out between them.
+  const std::uint64_t from = flown > 0 ? flown - 1 : 0;
   program.setVec4("unColor", glm::vec4(colour.r, colour.g, colour.b, 0.2F));
-  mesh->drawRange(flown, trail.pointCount - flown, 2.0F, 10.0F, false);
+  mesh->drawRange(from, trail.pointCount - from, 2.0F, 10.0F, false);
 }
 
 }  // namespace aerovant

@@ -13,7 +13,7 @@ namespace aerovant {
 class Shader;
 
 // The line data of one drawn trajectory: its points, oldest first, with one index each (the mesh
-// draws them as line pairs: 0-1, 2-3, ...), the last point given and the point count.
+// draws them as one line strip: 0-1, 1-2, 2-3, ...), the last point given and the point count.
 struct TrajectoryTrail {
   // Beyond this many points the oldest kTrimPoints go, so that the copying stays rare.
   static constexpr std::uint64_t kMaxPoints = 2000;
@@ -37,8 +37,8 @@ class TrajectoryRecord {
   // Frees the trail's storage, zeroes its bookkeeping and replaces the mesh by an empty one;
   // `partial` is cleared, `drawCount` kept.
   void reset();
-  // The program must be current. Whole trail in `colour`; when partial, the flown part in `colour`
-  // and the rest at alpha 0.2.
+  // The program must be current. Whole trail in `colour`; when partial, the first `drawCount`
+  // points in `colour` and the line on from the last of them at alpha 0.2.
   void draw(Shader& program, const glm::vec4& colour) const;
 
   std::uint64_t drawCount = 0;

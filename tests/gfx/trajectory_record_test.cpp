@@ -43,19 +43,26 @@ class TrajectoryDraw : public GlTest {
     record.mesh->update(record.trail.line);
   }
 
-  // Green channel of each segment's middle pixel.
-  std::vector<int> drawAndRead(const TrajectoryRecord& record) {
-    OffscreenTarget target(64, 16);
+  // The record drawn in green over black into a width x height image, one unit a pixel; RGBA
+  // rows bottom first.
+  static std::vector<std::uint8_t> drawGreen(const TrajectoryRecord& record, int width, int height) {
+    OffscreenTarget target(width, height);
     EXPECT_TRUE(target.complete());
     target.clear(0, 0, 0);
     Shader program({shaderText("simple.vert"), shaderText("simple.frag")});
     program.use();
     program.setMat4("model", glm::mat4(1.0F));
     program.setMat4("view", glm::mat4(1.0F));
-    program.setMat4("projection", glm::ortho(0.0F, 64.0F, 0.0F, 16.0F, -1.0F, 1.0F));
+    program.setMat4("projection", glm::ortho(0.0F, static_cast<float>(width), 0.0F, static_cast<float>(height),
+                                             -1.0F, 1.0F));
     record.draw(program, {0.0F, 1.0F, 0.0F, 1.0F});
     glUseProgram(0);
-    const auto pixels = target.pixels();
+    return target.pixels();
+  }
+
+  // Green channel of each segment's middle pixel.
+  std::vector<int> drawAndRead(const TrajectoryRecord& record) {
+    const auto pixels = drawGreen(record, 64, 16);
     std::vector<int> green;
     for (int s = 0; s < kSegments; ++s) {
       const int x = 8 * s + 4;
@@ -77,7 +84,7 @@ TEST_F(TrajectoryDraw, FlownPartInFullColourTheRestFaded) {
       {false, 0, {full, full, full, full}},     // a live trail: whole
       {true, 0, {faded, faded, faded, faded}},  // replay at its start: all still to come
       {true, 4, {full, full, faded, faded}},    // two segments flown
-      {true, 5, {full, full, faded, faded}},    // an odd count waits for its partner
+      {true, 5, {full, full, faded, faded}},    // the fifth point only joins the next segment
       {true, 8, {full, full, full, full}},      // at the point count
       {true, 1000, {full, full, full, full}},   // beyond it
   };
@@ -91,6 +98,37 @@ TEST_F(TrajectoryDraw, FlownPartInFullColourTheRestFaded) {
     ASSERT_EQ(green.size(), c.green.size());
     for (std::size_t s = 0; s < green.size(); ++s) {
       EXPECT_NEAR(green[s], c.green[s], 2) << "segment " << s;
+    }
+  }
+}
+
+// A trail is one line through all its points: a staircase of seven points appended one by one
+// shows all six of its steps, whole or (in replay) flown and faded.
+TEST_F(TrajectoryDraw, TrailIsOneLineThroughEveryPoint) {
+  constexpr int kSize = 64;
+  const std::vector<glm::vec3> points{{4.5F, 4.5F, 0.0F},  {59.5F, 4.5F, 0.0F},  {59.5F, 20.5F, 0.0F},
+                                      {4.5F, 20.5F, 0.0F}, {4.5F, 36.5F, 0.0F},  {59.5F, 36.5F, 0.0F},
+                                      {59.5F, 52.5F, 0.0F}};
+  struct Case {
+    bool partial;
+    std::uint64_t drawCount;
+  };
+  for (const Case& c : {Case{false, 0}, Case{true, 3}, Case{true, 4}}) {
+    SCOPED_TRACE(::testing::Message() << "partial " << c.partial << " drawCount " << c.drawCount);
+    TrajectoryRecord record;
+    for (const glm::vec3& p : points) record.trail.append(p);
+    record.mesh->update(record.trail.line);
+    record.partial = c.partial;
+    record.drawCount = c.drawCount;
+    const auto pixels = drawGreen(record, kSize, kSize);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+      const glm::vec3 middle = 0.5F * (points[i] + points[i + 1]);
+      const auto x = static_cast<int>(middle.x);
+      const auto y = static_cast<int>(middle.y);
+      const int green = pixels[static_cast<std::size_t>((y * kSize + x) * 4 + 1)];
+      // Flown segments in full colour, the others faded (alpha 0.2 over black), none left out.
+      const bool flown = !c.partial || i + 1 < c.drawCount;
+      EXPECT_NEAR(green, flown ? 255 : 51, 2) << "segment " << i << " (" << x << ", " << y << ")";
     }
   }
 }
@@ -111,7 +149,7 @@ TEST_F(TrajectoryDraw, ResetEmptiesTheTrailAndKeepsTheDrawCount) {
   EXPECT_EQ(record.drawCount, 6U);
   ASSERT_NE(record.mesh, nullptr);
   EXPECT_EQ(record.mesh->count, 0U);
-  EXPECT_EQ(record.mesh->primitive, gfx::kLines);
+  EXPECT_EQ(record.mesh->primitive, gfx::kLineStrip);
   EXPECT_TRUE(record.mesh->dynamic);
   EXPECT_TRUE(record.mesh->indexed);
   EXPECT_EQ(drawAndRead(record), (std::vector<int>{0, 0, 0, 0}));

@@ -23,7 +23,7 @@ using testing::SceneRoot;
 const std::string kTrimLine =
     "trace|[DroneVisualizer] Trajectory geometry exceeded limit 2001. Trimming first 100 positions";
 
-// Indices must name their own positions, or the line pairs of the mesh join the wrong points.
+// Indices must name their own positions, or the mesh's line joins the wrong points.
 void expectIndicesArePositions(const TrajectoryTrail& trail) {
   ASSERT_EQ(trail.line.indices.size(), trail.line.vertices.size());
   for (std::size_t i = 0; i < trail.line.indices.size(); ++i) {
@@ -128,7 +128,7 @@ TEST_F(RendererTrails, AppendGoesToEachTrajectoryAndReachesTheGpu) {
     SCOPED_TRACE(i);
     const TrajectoryRecord& record = renderer->trajectories()[i];
     EXPECT_EQ(record.trail.pointCount, 3U);
-    EXPECT_EQ(record.mesh->count, 2U);  // one segment; the third point waits for its partner
+    EXPECT_EQ(record.mesh->count, 3U);  // one line through the three points
     EXPECT_EQ(uploaded(record), expected[i]);
     EXPECT_FALSE(record.partial);  // a live run draws its trails whole
   }
