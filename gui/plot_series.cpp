@@ -112,12 +112,13 @@ void drawEventMarkers(const std::vector<session::EventMarker>& events) {
     const double y = eventMarkerHeight(marker.plotHeight, plot::getPlotLimits().y.max);
     const ImVec4 colour = toImVec4(marker.colour);
     plot::pushStyleColour(plot::Colour::Line, colour);
-    plot::plotInfLines("##vline", &marker.time, 1);
+    // A marker is placed from the limits it is drawn in: fitting it would move the next frame's axes.
+    plot::plotInfLines("##vline", &marker.time, 1, plot::Orientation::Vertical, plot::Fit::None);
     plot::popStyleColour();
     plot::pushStyleColour(plot::Colour::MarkerFill, colour);
     plot::setNextMarkerStyle(plot::Marker::Circle, 6.0f, plot::kAutoColour, -1.0f, plot::kAutoColour);
     const float yPoint = static_cast<float>(y);
-    plot::plotScatter("##marker", &marker.time, &yPoint, 1);
+    plot::plotScatter("##marker", &marker.time, &yPoint, 1, static_cast<int>(sizeof(float)), plot::Fit::None);
     plot::popStyleColour();
     plot::annotation(marker.time, y, plot::getLastItemColour(), ImVec2(1.0f, 5.0f), "%s", marker.label.c_str());
   }
@@ -126,6 +127,10 @@ void drawEventMarkers(const std::vector<session::EventMarker>& events) {
 void plotSeries(const FloatRing& time, std::span<const PlotSeries> series,
                 const std::vector<session::EventMarker>* events, const PlotCursor& cursor,
                 std::span<const PlotReferenceLine> references) {
+  // The cursor moves on every frame of a live run and a reference line may lie far from the data:
+  // both are in the axes of the frame that draws them, not only of the next.
+  if (cursor.visible) plot::setupAxisInclude(plot::Axis::X1, static_cast<float>(cursor.time));
+  for (const PlotReferenceLine& line : references) plot::setupAxisInclude(plot::Axis::Y1, line.value);
   if (events != nullptr) drawEventMarkers(*events);
   if (cursor.visible) {
     const float at = static_cast<float>(cursor.time);

@@ -57,7 +57,9 @@ void plotTimeSeries(const char* title, const session::FloatRing& time, std::span
                     const std::vector<session::EventMarker>* events, const PlotCursor& cursor, const char* yLabel,
                     const char* y2Label, std::span<const PlotReferenceLine> references = {});
 
-// Fills the open plot (markers, cursor, reference lines, series) and ends it.
+// Fills the open plot (markers, cursor, reference lines, series) and ends it. Called before any
+// item of the plot, so that the axes of this frame reach the cursor (x) and the reference lines
+// (y) as well as the series; the event markers take no part in the fit.
 void plotSeries(const session::FloatRing& time, std::span<const PlotSeries> series,
                 const std::vector<session::EventMarker>* events, const PlotCursor& cursor,
                 std::span<const PlotReferenceLine> references = {});

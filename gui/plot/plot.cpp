@@ -207,7 +207,14 @@ void lockSetup(Context& context) {
   context.setupLocked = true;
   PlotState& plot = *context.current;
   for (AxisState& axis : plot.axes) {
-    if (axis.enabled) axis.limits = axis.forced ? axis.forcedLimits : axis.fitted;
+    if (!axis.enabled) continue;
+    if (axis.forced) {
+      axis.limits = axis.forcedLimits;
+    } else if (axis.included.empty()) {
+      axis.limits = axis.fitted;
+    } else {
+      axis.limits = {std::min(axis.fitted.min, axis.included.min), std::max(axis.fitted.max, axis.included.max)};
+    }
   }
   const float lineHeight = ImGui::GetTextLineHeight();
   const ImRect& frame = plot.frame;
@@ -516,6 +523,7 @@ bool beginPlot(const char* title, const ImVec2& size) {
     axis.enabled = false;
     axis.forced = false;
     axis.extent = Extent{};
+    axis.included = Extent{};
     axis.labelOffset = -1;
     axis.ticks = TickSet{};
   }
@@ -576,6 +584,14 @@ void setupAxisLimits(Axis axis, double min, double max) {
   state.forcedLimits = sanitizeRange(min, max);
 }
 
+void setupAxisInclude(Axis axis, double value) {
+  Context* context = gPlotContext;
+  if (context == nullptr || context->current == nullptr || context->setupLocked) return;
+  AxisState& state = context->current->axis(axis);
+  state.included.add(value);
+  state.extent.add(value);
+}
+
 void setAxis(Axis yAxis) {
   Context* context = gPlotContext;
   if (context == nullptr || context->current == nullptr || yAxis == Axis::X1) return;
@@ -615,7 +631,7 @@ void plotLine(const char* label, const float* xs, const float* ys, int count, in
   if (plot.areaValid) drawPolyline(context->drawList, context->points, toU32(colour));
 }
 
-void plotScatter(const char* label, const float* xs, const float* ys, int count, int strideBytes) {
+void plotScatter(const char* label, const float* xs, const float* ys, int count, int strideBytes, Fit fit) {
   Context* context = gPlotContext;
   if (context == nullptr || context->current == nullptr) return;
   lockSetup(*context);
@@ -652,8 +668,10 @@ void plotScatter(const char* label, const float* xs, const float* ys, int count,
     const float px = xv[i];
     const float py = yv[i];
     if (!std::isfinite(px) || !std::isfinite(py)) continue;
-    x.extent.add(px);
-    y.extent.add(py);
+    if (fit == Fit::Widen) {
+      x.extent.add(px);
+      y.extent.add(py);
+    }
     const ImVec2 centre(x.map.toPixel(px), y.map.toPixel(py));
     if (!plot.areaValid || centre.x < plot.area.Min.x - radius || centre.x > plot.area.Max.x + radius ||
         centre.y < plot.area.Min.y - radius || centre.y > plot.area.Max.y + radius) {
@@ -664,7 +682,7 @@ void plotScatter(const char* label, const float* xs, const float* ys, int count,
   }
 }
 
-void plotInfLines(const char* label, const float* values, int count, Orientation orientation) {
+void plotInfLines(const char* label, const float* values, int count, Orientation orientation, Fit fit) {
   Context* context = gPlotContext;
   if (context == nullptr || context->current == nullptr) return;
   lockSetup(*context);
@@ -677,11 +695,14 @@ void plotInfLines(const char* label, const float* values, int count, Orientation
   ++item.calls;
   if (count <= 0 || values == nullptr) return;
   item.samples += count;
+  AxisState& axis = orientation == Orientation::Vertical ? plot.axis(Axis::X1) : plot.axis(effectiveY(*context));
+  if (fit == Fit::Widen) {
+    for (int i = 0; i < count; ++i) axis.extent.add(values[i]);
+  }
   if (!plot.areaValid) return;
   const ImU32 colourU32 = toU32(colour);
   const ImRect& area = plot.area;
-  const AxisMap& map =
-      orientation == Orientation::Vertical ? plot.axis(Axis::X1).map : plot.axis(effectiveY(*context)).map;
+  const AxisMap& map = axis.map;
   for (int i = 0; i < count; ++i) {
     if (!std::isfinite(values[i])) continue;
     const float p = snapToPixel(map.toPixel(values[i]));

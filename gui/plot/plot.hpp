@@ -8,7 +8,17 @@
 //
 // Axes that are not forced fit every frame to the data plotted in the frame before (the items
 // are drawn as they are handed over, so their limits must be known first); a plot's first
-// frame shows 0..1.
+// frame shows 0..1. What each call adds to that fit:
+//   plotLine         widens x and the current y axis to its finite samples.
+//   plotScatter      widens x and the current y axis to its points, unless asked not to fit.
+//   plotInfLines     vertical lines widen x, horizontal ones the current y axis, unless asked
+//                    not to fit; the other axis is untouched (a line spans it whole).
+//   plotText         none: text at a point follows the axes, never moves them.
+//   annotation       none, likewise.
+//   setupAxisInclude widens an axis in this very frame (and the fit it leaves for the next):
+//                    for a value known before the items, such as a cursor that moves every frame.
+// Forced limits (setupAxisLimits) win over all of these. A point placed from the current limits
+// (a marker at 95 % of the top) must not fit, or each frame would move the next one's axes.
 //
 // Labels: the text after "##" is not shown; the whole label names the item, so items of one
 // plot with the same label are one item (one legend entry, one colour), which is how a ring
@@ -74,6 +84,10 @@ void setupAxes(const char* xLabel, const char* yLabel);
 void setupAxis(Axis axis, const char* label);
 // Limits shown this frame whatever the data (instead of fitting it).
 void setupAxisLimits(Axis axis, double min, double max);
+// A fitted axis reaches value in this frame's limits already, and in the fit it leaves for the
+// next frame. Ignored by forced axes and once the first item or limits query has settled the
+// limits.
+void setupAxisInclude(Axis axis, double value);
 
 // The y axis of the items that follow (Y2 only once it is set up; Y1 after beginPlot).
 void setAxis(Axis yAxis);
@@ -81,13 +95,17 @@ void setAxis(Axis yAxis);
 // A line through count samples (xs[i], ys[i]), read strideBytes apart.
 void plotLine(const char* label, const float* xs, const float* ys, int count,
               int strideBytes = static_cast<int>(sizeof(float)));
+// Whether an item's values take part in fitting the axes (see the rules above).
+enum class Fit { Widen, None };
+
 // A marker at each sample.
 void plotScatter(const char* label, const float* xs, const float* ys, int count,
-                 int strideBytes = static_cast<int>(sizeof(float)));
+                 int strideBytes = static_cast<int>(sizeof(float)), Fit fit = Fit::Widen);
 
 enum class Orientation { Vertical, Horizontal };
 // A line across the whole plot at each value: vertical at x values, horizontal at y values.
-void plotInfLines(const char* label, const float* values, int count, Orientation orientation = Orientation::Vertical);
+void plotInfLines(const char* label, const float* values, int count, Orientation orientation = Orientation::Vertical,
+                  Fit fit = Fit::Widen);
 
 // Text centred on a plot point moved by a pixel offset.
 void plotText(const char* text, double x, double y, const ImVec2& pixelOffset = ImVec2(0.0f, 0.0f));

@@ -246,6 +246,114 @@ TEST_F(PlotFrame, TheSecondAxisFitsItsOwnSeries) {
   EXPECT_GT(single->area.Max.x, plot->area.Max.x);
 }
 
+// Each call with a value far outside a series spanning 0..10 x 0..1: the axes it widens are those
+// its rule names, from the next frame on; forced limits win over every call.
+TEST_F(PlotFrame, EachCallWidensTheAxesItsRuleNames) {
+  const float xs[2] = {0.0f, 10.0f};
+  const float ys[2] = {0.0f, 1.0f};
+  const float farX = 50.0f;
+  const float farY = -20.0f;
+  const ImVec4 red(1.0f, 0.0f, 0.0f, 1.0f);
+  struct Case {
+    const char* title;
+    std::function<void()> call;
+    bool forced;
+    Range x;
+    Range y1;
+    Range y2;
+  };
+  const Range data{0.0, 1.0};
+  const Range none{0.0, 1.0};  // the right-hand axis without data keeps its first limits
+  const std::vector<Case> cases{
+      {"vertical line", [&] { plotInfLines("##vline", &farX, 1); }, false, {0.0, 50.0}, data, none},
+      {"horizontal line", [&] { plotInfLines("Failsafe##hline", &farY, 1, Orientation::Horizontal); }, false,
+       {0.0, 10.0}, {-20.0, 1.0}, none},
+      {"horizontal line on the right-hand axis",
+       [&] {
+         setAxis(Axis::Y2);
+         plotInfLines("Limit##hline", &farY, 1, Orientation::Horizontal);
+         setAxis(Axis::Y1);
+       },
+       false, {0.0, 10.0}, data, {-20.5, -19.5}},
+      {"lines asked not to fit",
+       [&] {
+         plotInfLines("##vline", &farX, 1, Orientation::Vertical, Fit::None);
+         plotInfLines("##hline", &farY, 1, Orientation::Horizontal, Fit::None);
+       },
+       false, {0.0, 10.0}, data, none},
+      {"scatter point", [&] { plotScatter("p", &farX, &farY, 1); }, false, {0.0, 50.0}, {-20.0, 1.0}, none},
+      {"scatter point asked not to fit", [&] { plotScatter("##marker", &farX, &farY, 1, static_cast<int>(sizeof(float)), Fit::None); },
+       false, {0.0, 10.0}, data, none},
+      {"text", [&] { plotText("3", farX, farY); }, false, {0.0, 10.0}, data, none},
+      {"annotation", [&] { annotation(farX, farY, red, ImVec2(1, 5), "%s", "Takeoff"); }, false, {0.0, 10.0}, data,
+       none},
+      {"lines and a point in forced limits",
+       [&] {
+         plotInfLines("##vline", &farX, 1);
+         plotInfLines("Failsafe##hline", &farY, 1, Orientation::Horizontal);
+         plotScatter("p", &farX, &farY, 1);
+       },
+       true, {-1.0, 11.0}, {-2.0, 2.0}, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    frames(3, [&] {
+      ASSERT_TRUE(beginPlot(c.title));
+      setupAxes("t", "v");
+      setupAxis(Axis::Y2, "e");
+      if (c.forced) {
+        setupAxisLimits(Axis::X1, -1.0, 11.0);
+        setupAxisLimits(Axis::Y1, -2.0, 2.0);
+      }
+      plotLine("v", xs, ys, 2);
+      c.call();
+      endPlot();
+    });
+    const PlotState* plot = findPlot(c.title);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->axis(Axis::X1).limits, c.x);
+    EXPECT_EQ(plot->axis(Axis::Y1).limits, c.y1);
+    EXPECT_EQ(plot->axis(Axis::Y2).limits, c.y2);
+  }
+}
+
+// A value known before the items (a cursor moving every frame) is inside the axes of the frame
+// that draws it, on top of the fit the frame before left; forced limits ignore it.
+TEST_F(PlotFrame, AnIncludedValueIsInsideTheLimitsOfItsOwnFrame) {
+  const float xs[2] = {0.0f, 10.0f};
+  const float ys[2] = {0.0f, 1.0f};
+  std::vector<PlotLimits> seen;
+  std::vector<PlotLimits> forced;
+  for (int frame = 0; frame < 4; ++frame) {
+    const double cursor = 12.0 + frame;
+    this->frame([&] {
+      ASSERT_TRUE(beginPlot("Live"));
+      setupAxes("t", "v");
+      setupAxisInclude(Axis::X1, cursor);
+      setupAxisInclude(Axis::Y1, -5.0);
+      seen.push_back(getPlotLimits());
+      setupAxisInclude(Axis::X1, 1000.0);  // too late: the limits are settled
+      plotLine("v", xs, ys, 2);
+      endPlot();
+
+      ASSERT_TRUE(beginPlot("Forced"));
+      setupAxes("t", "v");
+      setupAxisLimits(Axis::X1, 0.0, 10.0);
+      setupAxisInclude(Axis::X1, cursor);
+      forced.push_back(getPlotLimits());
+      endPlot();
+    });
+  }
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].x, (Range{0.0, 12.0}));  // the first frame's 0..1 reaches the cursor
+  EXPECT_EQ(seen[0].y, (Range{-5.0, 1.0}));
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].x, (Range{0.0, 12.0 + static_cast<double>(i)})) << i;
+    EXPECT_EQ(seen[i].y, (Range{-5.0, 1.0})) << i;
+  }
+  for (const PlotLimits& limits : forced) EXPECT_EQ(limits.x, (Range{0.0, 10.0}));
+}
+
 TEST_F(PlotFrame, ForcedLimitsHoldTheMinimapOnTheDrone) {
   const float east = 5.0f;
   const float north = -3.0f;

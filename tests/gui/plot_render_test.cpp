@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,11 @@
 
 #include "gui/plot/plot.hpp"
 #include "gui/plot/plot_internal.hpp"
+#include "gui/plot_series.hpp"
+#include "gui/plot_tabs.hpp"
+#include "msg/params/actuator_params.hpp"
+#include "msg/params/monitor_params.hpp"
+#include "telemetry/telemetry_history.hpp"
 
 namespace aerovant::gui::plot {
 namespace {
@@ -130,6 +137,71 @@ bool colourNear(const std::vector<unsigned char>& image, float x, float y, int r
   return false;
 }
 
+// Saves a frame as a PNG in the build's screenshots folder, for a person to look at.
+void savePicture(const std::vector<unsigned char>& image, const char* name) {
+  const std::filesystem::path folder = std::filesystem::path(AEROVANT_WORKING_ROOT).parent_path() / "screenshots";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path png = folder / name;
+  EXPECT_NE(stbi_write_png(png.c_str(), kWidth, kHeight, 3, image.data(), kWidth * 3), 0);
+}
+
+// The Battery tab's State of Charge plot over a history whose charge only drops from 100 to 97.8 %:
+// the yellow failsafe line at 20 % and the red emergency line at 10 % are on screen where those
+// values lie, under the data at the top.
+TEST(OnScreenPlotRender, TheStateOfChargeShowsItsFailsafeAndEmergencyLines) {
+  Screen screen;
+  if (!screen.ready()) GTEST_SKIP() << "no display with OpenGL 3.3";
+  Context* context = createContext();
+  setCurrentContext(context);
+  session::TelemetryHistory history(1000, false);
+  session::TelemetrySnapshot snapshot;
+  session::SetpointSnapshot setpoint;
+  for (int i = 0; i <= 500; ++i) {
+    const float t = 0.02f * static_cast<float>(i);
+    snapshot.battery.soc = 100.0 - 0.22 * t;
+    history.push(t, snapshot, setpoint);
+  }
+  const std::vector<PlotSeries> series = buildPlotSeries(history);
+  const TimePlotSpec* spec = nullptr;
+  for (const TimePlotSpec& plot : plotsOfTab(PlotTab::Battery)) {
+    if (std::string(plot.title) == "State of Charge") spec = &plot;
+  }
+  ASSERT_NE(spec, nullptr);
+  const MonitorParams monitor;
+  const ReferenceLines references = referenceLines(spec->references, ActuatorParams{}, monitor);
+  auto draw = [&] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight));
+    ImGui::Begin("Plots", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize);
+    plotTimeSeries(spec->title, history.time, std::span(series).subspan(spec->firstSeries, spec->seriesCount),
+                   nullptr, PlotCursor{10.0, true}, spec->yLabel, spec->y2Label, references.view());
+    ImGui::End();
+  };
+  for (int i = 0; i < 3; ++i) screen.frame(draw);
+  const std::vector<unsigned char> image = screen.read();
+  savePicture(image, "plot_state_of_charge.png");
+
+  const PlotState* plot = findPlot("State of Charge");
+  ASSERT_NE(plot, nullptr);
+  const Range& y = plot->axis(Axis::Y1).limits;
+  ASSERT_LE(y.min, monitor.battery_emergency_soc);
+  ASSERT_GE(y.max, 100.0);
+  const ImRect& area = plot->area;
+  const AxisMap& map = plot->axis(Axis::Y1).map;
+  const float failsafe = std::floor(map.toPixel(monitor.battery_failsafe_soc));
+  const float emergency = std::floor(map.toPixel(monitor.battery_emergency_soc));
+  // The legend covers the area's top-left corner; the lines run under it from the middle on.
+  const ImVec2 from(area.GetCenter().x, 0.0f);
+  const ImVec2 to(area.Max.x - 2.0f, 0.0f);
+  EXPECT_GT(shareAlong(image, {from.x, failsafe}, {to.x, failsafe}, {255, 255, 0}, 8), 0.9);
+  EXPECT_GT(shareAlong(image, {from.x, emergency}, {to.x, emergency}, {255, 0, 0}, 8), 0.9);
+  // The charge itself runs along the top, in the first colour of the cycle (a thin, nearly level
+  // line: its anti-aliased pixels are darker than the colour itself).
+  EXPECT_TRUE(colourNear(image, plot->axis(Axis::X1).map.toPixel(5.0), map.toPixel(100.0 - 0.22 * 5.0), 2,
+                         toRgb(cycleColour(0)), 90));
+  destroyContext(context);
+}
+
 TEST(OnScreenPlotRender, ATimePlotAndAMinimapLookRightOnScreen) {
   Screen screen;
   if (!screen.ready()) GTEST_SKIP() << "no display with OpenGL 3.3";
@@ -239,10 +311,7 @@ TEST(OnScreenPlotRender, ATimePlotAndAMinimapLookRightOnScreen) {
   };
   for (int i = 0; i < 3; ++i) screen.frame(draw);
   const std::vector<unsigned char> image = screen.read();
-  const std::filesystem::path folder = std::filesystem::path(AEROVANT_WORKING_ROOT).parent_path() / "screenshots";
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path png = folder / "plot_render.png";
-  EXPECT_NE(stbi_write_png(png.c_str(), kWidth, kHeight, 3, image.data(), kWidth * 3), 0);
+  savePicture(image, "plot_render.png");
 
   const PlotState* timePlot = findPlot("Z Over Time (ENU)");
   const PlotState* minimap = findPlot("Minimap XY [m]");

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "core/log_capture.hpp"
 #include "gui/panel_test_support.hpp"
 #include "gui/plot/plot_internal.hpp"
+#include "session/live_session.hpp"
+#include "session/recorded_run.hpp"
+#include "session/replay_loader.hpp"
+#include "session/replay_session.hpp"
 
 namespace aerovant::gui {
 namespace {
@@ -18,9 +25,25 @@ struct PlotsFixture {
   testing::PanelWorld world;
   std::unique_ptr<PlotsPanel> panel;
 
+  // A session of the program's own (live or replay) in place of the scripted one; each frame
+  // updates it before the panels are drawn, as the frame loop does.
+  std::unique_ptr<session::VisualizerSession> real;
+
   void make() { panel = std::make_unique<PlotsPanel>(&world.context); }
   void frames(int count = 1) {
-    world.gui.imgui.frames(count, [this] { panel->render(); });
+    world.gui.imgui.frames(count, [this] { draw(); });
+  }
+  void draw() {
+    if (real) real->update();
+    panel->render();
+  }
+  template <typename Session>
+  Session& installReal(std::unique_ptr<Session> next) {
+    Session& installed = *next;
+    world.context.session = next.get();
+    for (const auto& listener : world.context.sessionListeners) listener(next.get());
+    real = std::move(next);
+    return installed;
   }
   session::TelemetryHistory& history() { return world.session->getHistory(); }
   // Opens the plots window tall enough for every plot of a tab to be in view (plots out of view are skipped).
@@ -222,8 +245,124 @@ void openTab(PlotsFixture& f, const char* label) {
   f.frames(1);
   const auto tab = testing::findText("Plots", label);
   ASSERT_TRUE(tab.has_value()) << label;
-  testing::click(f.world.gui.imgui, tab->centre(), [&] { f.panel->render(); });
+  testing::click(f.world.gui.imgui, tab->centre(), [&] { f.draw(); });
   f.frames(1);
+}
+
+bool contains(const plot::Range& range, double value) { return range.min <= value && value <= range.max; }
+
+// The newest value of a ring.
+float latest(const session::FloatRing& ring) { return ring.at(ring.size - 1); }
+
+// A real run of the default mission, drawn as the window draws it: the yellow cursor at the run's
+// time lies inside the x axis on every frame while the time moves on, and each reference line is
+// inside the y axis although the data never comes near it (battery near full, motors cool, ESC
+// voltage above its cut-off).
+TEST(PlotsPanel, ALiveRunShowsItsCursorAndTheReferenceLinesFarFromItsData) {
+  PlotsFixture f;
+  f.make();
+  f.world.host.frameDelta = 1.0f / 60.0f;
+  auto& live = f.installReal(
+      std::make_unique<session::LiveSession>(f.world.workspace.context, f.world.host, &f.world.workspace.context.config));
+  live.setSpeed(2.0f);
+  f.world.context.displayEvents = false;  // the cursor is then the plot's only vertical line
+  ASSERT_EQ(live.getConfig().monitor().battery_failsafe_soc, 20.0);
+  ASSERT_EQ(live.getConfig().monitor().battery_emergency_soc, 10.0);
+  f.showAllPlots();
+  openTab(f, "Battery");
+  ASSERT_TRUE(live.start());
+
+  const plot::Item* cursor = nullptr;
+  int movingFrames = 0;
+  float lastTime = -1.0f;
+  for (int frame = 0; frame < 3000 && live.getCurrentTime() < 1.5f; ++frame) {
+    f.frames(1);
+    const float now = live.getCurrentTime();
+    if (live.getHistory().time.size == 0) continue;
+    const plot::PlotState* soc = plot::findPlot("State of Charge");
+    ASSERT_NE(soc, nullptr);
+    SCOPED_TRACE(now);
+    ASSERT_TRUE(contains(soc->axis(plot::Axis::X1).limits, now))
+        << soc->axis(plot::Axis::X1).limits.min << ".." << soc->axis(plot::Axis::X1).limits.max;
+    cursor = soc->findItem("##vline");
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_EQ(cursor->pointsDrawn, 1);
+    ASSERT_TRUE(contains(soc->axis(plot::Axis::Y1).limits, 20.0));
+    ASSERT_TRUE(contains(soc->axis(plot::Axis::Y1).limits, 10.0));
+    ASSERT_EQ(soc->findItem("Failsafe##hline")->pointsDrawn, 1);
+    ASSERT_EQ(soc->findItem("Emergency##hline")->pointsDrawn, 1);
+    if (now > lastTime && lastTime > 0.0f) ++movingFrames;
+    lastTime = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GE(live.getCurrentTime(), 1.5f);
+  EXPECT_GT(movingFrames, 10);
+  EXPECT_GT(latest(live.getHistory().battery[2]), 90.0f);
+
+  openTab(f, "Actuators");
+  f.frames(2);
+  const plot::PlotState* temperature = plot::findPlot("Motors Temperature");
+  const plot::PlotState* voltage = plot::findPlot("Motors ESC Voltage");
+  ASSERT_NE(temperature, nullptr);
+  ASSERT_NE(voltage, nullptr);
+  const auto& drone = live.getConfig().drone().actuator;
+  ASSERT_EQ(drone.esc_max_temp, 120.0);
+  ASSERT_EQ(drone.esc_low_voltage_cutoff, 9.0);
+  EXPECT_LT(latest(live.getHistory().motorTemperature[0]), 60.0f);
+  EXPECT_GT(latest(live.getHistory().motorVoltage[0]), 9.5f);
+  EXPECT_TRUE(contains(temperature->axis(plot::Axis::Y1).limits, 120.0));
+  EXPECT_EQ(temperature->findItem("Esc Shutdown##hline")->pointsDrawn, 1);
+  EXPECT_TRUE(contains(voltage->axis(plot::Axis::Y1).limits, 9.0));
+  EXPECT_EQ(voltage->findItem("Esc Shutdown##hline")->pointsDrawn, 1);
+  EXPECT_TRUE(contains(voltage->axis(plot::Axis::X1).limits, live.getCurrentTime()));
+
+  live.stop(0);
+  ASSERT_TRUE(sessiontest::waitFor([&] {
+    live.update();
+    return live.getRunState() == session::SessionRunState::Stopped;
+  }));
+  live.join();
+}
+
+// A recorded run whose motors never turned, replayed with its sensor switches marked: the
+// markers sit at 95 % of the top of each flat plot, and the plots keep their y axes frame after
+// frame instead of closing in on the markers.
+TEST(PlotsPanel, EventMarkersLeaveTheAxesOfAFlatPlotAlone) {
+  PlotsFixture f;
+  f.make();
+  const RunMetadata run = testing::recordRun(f.world.workspace.context.runsPath, "flat");
+  session::ReplayLoader loader(std::chrono::milliseconds(0));
+  ASSERT_TRUE(loader.loadReplay(run, 0));
+  ASSERT_TRUE(sessiontest::waitFor([&] { return loader.getStatus() != session::ReplayLoadStatus::Loading; }));
+  ASSERT_EQ(loader.getStatus(), session::ReplayLoadStatus::Loaded);
+  const std::unique_ptr<Config> configuration = loader.takeConfiguration();
+  f.world.host.frameDelta = 1.0f / 60.0f;
+  auto& replay = f.installReal(std::make_unique<session::ReplaySession>(
+      f.world.workspace.context, loader.takeReplayData(), f.world.host, configuration.get()));
+  loader.reset();
+  ASSERT_EQ(replay.getEvents().size(), 3u);
+  ASSERT_TRUE(f.world.context.displayEvents);
+  f.showAllPlots();
+  openTab(f, "Actuators");
+  ASSERT_TRUE(replay.start());
+
+  for (const char* title : {"Motor Speed", "Motor Currents"}) {
+    SCOPED_TRACE(title);
+    const plot::PlotState* flat = plot::findPlot(title);
+    ASSERT_NE(flat, nullptr);
+    const plot::Range first = flat->axis(plot::Axis::Y1).limits;
+    EXPECT_EQ(first, (plot::Range{-0.5, 0.5}));
+    for (int frame = 0; frame < 120; ++frame) {
+      f.frames(1);
+      ASSERT_EQ(flat->axis(plot::Axis::Y1).limits, first) << "frame " << frame;
+    }
+    const plot::Item* markers = flat->findItem("##marker");
+    ASSERT_NE(markers, nullptr);
+    EXPECT_EQ(markers->pointsDrawn, 3);
+    ASSERT_EQ(flat->annotations.Size, 3);
+    EXPECT_NEAR(flat->axis(plot::Axis::Y1).map.toValue(flat->annotations[0].anchor.y), 0.95 * 0.5, 1e-3);
+  }
+  EXPECT_GT(replay.getCurrentTime(), 1.0f);
 }
 
 TEST(PlotsPanel, OnlyTheSelectedTabIsDrawnAndReferenceLinesFollowTheConfiguration) {
