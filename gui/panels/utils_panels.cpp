@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 
 #include "gfx/scene_camera.hpp"
@@ -83,6 +84,7 @@ void UtilsPanels::drawNotifications() {
   const float delta = ImGui::GetIO().DeltaTime;
   auto& notifications = context->notifications;
   int shown = 0;
+  float belowLast = 0.0f;  // the top the next toast may take: just below the one before
   for (std::size_t i = 0; i < notifications.size();) {
     Notification& toast = notifications[i];
     toast.age += delta;
@@ -90,9 +92,17 @@ void UtilsPanels::drawNotifications() {
       notifications.erase(notifications.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
-    ImGui::SetNextWindowPos(ImVec2(0.84f * viewport.x, (0.06f * static_cast<float>(shown) + 0.05f) * viewport.y),
-                            ImGuiCond_Always, ImVec2(0.0f, 0.0f));
-    ImGui::SetNextWindowSize(ImVec2(0.15f * viewport.x, 0.05f * viewport.y), ImGuiCond_Always);
+    // A toast is at least 5 % of the viewport high and grows to hold its whole wrapped text (an
+    // error's reason is often the longest part), down to the viewport's bottom; the toasts after a
+    // tall one move down below it.
+    const float width = 0.15f * viewport.x;
+    const float top = std::max((0.06f * static_cast<float>(shown) + 0.05f) * viewport.y, belowLast);
+    const float wrapWidth = width - 2.0f * style.WindowPadding.x - buttonWidth - style.ItemSpacing.x;
+    const float wrappedHeight = ImGui::CalcTextSize(toast.text.c_str(), nullptr, false, wrapWidth).y;
+    const float needed = wrappedHeight + 2.0f * style.WindowPadding.y;
+    const float height = std::max(std::min(std::max(0.05f * viewport.y, needed), viewport.y - top), 0.0f);
+    ImGui::SetNextWindowPos(ImVec2(0.84f * viewport.x, top), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
     const std::string title = fmt::format("Notification##{}", shown);
     ImGui::Begin(title.c_str(), nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
@@ -116,6 +126,7 @@ void UtilsPanels::drawNotifications() {
       notifications.erase(notifications.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
+    belowLast = top + height + 0.01f * viewport.y;
     ++shown;
     ++i;
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "gfx/scene_camera.hpp"
 #include "gui/gui_context.hpp"
@@ -142,6 +143,54 @@ TEST(UtilityPanels, LongToastTextWrapsAndShortTextIsCentred) {
     EXPECT_LT(line.max.x, close->min.x) << line.text;
   }
   EXPECT_GE(textLines, 3);
+}
+
+// The characters a text shows, without the blanks (wrapping drops the blank at each line break).
+std::string withoutBlanks(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c != ' ') out += c;
+  }
+  return out;
+}
+
+// Error toasts end in their reason: at the program's default window size and at the test display's,
+// every wrapped line of a long toast lies inside its window, and the toast after it starts below it.
+TEST(UtilityPanels, ALongToastShowsItsWholeTextAndTheNextOneMovesBelowIt) {
+  const std::vector<std::string> texts{
+      "Could not save mission survey_north_field: Failed to open /home/pilot/aerovant/missions/"
+      "survey_north_field.json for writing: Permission denied",
+      "An error has occured while loading run number 8: Failed to load csv file from BatteryStatus. "
+      "Marking as failed.",
+      "Invalid file stream",
+  };
+  for (const ImVec2 display : {ImVec2(1536.0f, 864.0f), ImVec2(1600.0f, 900.0f)}) {
+    SCOPED_TRACE(display.x);
+    UtilsFixture f;
+    ImGui::GetIO().DisplaySize = display;
+    for (const std::string& text : texts) pushNotification(f.context, text);
+    f.frames(2);
+    float previousBottom = 0.0f;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::string name = "Notification##" + std::to_string(i);
+      SCOPED_TRACE(name);
+      const ImGuiWindow* toast = ImGui::FindWindowByName(name.c_str());
+      ASSERT_NE(toast, nullptr);
+      ASSERT_TRUE(toast->Active);
+      std::string shownText;
+      for (const testing::DrawnText& line : testing::drawnTexts(toast)) {
+        if (line.text == "Close") continue;
+        shownText += line.text;
+        EXPECT_GE(line.min.y, toast->InnerClipRect.Min.y) << line.text;
+        EXPECT_LE(line.max.y, toast->InnerClipRect.Max.y) << line.text;
+      }
+      EXPECT_EQ(withoutBlanks(shownText), withoutBlanks(texts[i]));
+      EXPECT_GE(toast->Pos.y, previousBottom);
+      EXPECT_LE(toast->Pos.y + toast->Size.y, display.y);
+      EXPECT_NEAR(toast->Size.x, 0.15f * display.x, 1.0f);
+      previousBottom = toast->Pos.y + toast->Size.y;
+    }
+  }
 }
 
 TEST(UtilityPanels, ControlsWindowListsTheShortcutsAndCloses) {
