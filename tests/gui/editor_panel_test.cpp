@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <numbers>
 #include <string>
+#include <vector>
 
+#include "config/config.hpp"
+#include "core/units.hpp"
 #include "gui/editor_test_support.hpp"
+#include "gui/panels/editor/editor_rules.hpp"
 
 namespace aerovant::gui {
 namespace {
@@ -285,6 +290,144 @@ TEST(EditorTyping, TypedValuesAreLimitedWhenTheFieldReportsAnEdit) {
     ASSERT_TRUE(f.typeInto(c.label, c.typed, c.fromLabel));
     EXPECT_EQ(c.stored(f.config()), c.expected);
     EXPECT_TRUE(f.config().isModified());
+  }
+}
+
+// Fields whose stored value is a transform of what is typed, typed as a person types: ImGui applies
+// the typed text again in every frame while a field is active, so what is stored must depend on
+// the text alone, not on how long the field stayed active or how the edit ended.
+using NextBox = EditorFixture::NextBox;
+using EndEdit = EditorFixture::EndEdit;
+
+// One region of the given type, its node open in the "Wind Environment" section.
+void openWindRegion(EditorFixture& f, msg::WindFieldType type) {
+  WindRegion region = editor::newWindRegion();
+  region.type = type;
+  f.config().windRegions() = {region};
+  f.config().updateModified();
+  f.guiContext.editorSection = 12;
+  f.frames();
+  ASSERT_TRUE(f.clickText("Region 0"));
+}
+
+// How the edit is made: few or many frames with the field active, ended by Enter or by a click
+// elsewhere.
+struct Typing {
+  int idleFrames;
+  EndEdit end;
+};
+const Typing kTypings[] = {{1, EndEdit::Enter}, {45, EndEdit::ClickAway}, {45, EndEdit::Enter}};
+
+TEST(EditorTyping, GustDirectionIsNormalisedFromTheWholeTypedTriple) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> typedEnu;  // east, north, up; empty leaves the box alone
+    NextBox next;
+    Eigen::Vector3d storedNed;
+    std::vector<std::string> shownAfter;  // texts the field shows once the edit has ended
+  };
+  const Eigen::Vector3d defaultNed = editor::newWindRegion().gusty_direction;
+  const Case cases[] = {
+      {"(3, 0, 4), Tab between boxes", {"3", "0", "4"}, NextBox::Tab, {0.0, 0.6, -0.8}, {"0.60", "0.80"}},
+      {"(3, 0, 4), a click into each box", {"3", "0", "4"}, NextBox::Click, {0.0, 0.6, -0.8}, {"0.60", "0.80"}},
+      {"3 into east alone", {"3", "", ""}, NextBox::Click, Eigen::Vector3d(defaultNed.x(), 3.0, 0.0).normalized(),
+       {"0.96", "0.29"}},
+      {"(0, 0, 0) points north", {"0", "0", "0"}, NextBox::Tab, {1.0, 0.0, 0.0}, {"1.00"}},
+  };
+  for (const Case& c : cases) {
+    EditorFixture f;
+    f.useLiveSession();
+    openWindRegion(f, msg::WindFieldType::Gusty);
+    const ConfigParameters before = f.config().current;
+    for (const Typing& typing : kTypings) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << typing.idleFrames << " frames active, ended by "
+                                        << (typing.end == EndEdit::Enter ? "Enter" : "a click elsewhere"));
+      f.config().current = before;
+      ASSERT_TRUE(f.typeIntoBoxes("Direction", c.typedEnu, c.next, typing.idleFrames, typing.end));
+      const Eigen::Vector3d stored = f.config().windRegions().at(0).gusty_direction;
+      EXPECT_NEAR(stored.x(), c.storedNed.x(), 1e-7);
+      EXPECT_NEAR(stored.y(), c.storedNed.y(), 1e-7);
+      EXPECT_NEAR(stored.z(), c.storedNed.z(), 1e-7);
+      EXPECT_NEAR(stored.norm(), 1.0, 1e-12);
+      EXPECT_TRUE(f.config().isModified());
+      for (const std::string& text : c.shownAfter) EXPECT_TRUE(f.editorText(text).has_value()) << text;
+    }
+  }
+}
+
+// Every other field that stores a transform of what is typed (frames, degrees, microseconds,
+// percent, clamping that couples to other values): the same text stores the same value however
+// long the field stayed active and however the edit ended.
+TEST(EditorTyping, TransformedFieldsStoreTheSameWhateverTheFramesTheyStayActive) {
+  struct Case {
+    const char* label;
+    std::uint8_t section;
+    std::vector<const char*> headers;  // clicked open first
+    std::vector<std::string> typed;
+    std::function<void(Config&)> prepare;
+    std::function<void(Config&)> check;
+  };
+  const auto none = [](Config&) {};
+  const Case cases[] = {
+      {"Position", 12, {}, {"-30", "250", "-5"}, none,
+       [](Config& c) { EXPECT_EQ(c.windRegions().at(0).position, Eigen::Vector3d(200.0, -30.0, 0.0)); }},
+      {"Size", 12, {}, {"0", "20", "5"}, none,
+       [](Config& c) { EXPECT_EQ(c.windRegions().at(0).size, Eigen::Vector3d(20.0, 0.1, 5.0)); }},
+      {"Constant Wind", 12, {}, {"-1", "7", "-3"}, none,
+       [](Config& c) { EXPECT_EQ(c.windRegions().at(0).constant_wind, Eigen::Vector3d(7.0, 0.0, 3.0)); }},
+      {"Eath Magnetic Field (ENU) [µT]", 10, {"Magnetometer Parameters"}, {"20", "5", "-45"}, none,
+       [](Config& c) { EXPECT_EQ(c.magnetometer().earth_magnetic_field, Eigen::Vector3d(5.0, 20.0, 45.0)); }},
+      {"Initial Position Estimate [m]", 11, {}, {"300", "-300", "10"}, none,
+       [](Config& c) { EXPECT_EQ(c.estimator().initial_position_estimate, Eigen::Vector3d(-200.0, 200.0, -10.0)); }},
+      {"Angle [deg]", 11, {"Initial Uncertainty (standard deviation)"}, {"10", "200", "-5"}, none,
+       [](Config& c) {
+         const auto& u = c.estimator().initial_uncertainty;
+         EXPECT_EQ(u[6], 10.0 * kDegToRad);
+         EXPECT_EQ(u[7], std::numbers::pi);
+         EXPECT_EQ(u[8], 0.0);
+       }},
+      {"Initial Position", 5, {}, {"3", "4", "7"},
+       [](Config& c) {
+         c.mission().rtl_behaviour.home_position.reset();
+         c.drone().body_dimensions.z() = 0.1;
+       },
+       [](Config& c) { EXPECT_EQ(c.initialState().position, Eigen::Vector3d(4.0, 3.0, -0.05)); }},
+      {"Inertia (Ixx, Iyy, Izz) [kg*m^2]", 5, {"Mass Properties"}, {"0", "0.02", "50"}, none,
+       [](Config& c) { EXPECT_EQ(c.drone().inertia.diagonal(), Eigen::Vector3d(0.0001, 0.02, 10.0)); }},
+      {"Gps downtime tolerance [s]", 3, {}, {"0.0001"}, none,
+       [](Config& c) { EXPECT_EQ(c.monitor().max_gps_tolerance, 100000); }},
+      {"Actuators downtime tolerance [s]", 3, {}, {"300"}, none,
+       [](Config& c) { EXPECT_EQ(c.monitor().max_actuator_tolerance, 120000000); }},
+      {"Clearance tolerance margin [%]", 2, {"Waypoint Behaviour Config"}, {"150"}, none,
+       [](Config& c) { EXPECT_EQ(c.mission().waypoint_behaviour.clearance_margin, 1.5); }},
+      {"Home Position (XYZ Enu) [m]", 2, {"RTL Behaviour Configuration"}, {"5", "-7", "3"},
+       [](Config& c) { c.mission().rtl_behaviour.home_position = editor::homeSwitchedOn(); },
+       [](Config& c) {
+         EXPECT_EQ(*c.mission().rtl_behaviour.home_position, Eigen::Vector3d(-7.0, 5.0, editor::homeSwitchedOn().z()));
+       }},
+      {"Yaw tolerance [deg]", 2, {"RTL Behaviour Configuration"}, {"-1"},
+       [](Config& c) { c.mission().rtl_behaviour.home_position = editor::homeSwitchedOn(); },
+       [](Config& c) { EXPECT_EQ(c.mission().rtl_behaviour.acceptance_yaw, -0.01 * kDegToRad); }},
+  };
+  for (const Case& c : cases) {
+    EditorFixture f;
+    f.useLiveSession();
+    c.prepare(f.config());
+    if (c.section == 12) {
+      openWindRegion(f, msg::WindFieldType::Constant);
+    } else {
+      f.guiContext.editorSection = c.section;
+      f.frames();
+    }
+    for (const char* header : c.headers) ASSERT_TRUE(f.clickText(header)) << header;
+    const ConfigParameters before = f.config().current;
+    for (const Typing& typing : kTypings) {
+      SCOPED_TRACE(::testing::Message() << c.label << ", " << typing.idleFrames << " frames active, ended by "
+                                        << (typing.end == EndEdit::Enter ? "Enter" : "a click elsewhere"));
+      f.config().current = before;
+      ASSERT_TRUE(f.typeIntoBoxes(c.label, c.typed, NextBox::Click, typing.idleFrames, typing.end));
+      c.check(f.config());
+    }
   }
 }
 

@@ -157,6 +157,101 @@ struct EditorFixture {
     testing::click(gui.imgui, ImVec2(1590.0f, 890.0f), drawer());
     return true;
   }
+  // The middle of each input box of the field labelled `label`, left to right: found as a person's
+  // pointer finds them, moving leftwards from the label and noting which item it is over.
+  std::vector<ImVec2> fieldBoxes(const std::string& label, std::size_t count) {
+    const auto text = editorText(label);
+    if (!text) return {};
+    struct Span {
+      ImGuiID id;
+      float left;
+      float right;
+    };
+    std::vector<Span> spans;
+    const float y = text->centre().y;
+    for (float x = text->min.x - 2.0f; x > 0.0f && spans.size() <= count; x -= 3.0f) {
+      ImGui::GetIO().MousePos = ImVec2(x, y);
+      gui.imgui.frame(drawer());
+      const ImGuiID id = ImGui::GetCurrentContext()->HoveredId;
+      if (id == 0) continue;
+      if (spans.empty() || spans.back().id != id) {
+        spans.push_back({id, x, x});
+      } else {
+        spans.back().left = x;
+      }
+    }
+    if (spans.size() < count) return {};
+    std::vector<ImVec2> boxes;
+    for (std::size_t i = count; i-- > 0;) boxes.push_back(ImVec2((spans[i].left + spans[i].right) / 2.0f, y));
+    return boxes;
+  }
+
+  // A key pressed for one frame and released in the next.
+  void pressKey(ImGuiKey key) {
+    ImGuiIO& io = ImGui::GetIO();
+    // The program's GLFW key codes for the keys the tests use.
+    io.KeyMap[ImGuiKey_Tab] = 258;
+    io.KeyMap[ImGuiKey_Enter] = 257;
+    io.KeysDown[io.KeyMap[key]] = true;
+    gui.imgui.frame(drawer());
+    io.KeysDown[io.KeyMap[key]] = false;
+    gui.imgui.frame(drawer());
+  }
+
+  void typeCharacters(const std::string& typed) {
+    for (char c : typed) {
+      ImGui::GetIO().AddInputCharacter(static_cast<unsigned int>(c));
+      gui.imgui.frame(drawer());
+    }
+  }
+
+  // How a person goes from one box of a field to the next, and how the edit ends.
+  enum class NextBox { Click, Tab };
+  enum class EndEdit { Enter, ClickAway };
+
+  // Types into the boxes of a field, left to right (an empty text leaves a box alone): the first
+  // box is clicked, which selects what it holds, each character takes a frame; then the field
+  // stays active for `idleFrames` frames before the edit ends.
+  bool typeIntoBoxes(const std::string& label, const std::vector<std::string>& texts, NextBox next, int idleFrames,
+                     EndEdit end) {
+    const std::vector<ImVec2> boxes = fieldBoxes(label, texts.size());
+    if (boxes.size() != texts.size()) return false;
+    bool started = false;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (texts[i].empty() && next == NextBox::Click) continue;
+      if (!started || next == NextBox::Click) {
+        testing::click(gui.imgui, boxes[i], drawer());
+      } else {
+        pressKey(ImGuiKey_Tab);
+      }
+      started = true;
+      typeCharacters(texts[i]);
+    }
+    frames(idleFrames);
+    if (end == EndEdit::Enter) {
+      pressKey(ImGuiKey_Enter);
+    } else {
+      testing::click(gui.imgui, ImVec2(1590.0f, 890.0f), drawer());
+    }
+    frames(2);
+    return true;
+  }
+
+  // Types into a slider as a person does: Ctrl and a click turn it into a text box, then the
+  // characters, then Enter.
+  bool typeIntoSlider(const std::string& label, const std::string& typed) {
+    const std::vector<ImVec2> boxes = fieldBoxes(label, 1);
+    if (boxes.size() != 1) return false;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;
+    testing::click(gui.imgui, boxes[0], drawer());
+    io.KeyCtrl = false;
+    typeCharacters(typed);
+    pressKey(ImGuiKey_Enter);
+    frames(2);
+    return true;
+  }
+
   // Scrolls a child of the editor (named by its id) to its end or its start.
   void scrollToEnd(const std::string& id, float y = 1e6f) {
     for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {

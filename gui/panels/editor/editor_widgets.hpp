@@ -74,6 +74,13 @@ inline bool inputFloat3(const char* label, std::array<float, 3>& shown, const ch
   return ImGui::InputFloat3(label, shown.data(), format, flags);
 }
 
+// A three-float field whose stored value is computed from the whole typed triple (a direction is
+// normalised from it). ImGui applies a box's typed text again in every frame while the box is
+// active; were the field to show the stored value meanwhile, each frame would transform the last
+// frame's result again. So while one of its boxes is active the field shows what was typed, and
+// `typed` receives that triple whenever it changes: the caller stores its transform of it.
+bool inputFloat3Typed(const char* label, std::array<float, 3>& typed, const char* format, ImGuiInputTextFlags flags);
+
 // Three doubles in one row without step.
 inline bool inputDouble3(const char* label, double* values, const char* format, ImGuiInputTextFlags flags) {
   return ImGui::InputScalarN(label, ImGuiDataType_Double, values, 3, nullptr, nullptr, format, flags);

@@ -83,8 +83,9 @@ bool windRegionWidgets(WindRegion& region) {
       edited |= windValueField("Base Speed", region.gusty_base_speed);
       edited |= windValueField("Amplitude", region.gusty_amplitude);
       edited |= windValueField("Frequency", region.gusty_frequency);
+      // Normalised from the whole typed triple, not from the last frame's unit vector.
       std::array<float, 3> direction = editor::shownEnu(region.gusty_direction);
-      if (editor::inputFloat3("Direction", direction, "%.2f", ImGuiInputTextFlags_None)) {
+      if (editor::inputFloat3Typed("Direction", direction, "%.2f", ImGuiInputTextFlags_None)) {
         region.gusty_direction = editor::gustyDirectionFromShown(direction);
         edited = true;
       }
