@@ -96,6 +96,34 @@ double readNumber(const json& obj, std::string_view key, const ParamRange<double
   return range.def;
 }
 
+std::int64_t readMicros(const json& obj, std::string_view key, const ParamRange<double>& seconds) {
+  const std::int64_t defUs = secondsToMicros(seconds.def);
+  try {
+    const json* value = findMember(obj, key);
+    if (value == nullptr) {
+      spdlog::warn("Config key '{}' missing. Using default: {}", key, seconds.def);
+      return defUs;
+    }
+    const std::optional<double> number = asDouble(*value);
+    if (!number) {
+      spdlog::warn("Config key '{}' wrong type. {} Using default: {}", key, typeMustBe("number", *value), seconds.def);
+      return defUs;
+    }
+    // Beyond about 9e12 s the microseconds leave the 64-bit range.
+    constexpr double kLargestSeconds = 9.0e12;
+    const std::int64_t micros = secondsToMicros(*number);
+    if (!(std::fabs(*number) < kLargestSeconds) || micros < secondsToMicros(seconds.min) ||
+        micros > secondsToMicros(seconds.max)) {
+      spdlog::warn("Config key '{}' out of range ({}..{}). Got: {}. Using default: {}", key, seconds.min, seconds.max,
+                   *number, seconds.def);
+      return defUs;
+    }
+    return micros;
+  } catch (...) {
+  }
+  return defUs;
+}
+
 std::uint64_t readNumber(const json& obj, std::string_view key, const ParamRange<std::uint64_t>& range) {
   try {
     const json* value = findMember(obj, key);
@@ -291,7 +319,9 @@ std::int64_t secondsToMicros(double seconds) {
   return static_cast<std::int64_t>(micros);
 }
 
-double microsToSeconds(std::int64_t micros) { return static_cast<double>(micros) * 1e-6; }
+// Dividing rounds once, to the double nearest the exact quotient: 100000 µs is written as 0.1, where
+// multiplying by the inexact 1e-6 gave 0.09999999999999999, below a range that starts at 0.1.
+double microsToSeconds(std::int64_t micros) { return static_cast<double>(micros) / 1e6; }
 
 json vec3ToJson(const Eigen::Vector3d& v) { return json::array({v.x(), v.y(), v.z()}); }
 

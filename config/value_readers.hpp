@@ -16,8 +16,11 @@
 //   readVec3(obj, "key", Vec3Range{...})             -> Eigen::Vector3d (clamped per axis, no warning)
 //   readGainVector(obj, "key")                       -> Eigen::Vector3d (default 0.1 each, 0..100 per axis)
 //
+//   readMicros(obj, "key", ParamRange<double>{..})  -> std::int64_t   (seconds in the file, µs in memory)
+//
 // Unit helpers: the file holds seconds and degrees, memory holds microseconds and radians.
-// secondsToMicros rounds to the nearest microsecond so a written value reads back unchanged.
+// secondsToMicros rounds to the nearest microsecond and microsToSeconds writes the seconds nearest
+// the exact quotient, so a written value reads back unchanged.
 
 #include <array>
 #include <cstdint>
@@ -62,6 +65,11 @@ std::uint64_t readNumber(const nlohmann::json& obj, std::string_view key, const 
 
 // Fixed default 0 and range 0..4; a JSON Boolean reads as 0 or 1.
 std::uint32_t readNumberU32(const nlohmann::json& obj, std::string_view key);
+
+// A duration: seconds in the file, whole microseconds (to the nearest) in memory. The range is
+// checked on the microseconds, so a whole number of microseconds at either end of the range reads
+// back whichever way its seconds were rounded when written.
+std::int64_t readMicros(const nlohmann::json& obj, std::string_view key, const ParamRange<double>& seconds);
 
 double readArrayElement(const nlohmann::json& array, std::size_t index, const ParamRange<double>& range);
 

@@ -19,7 +19,7 @@ constexpr ParamRange<std::uint64_t> kSensorSeed{42, 0, 1000};
 std::int64_t readSimTime(const json& general) {
   const auto it = general.find("sim_time");
   if (it != general.end() && it->is_number() && it->get<double>() == 0.0) return 0;
-  return secondsToMicros(readNumber(general, "sim_time", kSimTimeSeconds));
+  return readMicros(general, "sim_time", kSimTimeSeconds);
 }
 
 }  // namespace

@@ -26,11 +26,11 @@ MonitorParams readMonitor(const json& document) {
   const json& m = *it;
   monitor.battery_failsafe_soc = readNumber(m, "battery_failsafe_soc", kFailsafeSoc);
   monitor.battery_emergency_soc = readNumber(m, "battery_emergency_soc", kEmergencySoc);
-  monitor.max_gps_tolerance = secondsToMicros(readNumber(m, "max_gps_tolerance", kGpsToleranceS));
-  monitor.max_imu_tolerance = secondsToMicros(readNumber(m, "max_imu_tolerance", kImuToleranceS));
-  monitor.max_mag_tolerance = secondsToMicros(readNumber(m, "max_mag_tolerance", kMagToleranceS));
+  monitor.max_gps_tolerance = readMicros(m, "max_gps_tolerance", kGpsToleranceS);
+  monitor.max_imu_tolerance = readMicros(m, "max_imu_tolerance", kImuToleranceS);
+  monitor.max_mag_tolerance = readMicros(m, "max_mag_tolerance", kMagToleranceS);
   monitor.max_baro_tolerance = kBaroToleranceUs;
-  monitor.max_actuator_tolerance = secondsToMicros(readNumber(m, "max_actuator_tolerance", kActuatorToleranceS));
+  monitor.max_actuator_tolerance = readMicros(m, "max_actuator_tolerance", kActuatorToleranceS);
   return monitor;
 }
 

@@ -251,8 +251,8 @@ TEST(MonitorSection, KeyDefaultsRangesAndSecondsToMicroseconds) {
 
 TEST(MonitorSection, TolerancesSurviveRepeatedWriteAndRead) {
   MonitorParams m;
-  m.max_imu_tolerance = 50'000;        // written as 0.049999999999999996
-  m.max_actuator_tolerance = 100'000;  // written as 0.09999999999999999
+  m.max_imu_tolerance = 50'000;        // 50000 × 1e-6 would be 0.049999999999999996
+  m.max_actuator_tolerance = 100'000;  // and 100000 × 1e-6 0.09999999999999999
   m.max_gps_tolerance = 123'457;
   m.max_mag_tolerance = 60'000'000;
   for (int cycle = 0; cycle < 3; ++cycle) {
@@ -263,6 +263,41 @@ TEST(MonitorSection, TolerancesSurviveRepeatedWriteAndRead) {
     EXPECT_EQ(back, m) << doc.dump();
     m = back;
   }
+}
+
+// Each tolerance at either end of its range is written so that it reads back without a warning, and
+// a file written by a build that wrote 0.1 s as 0.09999999999999999 reads as 0.1 s; a value more than
+// half a microsecond below the minimum is still refused.
+TEST(MonitorSection, TolerancesAtTheEndsOfTheirRangesReadBack) {
+  testing::SectionLog log;
+  MonitorParams atMin;
+  atMin.max_imu_tolerance = 5'000;
+  atMin.max_gps_tolerance = 100'000;
+  atMin.max_mag_tolerance = 10'000;
+  atMin.max_actuator_tolerance = 5'000;
+  MonitorParams atMax;
+  atMax.max_imu_tolerance = atMax.max_gps_tolerance = atMax.max_mag_tolerance = atMax.max_actuator_tolerance =
+      120'000'000;
+  for (const MonitorParams& m : {atMin, atMax}) {
+    json doc;
+    writeMonitor(doc, m);
+    EXPECT_EQ(readMonitor(json::parse(doc.dump())), m) << doc.dump();
+  }
+  json doc;
+  writeMonitor(doc, atMin);
+  EXPECT_EQ(doc["monitor"]["max_gps_tolerance"].dump(), "0.1");
+  EXPECT_TRUE(log.lines().empty());
+
+  const MonitorParams earlier = readMonitor(json::parse(
+      R"({"monitor": {"battery_failsafe_soc": 20, "battery_emergency_soc": 10, "max_gps_tolerance": 0.09999999999999999,
+          "max_imu_tolerance": 0.0049999999999999996, "max_mag_tolerance": 0.0099999996,
+          "max_actuator_tolerance": 0.0049994}})"));
+  EXPECT_EQ(earlier.max_gps_tolerance, 100'000);
+  EXPECT_EQ(earlier.max_imu_tolerance, 5'000);
+  EXPECT_EQ(earlier.max_mag_tolerance, 10'000);
+  EXPECT_EQ(earlier.max_actuator_tolerance, 500'000);
+  EXPECT_EQ(log.lines(),
+            (Lines{"Config key 'max_actuator_tolerance' out of range (0.005..120). Got: 0.0049994. Using default: 0.5"}));
 }
 
 // ---- battery ----

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "config/config.hpp"
 #include "gui/editor_test_support.hpp"
@@ -151,6 +153,91 @@ TEST(EditorRoundTrip, EverySectionEditedSavedAndLoadedReadsBackTheSame) {
   EXPECT_TRUE(loaded.current == edited);
   EXPECT_TRUE(loaded.current.mission.rtl_behaviour == f.config().current.mission.rtl_behaviour);
   EXPECT_TRUE(loaded.current.initialState.position == f.config().current.initialState.position);
+}
+
+
+// Every duration the editor stores, typed at both ends of its range (beyond them, so the field's
+// limit applies), saved as the program saves a mission and read back by the configuration reader:
+// the same value, in the unit it is kept in.
+TEST(EditorRoundTrip, DurationsAtTheEndsOfTheirRangesReadBackAsStored) {
+  struct Duration {
+    const char* label;
+    std::uint8_t section;
+    const char* header;  // opened for the field and closed after it; none when null
+    bool slider;
+    std::function<double(const ConfigParameters&)> stored;
+    double atMin;
+    double atMax;
+  };
+  const auto tolerance = [](std::int64_t MonitorParams::*member) {
+    return [member](const ConfigParameters& p) { return static_cast<double>(p.monitor.*member); };
+  };
+  const Duration durations[] = {
+      {"Imu downtime tolerance [s]", 3, nullptr, false, tolerance(&MonitorParams::max_imu_tolerance), 5e3, 120e6},
+      {"Gps downtime tolerance [s]", 3, nullptr, false, tolerance(&MonitorParams::max_gps_tolerance), 1e5, 120e6},
+      {"Magnetometer downtime tolerance [s]", 3, nullptr, false, tolerance(&MonitorParams::max_mag_tolerance), 1e4,
+       120e6},
+      {"Actuators downtime tolerance [s]", 3, nullptr, false, tolerance(&MonitorParams::max_actuator_tolerance), 5e3,
+       120e6},
+      {"Minimum Reference Time [s]", 2, "Waypoint Behaviour Config", false,
+       [](const ConfigParameters& p) { return p.mission.waypoint_behaviour.minimum_target_time; }, 1.0, 120.0},
+      {"Maximum Reference Time [s]", 2, "Waypoint Behaviour Config", false,
+       [](const ConfigParameters& p) { return p.mission.waypoint_behaviour.maximum_target_time; }, 1.0, 120.0},
+      {"Minimum Reference Time [s]", 2, "RTL Behaviour Configuration", false,
+       [](const ConfigParameters& p) { return p.mission.rtl_behaviour.minimum_target_time; }, 1.0, 120.0},
+      {"Maximum Reference Time [s]", 2, "RTL Behaviour Configuration", false,
+       [](const ConfigParameters& p) { return p.mission.rtl_behaviour.maximum_target_time; }, 1.0, 120.0},
+      {"Hold Time [s]", 2, "RTL Behaviour Configuration", false,
+       [](const ConfigParameters& p) { return p.mission.rtl_behaviour.hold_time; }, 0.5, 60.0},
+      {"Motor Time Constant [s]", 5, "Motor / Propeller coefficients", true,
+       [](const ConfigParameters& p) { return p.drone.motor_time_constant; }, 0.001, 1.0},
+      {"Thermal Time Constant [s]", 6, "Motor Thermal Parameters", true,
+       [](const ConfigParameters& p) { return p.drone.actuator.motor_thermal_time_constant; }, 1.0, 300.0},
+      // The waypoint form's hold time reaches the configuration with the waypoint it loads.
+      {"Time [s]", 4, nullptr, false,
+       [](const ConfigParameters& p) { return p.mission.waypoints.back().hold_time.value_or(-1.0); }, 0.1, 60.0},
+  };
+  for (const bool atMin : {true, false}) {
+    SCOPED_TRACE(atMin ? "at the minimum" : "at the maximum");
+    EditorFixture f;
+    f.useLiveSession();
+    f.config().mission().rtl_behaviour.home_position = editor::homeSwitchedOn();
+    f.config().updateModified();
+    // Wide enough for the return behaviour's row of three fields.
+    f.frames();
+    f.placeEditor(ImVec2(20.0f, 20.0f), ImVec2(1560.0f, 860.0f));
+    for (const Duration& d : durations) {
+      SCOPED_TRACE(d.label);
+      selectSection(f, d.section);
+      if (d.header != nullptr) {
+        ASSERT_TRUE(f.clickText(d.header));
+      }
+      const std::string typed = atMin ? "0" : "100000";
+      if (d.slider) {
+        ASSERT_TRUE(f.typeIntoSlider(d.label, typed));
+      } else {
+        ASSERT_TRUE(f.typeIntoBoxes(d.label, {typed}, EditorFixture::NextBox::Click, 1, EditorFixture::EndEdit::Enter));
+      }
+      if (d.section == 4) {
+        ASSERT_TRUE(f.clickText("Load Waypoint"));
+      }
+      if (d.header != nullptr) {
+        ASSERT_TRUE(f.clickText(d.header));
+      }
+      EXPECT_EQ(d.stored(f.config().current), atMin ? d.atMin : d.atMax);
+    }
+
+    const std::string fileName = atMin ? "durations_min" : "durations_max";
+    auto saved = saveMissionConfiguration(f.context, f.config(), {f.guiContext.missions, f.guiContext.loadedMissionIndex},
+                                          fileName, "durations", fileName, false);
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    Config loaded;
+    ASSERT_TRUE(loaded.loadFromFile(f.root.path() / "missions" / (fileName + ".json")).ok());
+    for (const Duration& d : durations) {
+      EXPECT_EQ(d.stored(loaded.current), d.stored(f.config().current)) << d.label;
+    }
+    EXPECT_TRUE(loaded.current == f.config().current);
+  }
 }
 
 }  // namespace

@@ -237,6 +237,16 @@ struct EditorFixture {
     return true;
   }
 
+  // Moves and resizes the editor's window, as a person may, so that long rows fit.
+  void placeEditor(ImVec2 pos, ImVec2 size) {
+    gui.imgui.frame([this, pos, size] {
+      panels.drawAll();
+      ImGui::SetWindowPos("Config_Editor", pos);
+      ImGui::SetWindowSize("Config_Editor", size);
+    });
+    frames(2);
+  }
+
   // Types into a slider as a person does: Ctrl and a click turn it into a text box, then the
   // characters, then Enter.
   bool typeIntoSlider(const std::string& label, const std::string& typed) {
