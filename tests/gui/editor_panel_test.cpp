@@ -273,6 +273,8 @@ TEST(EditorTyping, TypedValuesAreLimitedWhenTheFieldReportsAnEdit) {
       {0, "Seed", "7", 30.0f, [](Config& c) { return static_cast<double>(c.general().sensor_seed); }, 7.0},
       {3, "Gps downtime tolerance [s]", "0.001", 30.0f,
        [](Config& c) { return static_cast<double>(c.monitor().max_gps_tolerance); }, 100000.0},
+      {3, "Magnetometer downtime tolerance [s]", "1.001", 30.0f,
+       [](Config& c) { return static_cast<double>(c.monitor().max_mag_tolerance); }, 1001000.0},
       {3, "Imu downtime tolerance [s]", "300", 30.0f,
        [](Config& c) { return static_cast<double>(c.monitor().max_imu_tolerance); }, 120000000.0},
       {3, "Battery Failsafe threshold [%SOC]", "150", 30.0f,

@@ -56,7 +56,9 @@ TEST(EditorRules, ToleranceSecondsBecomeWholeMicroseconds) {
       {"Imu downtime tolerance [s]", 300.0, 120000000},
       {"Imu downtime tolerance [s]", 0.0, 5000},
       {"Magnetometer downtime tolerance [s]", 0.0, 10000},
-      {"Actuators downtime tolerance [s]", 0.0123456789, 12345},
+      {"Actuators downtime tolerance [s]", 0.0123456789, 12346},
+      // 1.001 × 1e6 is 1000999.9999999999 in binary: the typed value, not one microsecond less.
+      {"Magnetometer downtime tolerance [s]", 1.001, 1001000},
   };
   for (const Case& c : cases) {
     const ToleranceField* field = nullptr;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "config/sections/estimator_section.hpp"
+#include "config/value_readers.hpp"
 #include "core/units.hpp"
 #include "msg/frames.hpp"
 
@@ -79,10 +80,12 @@ std::uint64_t withLow32(std::uint64_t stored, std::uint32_t low) {
 std::uint64_t limitSeed(std::uint64_t value) { return std::min(value, kSeedMax); }
 std::uint64_t limitPriority(std::uint64_t value) { return std::min(value, kPriorityMax); }
 
-double toleranceShownS(std::int64_t storedUs) { return static_cast<double>(storedUs) * 0.000001; }
+double toleranceShownS(std::int64_t storedUs) { return microsToSeconds(storedUs); }
 
+// To the nearest microsecond, as the configuration file is read: truncating the binary product
+// stored a typed 1.001 s as 1000999 µs.
 std::int64_t toleranceStoredUs(double typedS, const Limits& secondsLimits) {
-  return static_cast<std::int64_t>(secondsLimits.apply(typedS) * 1000000.0);
+  return secondsToMicros(secondsLimits.apply(typedS));
 }
 
 std::span<const ToleranceField> toleranceFields() {

@@ -58,7 +58,7 @@ std::uint64_t limitSeed(std::uint64_t value);
 std::uint64_t limitPriority(std::uint64_t value);
 
 // Downtime tolerances: stored microseconds shown as seconds; an edit is clamped in seconds and
-// stored truncated to whole microseconds.
+// stored to the nearest whole microsecond.
 double toleranceShownS(std::int64_t storedUs);
 std::int64_t toleranceStoredUs(double typedS, const Limits& secondsLimits);
 
