@@ -1,5 +1,7 @@
 #include "gfx/gui_fonts.hpp"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <imgui_freetype.h>
 #include <spdlog/spdlog.h>
 
@@ -32,11 +34,35 @@ void* readFontFile(const std::string& path, int& size) {
   return data;
 }
 
-// AddFontFromFileTTF asserts on a missing file; this reports it instead.
+// Whether FreeType opens the bytes as a face with a Unicode character map: what ImGui's FreeType
+// builder asks of every font in the atlas. One it cannot open fails the whole atlas, every other
+// font with it.
+bool readableFace(const void* data, int size, int faceIndex) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) {
+    return false;
+  }
+  FT_Face face = nullptr;
+  const bool readable =
+      FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data), size, faceIndex, &face) == 0 &&
+      FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+  if (face != nullptr) {
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return readable;
+}
+
+// AddFontFromFileTTF asserts on a missing file; this reports a missing or damaged file as null
+// instead, before it reaches the atlas.
 ImFont* addFontFile(const std::string& path, float size, ImFontConfig config, const ImWchar* ranges) {
   int bytes = 0;
   void* data = readFontFile(path, bytes);
   if (data == nullptr) {
+    return nullptr;
+  }
+  if (!readableFace(data, bytes, config.FontNo)) {
+    IM_FREE(data);
     return nullptr;
   }
   if (config.Name[0] == '\0') {

@@ -40,14 +40,15 @@ const ImWchar* iconGlyphRanges();
 std::string fontsFolder(const std::filesystem::path& root);
 
 // Adds one text font with the symbol faces (from the same folder) and the icons merged. A text font
-// that cannot be read is logged and the IO's default font (null here) is returned; a face or icon
-// font that cannot be read is logged and the text font stays in use without it.
+// that is missing or that FreeType cannot open is logged and the IO's default font (null here) is
+// returned; such a face or icon font is logged and the text font stays in use without it.
 ImFont* loadFontWithIcons(const std::string& path, float size, const ImFontConfig& config, const std::string& iconPath,
                           float iconSize);
 
 // Clears the atlas and adds the six fonts (Regular at base, small and big; Bold at base and big; Italic
-// at base), then builds the atlas with FreeType. When the atlas cannot be built from the files (a
-// damaged font), it is rebuilt with ImGui's default font alone and every pointer is null.
+// at base), then builds the atlas with FreeType. A damaged file falls back as a missing one does, for
+// the fonts built from it only. Should the atlas still not build, it is rebuilt with ImGui's default
+// font alone and every pointer is null.
 GuiFonts loadGuiFonts(const std::filesystem::path& root, float base, float big, float small);
 
 }  // namespace aerovant::gfx

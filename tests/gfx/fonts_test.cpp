@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/log_capture.hpp"
@@ -130,16 +132,79 @@ TEST(GuiFonts, NoFontFolderLeavesImGuisDefaultFont) {
   EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);
 }
 
-TEST(GuiFonts, DamagedFontFileGivesTheDefaultFontNotACrash) {
-  testing::ImGuiTestFrame imgui;
-  FontRoot fonts;
-  std::ofstream(fonts.font("NotoSans-Italic.ttf"), std::ios::trunc) << "not a font at all";
-  testing::LogCapture log;
-  const GuiFonts f = loadAt14(fonts);
-  for (ImFont* font : all(f)) EXPECT_EQ(font, nullptr);
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines().front().rfind("error|[Window] Failed to build the font atlas", 0), 0u) << log.lines().front();
-  imgui.frame([] { ImGui::Text("still drawn"); });
+// A copy of a real font file, damaged: its table directory overwritten, or cut off after 4 KiB.
+enum class Damage { Header, Truncated, NotAFont };
+
+void damage(const fs::path& file, Damage how) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  switch (how) {
+    case Damage::Header:
+      std::fill_n(bytes.begin(), 64, '\xA5');
+      break;
+    case Damage::Truncated:
+      bytes.resize(4096);
+      break;
+    case Damage::NotAFont:
+      bytes = "not a font at all";
+      break;
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A damaged file falls back as a missing one does: only the fonts built from it, and the others keep
+// their faces, icons and symbols (ImGui cannot build an atlas holding a font FreeType cannot open).
+TEST(GuiFonts, DamagedFileFallsBackAloneWithOneLineEach) {
+  struct Case {
+    const char* damaged;
+    Damage how;
+    std::size_t errorLines;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"NotoSans-Regular.ttf", Damage::Header, 3, "Failed to load base font: {}. Replacing with default font"},
+      {"NotoSans-Regular.ttf", Damage::Truncated, 3, "Failed to load base font: {}. Replacing with default font"},
+      {"NotoSans-Italic.ttf", Damage::NotAFont, 1, "Failed to load base font: {}. Replacing with default font"},
+      {"fa-solid.otf", Damage::Header, 6, "Failed to merge icon font: {}"},
+      {"NotoSansSymbols2-Regular.ttf", Damage::Truncated, 6, "Failed to merge symbol font: {}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.damaged << " damaged " << static_cast<int>(c.how));
+    testing::ImGuiTestFrame imgui;
+    FontRoot fonts;
+    damage(fonts.font(c.damaged), c.how);
+    testing::LogCapture log;
+    const GuiFonts f = loadAt14(fonts);
+    std::string line = c.line;
+    line.replace(line.find("{}"), 2, fonts.font(c.damaged).string());
+    EXPECT_EQ(log.count("error|" + line), c.errorLines);
+    EXPECT_EQ(log.lines().size(), c.errorLines);
+    imgui.frame([] { ImGui::Text("%s", "Camera Mode: Orbit \xef\x80\x8d"); });
+
+    const std::string file = c.damaged;
+    const bool regular = file == "NotoSans-Regular.ttf";
+    const bool italic = file == "NotoSans-Italic.ttf";
+    const struct {
+      ImFont* font;
+      bool fallsBack;
+    } expected[] = {{f.baseFont, regular}, {f.smallFont, regular}, {f.bigFont, regular},
+                    {f.boldFont, false},   {f.bigBoldFont, false}, {f.italicFont, italic}};
+    for (const auto& e : expected) {
+      if (e.fallsBack) {
+        EXPECT_EQ(e.font, nullptr);
+        continue;
+      }
+      if (e.font == nullptr) {
+        ADD_FAILURE() << "a font that does not come from the damaged file fell back";
+        continue;
+      }
+      EXPECT_EQ(e.font->FindGlyphNoFallback(0xF00D) != nullptr, file != "fa-solid.otf");
+      EXPECT_EQ(e.font->FindGlyphNoFallback(u'⏩') != nullptr, file != "NotoSansSymbols2-Regular.ttf");
+      EXPECT_NE(e.font->FindGlyphNoFallback(u'⚙'), nullptr);
+      EXPECT_NE(e.font->FindGlyphNoFallback('A'), nullptr);
+    }
+  }
 }
 
 TEST(GuiTheme, SizesAreAbsoluteAndColoursSet) {

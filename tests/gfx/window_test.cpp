@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -174,6 +175,39 @@ TEST_F(OnScreenWindow, MissingFontsAndIconStillOpen) {
   window.beginFrame();
   ImGui::PushFont(window.boldFont);
   ImGui::Text("bold falls back");
+  ImGui::PopFont();
+  window.endFrame();
+  window.shutdown();
+}
+
+// A damaged (not missing) Regular face at start-up: its three fonts fall back, one line each, and
+// Bold and Italic keep their faces and icons.
+TEST_F(OnScreenWindow, DamagedRegularFontFallsBackAlone) {
+  const fs::path regular = root / "assets" / "fonts" / "NotoSans-Regular.ttf";
+  {
+    std::fstream file(regular, std::ios::binary | std::ios::in | std::ios::out);
+    const std::string noise(64, '\xA5');
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  }
+  ASSERT_GT(fs::file_size(regular), 100000u) << "a damaged copy, not a stub";
+  testing::LogCapture log;
+  Window window(*context, "Aerovant");
+  EXPECT_EQ(window.baseFont, nullptr);
+  EXPECT_EQ(window.smallFont, nullptr);
+  EXPECT_EQ(window.bigFont, nullptr);
+  for (ImFont* font : {window.boldFont, window.bigBoldFont, window.italicFont}) {
+    ASSERT_NE(font, nullptr);
+    EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr);
+    EXPECT_NE(font->FindGlyphNoFallback(0xF00D), nullptr);
+  }
+  EXPECT_EQ(log.count("error|Failed to load base font: " + regular.string() + ". Replacing with default font"), 3u);
+  std::size_t errors = 0;
+  for (const auto& line : log.lines()) errors += line.rfind("error|", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(errors, 3u);
+  window.clear();
+  window.beginFrame();
+  ImGui::PushFont(window.baseFont);
+  ImGui::Text("regular falls back");
   ImGui::PopFont();
   window.endFrame();
   window.shutdown();
