@@ -73,7 +73,7 @@ LiveSession::LiveSession(Context& context, SessionHost& host, const Config* conf
   subscribeThrottled(barometerSubscriber_, Throttled::BarometerData);
   setpointSubscriber_.subscribe([this](const Message<msg::Setpoint>& m) { onSetpoint(m.get()); }, {}, false);
   subscribeThrottled(controlSubscriber_, Throttled::ControlCommands);
-  subscribeThrottled(pidSubscriber_, Throttled::PIDLog);
+  subscribePidLog();
   subscribeThrottled(actuatorCommandsSubscriber_, Throttled::ActuatorCommands);
   subscribeThrottled(actuatorFeedbackSubscriber_, Throttled::ActuatorFeedback);
   subscribeThrottled(batterySubscriber_, Throttled::BatteryStatus);
@@ -130,6 +130,26 @@ void LiveSession::subscribeThrottled(Subscriber<T>& subscriber, Throttled topic)
         getSnapshot().update(m.get());
       },
       [&flag](const Message<T>&) { return flag.load(std::memory_order_relaxed); }, false);
+}
+
+void LiveSession::subscribePidLog() {
+  // The flag of the record's loop; a loop the session does not know has none.
+  const auto flagOf = [this](const msg::PIDLog& log) -> std::atomic<bool>* {
+    const auto loop = static_cast<std::size_t>(log.loop);
+    if (loop > static_cast<std::size_t>(msg::PIDLoop::Rate)) return nullptr;
+    return &flags_[static_cast<std::size_t>(Throttled::PidPosition) + loop];
+  };
+  pidSubscriber_.subscribe(
+      [this, flagOf](const Message<msg::PIDLog>& m) {
+        flagOf(m.get())->store(false, std::memory_order_relaxed);
+        const std::lock_guard lock(getDataMutex());
+        getSnapshot().update(m.get());
+      },
+      [flagOf](const Message<msg::PIDLog>& m) {
+        const std::atomic<bool>* flag = flagOf(m.get());
+        return flag != nullptr && flag->load(std::memory_order_relaxed);
+      },
+      false);
 }
 
 void LiveSession::raiseFlags() noexcept {

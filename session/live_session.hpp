@@ -41,7 +41,8 @@ namespace aerovant::session {
 
 class LiveSession : public VisualizerSession {
  public:
-  // The throttled topics, each let through once per raise of its flag.
+  // The throttled topics, each let through once per raise of its flag. The controller publishes
+  // its four loops' records one after the other at one stamp, so each loop has a flag of its own.
   enum class Throttled : std::uint8_t {
     DroneState,
     StateEstimate,
@@ -50,7 +51,10 @@ class LiveSession : public VisualizerSession {
     MagnetometerData,
     BarometerData,
     ControlCommands,
-    PIDLog,
+    PidPosition,  // PIDLog, by msg::PIDLoop
+    PidVelocity,
+    PidAttitude,
+    PidRate,
     ActuatorCommands,
     ActuatorFeedback,
     BatteryStatus,
@@ -101,6 +105,7 @@ class LiveSession : public VisualizerSession {
   // A throttled topic's filter: passes while its flag is raised.
   template <typename T>
   void subscribeThrottled(Subscriber<T>& subscriber, Throttled topic);
+  void subscribePidLog();
 
   void onSimTime(long long simTimeUs);
   void onMissionProgress(const msg::MissionProgress& progress);

@@ -115,7 +115,7 @@ TEST_F(LiveSessionIntake, EachThrottledTopicTakesOneMessagePerRaise) {
          f.publish(TopicKey::ControlCommands, m);
        },
        [](const TelemetrySnapshot& s) { return double{s.thrust}; }},
-      {"PIDLog", T::PIDLog,
+      {"PIDLog", T::PidAttitude,
        [](LiveSessionIntake& f, double v) {
          msg::PIDLog m;
          m.loop = msg::PIDLoop::Att;
@@ -149,6 +149,33 @@ TEST_F(LiveSessionIntake, EachThrottledTopicTakesOneMessagePerRaise) {
     EXPECT_FALSE(session->isFlagRaised(c.topic));
     c.publish(*this, 7.0);  // within the same raise: refused
     EXPECT_DOUBLE_EQ(c.read(session->getSnapshot()), 3.0);
+  }
+}
+
+// The controller publishes its position, velocity, attitude and rate records one after the other
+// at one stamp: one raise lets each loop's first record through, not only the first loop's.
+TEST_F(LiveSessionIntake, EveryPidLoopIsTakenOncePerRaise) {
+  using L = msg::PIDLoop;
+  const L loops[] = {L::Pos, L::Vel, L::Att, L::Rate};
+  for (const double error : {1.0, 2.0}) {  // the second round comes within the same raise
+    for (const L loop : loops) {
+      msg::PIDLog m;
+      m.loop = loop;
+      m.stamp = 1000;
+      m.error = {error + static_cast<double>(loop), 0, 0};
+      m.output = {0, 0, -error};
+      publish(TopicKey::PIDLog, m);
+    }
+  }
+  const TelemetrySnapshot& snapshot = session->getSnapshot();
+  for (const L loop : loops) {
+    SCOPED_TRACE(msg::toString(loop));
+    const msg::PIDLog& kept = snapshot.pid[static_cast<std::size_t>(loop)];
+    EXPECT_EQ(kept.loop, loop);
+    EXPECT_DOUBLE_EQ(kept.error.x(), 1.0 + static_cast<double>(loop));
+    EXPECT_DOUBLE_EQ(kept.output.z(), -1.0);
+    EXPECT_FALSE(session->isFlagRaised(static_cast<LiveSession::Throttled>(
+        static_cast<int>(LiveSession::Throttled::PidPosition) + static_cast<int>(loop))));
   }
 }
 
