@@ -16,6 +16,13 @@ glm::vec3 clampToScene(glm::vec3 p) {
   return p;
 }
 
+// The share of the remaining way covered in a frame: compounding a tenth per 1/60 s, so that a
+// slow frame catches up as far as the frames it stands for would have.
+float followShare(float frameSeconds) {
+  if (!(frameSeconds > 0.0f)) return 0.0f;
+  return 1.0f - std::pow(1.0f - SceneCamera::kFollowGain, frameSeconds * SceneCamera::kFollowReferenceFps);
+}
+
 glm::vec3 directionOf(float yaw, float pitch) {
   return {std::cos(yaw) * std::cos(pitch), std::sin(yaw) * std::cos(pitch), std::sin(pitch)};
 }
@@ -88,16 +95,17 @@ CameraMode SceneCamera::toggleMode() {
   return mode;
 }
 
-void SceneCamera::follow(const glm::vec3& point, float time, bool animate) {
+void SceneCamera::follow(const glm::vec3& point, float time, bool animate, float frameSeconds) {
   if (mode != CameraMode::Orbit) {
     return;
   }
+  const float share = followShare(frameSeconds);
   if (animate) {
     animateOrbit(point, time);
   } else {
-    position = clampToScene(kFollowGain * (point + orbitOffset) + (1.0f - kFollowGain) * position);
+    position = clampToScene(share * (point + orbitOffset) + (1.0f - share) * position);
   }
-  target = kFollowGain * point + (1.0f - kFollowGain) * target;
+  target = share * point + (1.0f - share) * target;
 }
 
 void SceneCamera::animateOrbit(const glm::vec3& point, float time) {

@@ -36,7 +36,10 @@ class SceneCamera {
   static constexpr float kHorizontalLimitM = 1000.0f;
   static constexpr float kMinHeightM = 0.2f;
   static constexpr float kMaxHeightM = 500.0f;
+  // The follow glide: a tenth of the way per frame at 60 frames per second, the same per second at
+  // any frame rate.
   static constexpr float kFollowGain = 0.1f;
+  static constexpr float kFollowReferenceFps = 60.0f;
   static constexpr float kAnimationRadiusM = 4.0f;
   static constexpr float kFovYDeg = 60.0f;
   static constexpr float kNearM = 0.1f;
@@ -50,7 +53,8 @@ class SceneCamera {
   void rotate(float dx, float dy);
   void moveFree(const FreeMoveKeys& keys, float dt);
   CameraMode toggleMode();
-  void follow(const glm::vec3& point, float time, bool animate);
+  // Orbit mode: the eye and the target glide towards the point over a frame of `frameSeconds`.
+  void follow(const glm::vec3& point, float time, bool animate, float frameSeconds);
   void animateOrbit(const glm::vec3& point, float time);
 
   glm::mat4 getViewMatrix() const;

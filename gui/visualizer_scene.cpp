@@ -102,7 +102,7 @@ void DroneVisualizer::updateScene() {
   }
 
   const std::lock_guard lock(session->getDataMutex());
-  camera.follow(toGlm(session->getSnapshot().truePosition), followTime, guiContext.animateCamera);
+  camera.follow(toGlm(session->getSnapshot().truePosition), followTime, guiContext.animateCamera, frameS);
 }
 
 void DroneVisualizer::renderScene() {

@@ -9,6 +9,7 @@ namespace aerovant::gfx {
 namespace {
 
 constexpr float kTol = 1e-5f;
+constexpr float kFrame60 = 1.0f / 60.0f;  // s
 
 void expectVec(const glm::vec3& actual, const glm::vec3& expected, float tol = kTol) {
   EXPECT_NEAR(actual.x, expected.x, tol);
@@ -100,7 +101,7 @@ TEST(SceneCamera, RotateTurnsTheOrbitAndStopsShortOfTheVertical) {
   // At the clamp the view matrix is still finite.
   SceneCamera camera;
   camera.rotate(0.0f, 1e6f);
-  camera.follow({0, 0, 0}, 0.0f, false);
+  camera.follow({0, 0, 0}, 0.0f, false, kFrame60);
   const glm::mat4 view = camera.getViewMatrix();
   for (int c = 0; c < 4; ++c) {
     for (int r = 0; r < 4; ++r) EXPECT_TRUE(std::isfinite(view[c][r]));
@@ -204,21 +205,42 @@ TEST(SceneCamera, FreeFlightDoesNothingInOrbitMode) {
   expectVec(camera.getPosition(), {-2.0f, -2.0f, 2.0f});
 }
 
-TEST(SceneCamera, FollowGlidesATenthOfTheWayPerCall) {
+TEST(SceneCamera, FollowGlidesATenthOfTheWayPerFrameAtSixtyFramesPerSecond) {
   SceneCamera camera;
   const glm::vec3 drone{10.0f, 4.0f, 3.0f};
-  camera.follow(drone, 0.0f, false);
+  camera.follow(drone, 0.0f, false, kFrame60);
   expectVec(camera.getPosition(), 0.1f * (drone + glm::vec3(-2, -2, 2)) + 0.9f * glm::vec3(-2, -2, 2));
   expectVec(camera.getTarget(), 0.1f * drone);
-  for (int i = 0; i < 400; ++i) camera.follow(drone, 0.0f, false);
+  for (int i = 0; i < 400; ++i) camera.follow(drone, 0.0f, false, kFrame60);
   expectVec(camera.getPosition(), drone + glm::vec3(-2, -2, 2), 1e-3f);
   expectVec(camera.getTarget(), drone, 1e-3f);
+}
+
+// The glide is the same per second at any frame rate: after one second of frames towards a still
+// drone, the eye and the target have left the same share of the way as sixty frames of a tenth.
+TEST(SceneCamera, FollowGlidesAsFarPerSecondAtAnyFrameRate) {
+  const glm::vec3 drone{10.0f, 4.0f, 3.0f};
+  const glm::vec3 startEye{-2.0f, -2.0f, 2.0f};
+  const float left = std::pow(0.9f, 60.0f);
+  for (const int fps : {2, 3, 12, 30, 60, 144}) {
+    SCOPED_TRACE(fps);
+    SceneCamera camera;
+    const glm::vec3 offset = camera.getOrbitOffset();
+    for (int frame = 0; frame < fps; ++frame) camera.follow(drone, 0.0f, false, 1.0f / static_cast<float>(fps));
+    expectVec(camera.getPosition(), drone + offset + left * (startEye - drone - offset), 1e-4f);
+    expectVec(camera.getTarget(), drone - left * drone, 1e-4f);
+  }
+  // A frame of no time moves nothing.
+  SceneCamera still;
+  still.follow(drone, 0.0f, false, 0.0f);
+  expectVec(still.getPosition(), startEye);
+  expectVec(still.getTarget(), {0.0f, 0.0f, 0.0f});
 }
 
 TEST(SceneCamera, FollowClampsTheEyeButNotTheTarget) {
   SceneCamera camera;
   const glm::vec3 far{5000.0f, -5000.0f, -50.0f};
-  for (int i = 0; i < 400; ++i) camera.follow(far, 0.0f, false);
+  for (int i = 0; i < 400; ++i) camera.follow(far, 0.0f, false, kFrame60);
   expectVec(camera.getPosition(), {1000.0f, -1000.0f, 0.2f});
   expectVec(camera.getTarget(), far, 0.1f);
 }
@@ -228,8 +250,8 @@ TEST(SceneCamera, FollowDoesNothingInFreeMode) {
   camera.toggleMode();
   const glm::vec3 eye = camera.getPosition();
   const glm::vec3 target = camera.getTarget();
-  camera.follow({10, 10, 10}, 3.0f, false);
-  camera.follow({10, 10, 10}, 3.0f, true);
+  camera.follow({10, 10, 10}, 3.0f, false, kFrame60);
+  camera.follow({10, 10, 10}, 3.0f, true, kFrame60);
   expectVec(camera.getPosition(), eye);
   expectVec(camera.getTarget(), target);
 }
@@ -252,9 +274,9 @@ TEST(SceneCamera, AnimatedOrbitCirclesAtFourMetresAndBobs) {
     SCOPED_TRACE(c.time);
     SceneCamera camera;
     const glm::vec3 offset = camera.getOrbitOffset();
-    camera.follow(c.point, c.time, true);
+    camera.follow(c.point, c.time, true, kFrame60);
     expectVec(camera.getPosition(), c.eye, 1e-4f);
-    expectVec(camera.getTarget(), 0.1f * c.point);
+    expectVec(camera.getTarget(), 0.1f * c.point, 1e-4f);  // a tenth, within the rounding of 1/60 s
     expectVec(camera.getOrbitOffset(), offset);
   }
 }

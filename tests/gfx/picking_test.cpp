@@ -26,7 +26,7 @@ std::vector<CameraCase> cameras() {
   SceneCamera turned;
   turned.rotate(400.0f, -150.0f);
   turned.zoom(-5.0f);
-  for (int i = 0; i < 50; ++i) turned.follow({3, -7, 4}, 0.0f, false);
+  for (int i = 0; i < 50; ++i) turned.follow({3, -7, 4}, 0.0f, false, 1.0f / 60.0f);
   all.push_back({"turned and following", turned});
   SceneCamera free;
   free.toggleMode();
