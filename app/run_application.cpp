@@ -42,9 +42,11 @@ void runVisualizer(Context& /*context*/) {
 #endif
 
 constexpr const char* kNeverEndingRun =
-    "This headless run could never end: no event rule of the flight_manager section ends the simulation "
-    "(terminate_simulation) on a milestone the mission can reach, and without the window nothing can stop it. "
-    "Add such a rule, for example on \"Home Reached\", or run it with gui_enabled. The run is not started.";
+    "This headless run could never end: no event rule of the flight_manager section that ends the simulation "
+    "(terminate_simulation) can fire on a milestone the mission reaches from its start through the flight modes "
+    "its rules switch to, and without the window nothing can stop it. Add such a rule, for example one on "
+    "\"Home Reached\" together with one that switches to return_to_home on \"Waypoints Completed\", or run it "
+    "with gui_enabled. The run is not started.";
 
 // A full disk loses lines silently, the runtime log's included; say at the end which
 // files of the run were not written to the end.
@@ -63,8 +65,7 @@ void reportUnwrittenFiles(const Context& context, const sim::HeadlessRun& record
 // run folder of its own that is registered and summarized like a live run's. A run that
 // nothing could ever end is refused before its folder exists.
 int runHeadless(Context& context) {
-  if (!sim::missionCanEndRun(context.config.flightManager().event_rules,
-                             context.config.getMission().waypoints.size())) {
+  if (!sim::missionCanEndRun(context.config.flightManager(), context.config.getMission().waypoints.size())) {
     spdlog::error("[Main] {}", kNeverEndingRun);
     std::cerr << kNeverEndingRun << std::endl;
     return 1;

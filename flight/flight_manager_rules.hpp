@@ -39,14 +39,15 @@ RuleDecision evaluateRules(const std::vector<PolicyRule>& sortedPolicyRules,
                            const std::vector<msg::FlightMilestone>& milestones, msg::SystemStatus status,
                            msg::FlightMode mode);
 
-// Whether the flight software ever reaches the milestone. No behaviour reports a landing, so
-// "Land Reached" never comes.
-bool milestoneReachable(msg::FlightMilestone milestone) noexcept;
-
 // Whether the mission can end a run by itself: a mission without waypoints stops it at once,
-// otherwise only a terminating event rule on a reachable milestone can. True says only that
-// the run may end so; false says it never will, and only someone stopping it ends it.
-bool missionCanEndRun(const std::vector<EventRule>& eventRules, std::size_t waypointCount) noexcept;
+// otherwise a terminating event rule must come to decide on some step. Followed from the mission's
+// start, step by step: the milestones each flight mode can bring (waypoint reports while following
+// the waypoints, home events while returning home; no landing is ever reported), the mode each
+// event rule switches to, and the policy rules, which may decide instead on any step that their
+// subsystem's health allows. Any health may come and go, except the battery's, which only worsens
+// (unknown, ok, degraded, failed): a battery rule that matches keeps every event rule out. True
+// says only that the run may end so; false says it never will, and only someone stopping it ends it.
+bool missionCanEndRun(const FlightManagerParams& rules, std::size_t waypointCount);
 
 // Final mission status and text for the milestone of a terminating rule;
 // empty for a milestone that leaves the mission as it is.

@@ -337,8 +337,9 @@ TEST(E2eHeadlessRun, GpsOffAndWindRunsStillEndWithWellFormedFiles) {
   }
 }
 
-// A run that nothing could end (no terminating rule the mission can reach, and nobody to press
-// stop) is refused before its folder exists; a rule list of one's own that can end it runs.
+// A run that nothing could end (no terminating rule the mission can reach from its start, and
+// nobody to press stop) is refused before its folder exists; a rule list of one's own that can end
+// it runs.
 TEST(E2eHeadlessRun, RunThatCouldNeverEndIsRefusedBeforeItsFolderExists) {
   struct Case {
     const char* name;
@@ -355,6 +356,7 @@ TEST(E2eHeadlessRun, RunThatCouldNeverEndIsRefusedBeforeItsFolderExists) {
   const std::vector<Case> cases{
       {"no event rules", nlohmann::json::array(), true},
       {"only a landing ends it, and none is ever reported", endingOn("Land Reached"), true},
+      {"only reaching home ends it, and nothing sends the vehicle home", endingOn("Home Reached"), true},
       {"the completed waypoints end it", endingOn("Waypoints Completed"), false},
   };
   std::vector<std::unique_ptr<WorkingRoot>> roots;

@@ -239,8 +239,11 @@ TEST(MissionTerminalStatus, Table) {
   }
 }
 
-// Whether a run can end by its mission: the built-in rules can; a list left with only the locked
-// rules (an empty "event_rules" in the file) cannot, since no landing is ever reported.
+// Whether a run can end by its mission, followed from its start through the modes the rules
+// switch to: the built-in rules can; a list left with only the locked rules (an empty
+// "event_rules" in the file) cannot, since no landing is ever reported; nor can a rule on a
+// milestone that no mode the rules reach brings. A battery rule that holds keeps every event rule
+// out for good (the battery only drains), other health comes and goes.
 TEST(MissionCanEndRun, Table) {
   const auto locked = [] {
     std::vector<EventRule> rules;
@@ -249,32 +252,61 @@ TEST(MissionCanEndRun, Table) {
     }
     return rules;
   }();
-  const auto withRule = [&](EventRule rule) {
+  const auto withRules = [&](std::vector<EventRule> added) {
     auto rules = locked;
-    rules.push_back(rule);
+    rules.insert(rules.end(), added.begin(), added.end());
     return rules;
   };
+  const EventRule endAtHome = event(HR, std::nullopt, std::nullopt, 52, true);
+  const EventRule homeAfterWaypoints = event(WC, std::nullopt, FlightMode::ReturnToHome, 51, false);
+  const PolicyRule homeOnGpsLoss = policy(Subsystem::Gps, Health::Failed, std::nullopt, FlightMode::ReturnToHome, 10);
+  const PolicyRule homeOnLowBattery = kBuiltInPolicy[0];
   struct Case {
     const char* name;
-    std::vector<EventRule> rules;
+    std::vector<PolicyRule> policy;
+    std::vector<EventRule> events;
     std::size_t waypoints;
     bool canEnd;
   };
   const Case cases[] = {
-      {"built-in rules", kBuiltInEvents, 3, true},
-      {"only the locked rules", locked, 3, false},
-      {"no rules at all", {}, 3, false},
-      {"no waypoints: stopped at construction", locked, 0, true},
-      {"no rules and no waypoints", {}, 0, true},
-      {"home reached ends it", withRule(event(HR, std::nullopt, std::nullopt, 52, true)), 3, true},
-      {"home reached without terminating", withRule(event(HR, std::nullopt, std::nullopt, 52, false)), 3, false},
-      {"waypoint timeout ends it", withRule(event(WT, std::nullopt, std::nullopt, 5, true)), 1, true},
-      {"system initialized ends it", withRule(event(SI, std::nullopt, std::nullopt, 0, true)), 1, true},
-      {"an unlocked land-reached rule", withRule(event(FlightMilestone::LandReached, std::nullopt, std::nullopt, 9, true)),
-       1, false},
+      {"built-in rules", kBuiltInPolicy, kBuiltInEvents, 3, true},
+      {"only the locked rules", kBuiltInPolicy, locked, 3, false},
+      {"no rules at all", {}, {}, 3, false},
+      {"no waypoints: stopped at construction", kBuiltInPolicy, locked, 0, true},
+      {"no rules and no waypoints", {}, {}, 0, true},
+      {"home reached ends it, but only a low battery sends the vehicle home, and its rules decide from then on",
+       kBuiltInPolicy, withRules({endAtHome}), 3, false},
+      {"home reached ends it, the completed waypoints send it home", kBuiltInPolicy,
+       withRules({homeAfterWaypoints, endAtHome}), 3, true},
+      {"the completed waypoints land it instead", kBuiltInPolicy,
+       withRules({event(WC, std::nullopt, FlightMode::Land, 51, false), endAtHome}), 3, false},
+      {"home reached without terminating", kBuiltInPolicy,
+       withRules({homeAfterWaypoints, event(HR, std::nullopt, std::nullopt, 52, false)}), 3, false},
+      {"home timeout ends it", kBuiltInPolicy,
+       withRules({homeAfterWaypoints, event(HT, std::nullopt, std::nullopt, 52, true)}), 3, true},
+      {"a lost GPS sends it home, and once it is back home reached decides", {homeOnGpsLoss},
+       withRules({endAtHome}), 3, true},
+      {"a low battery sends it home, an empty one has no rule: home reached decides", {homeOnLowBattery},
+       withRules({endAtHome}), 3, true},
+      {"waypoint timeout ends it", kBuiltInPolicy, withRules({event(WT, std::nullopt, std::nullopt, 5, true)}), 1,
+       true},
+      {"system initialized ends it", kBuiltInPolicy, withRules({event(SI, std::nullopt, std::nullopt, 60, true)}), 1,
+       true},
+      {"system initialized would end it, below the locked start rule", kBuiltInPolicy,
+       withRules({event(SI, std::nullopt, std::nullopt, 0, true)}), 1, false},
+      {"an unlocked land-reached rule", kBuiltInPolicy,
+       withRules({event(FlightMilestone::LandReached, std::nullopt, std::nullopt, 9, true)}), 1, false},
+      {"the start rule holds it in loiter, so the waypoints never start",
+       kBuiltInPolicy,
+       {event(SI, SystemStatus::Active, FlightMode::Loiter, 50, false), homeAfterWaypoints, endAtHome},
+       3,
+       false},
+      {"of two rules on one milestone the higher priority decides: it lands", kBuiltInPolicy,
+       withRules({homeAfterWaypoints, event(WC, std::nullopt, FlightMode::Land, 60, false), endAtHome}), 3, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(missionCanEndRun(c.rules, c.waypoints), c.canEnd) << c.name;
+    EXPECT_EQ(missionCanEndRun(FlightManagerParams{c.policy, c.events, false, false}, c.waypoints), c.canEnd)
+        << c.name;
   }
 }
 
