@@ -74,6 +74,11 @@ void fillBuffer(std::span<char> buffer, std::string_view text) {
   std::memcpy(buffer.data(), text.data(), length);
 }
 
+std::optional<std::string> fileNameBufferRefusal(std::span<const char> buffer) {
+  if (buffer.size() < 2 || bufferText(buffer).size() < buffer.size() - 1) return std::nullopt;
+  return fmt::format("the file name is longer than its field holds (at most {} bytes)", buffer.size() - 2);
+}
+
 MissionConditions missionConditions(const std::optional<std::uint64_t>& selectedMission,
                                     const std::optional<std::uint64_t>& loadedMission, bool isReplay,
                                     session::SessionRunState runState, SessionRequest request, bool modified,

@@ -32,6 +32,11 @@ std::string_view bufferText(std::span<const char> buffer);
 // Replaces the buffer's content with `text`, cut to the capacity less one byte, zero-terminated.
 void fillBuffer(std::span<char> buffer, std::string_view text);
 
+// Why the save dialog refuses the file name in `buffer`, if it does: a name that fills the buffer
+// may have been cut short (a prefilled name is cut to fit, typing stops at the limit), and the file
+// would be written under another name than the one meant.
+std::optional<std::string> fileNameBufferRefusal(std::span<const char> buffer);
+
 // An action button's state: enabled, or disabled with the reason shown while it is hovered
 // (empty when the button explains nothing).
 struct ActionRule {

@@ -354,7 +354,9 @@ void MissionRunManager::drawSaveAsNewMission() {
     const std::string fileName(bufferText(context->missionFilenameBuffer));
     spdlog::debug("[{}] Requesting to save configuration to new file: {}, with name: {}, description: {}",
                   kManagerLogName, fileName, name, description);
-    if (context->saveConfiguration) {
+    if (const auto refusal = fileNameBufferRefusal(context->missionFilenameBuffer)) {
+      pushNotification(*context, fmt::format("Could not save mission {}: {}", name, *refusal));
+    } else if (context->saveConfiguration) {
       const auto saved = context->saveConfiguration(name, description, fileName, false);
       if (!saved) {
         pushNotification(*context, fmt::format("Could not save mission {}: {}", name, saved.error()));

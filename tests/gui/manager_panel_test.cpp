@@ -7,6 +7,7 @@
 #include "config/json_file.hpp"
 #include "config/workspace_catalogue.hpp"
 #include "gui/manager_rules.hpp"
+#include "gui/mission_save.hpp"
 #include "gui/manager_test_support.hpp"
 
 namespace aerovant::gui {
@@ -726,6 +727,48 @@ TEST(ManagerFaults, ListsReplacedByACommandLeaveNothingDangling) {
   f.clickText(kManager, "\uF008 Load Replay");
   EXPECT_EQ(names, (std::vector<std::string>{"beta", "alpha", "run-id-3"}));
   EXPECT_EQ(f.context.notifications.size(), 2u);
+}
+
+
+// A file name that does not fit the dialog's 128-byte field is refused with the limit named, never
+// written cut short under another name; one that fits is written whole. Saved by the program's own
+// save into the workspace's missions folder.
+TEST(SaveAsNew, AFileNameLongerThanItsFieldIsRefusedNotCut) {
+  struct Case {
+    std::size_t stemBytes;  // the loaded mission's file stem; the dialog adds "_copy"
+    bool written;
+  };
+  for (const Case c : {Case{121, true}, Case{122, false}, Case{125, false}, Case{200, false}}) {
+    SCOPED_TRACE(c.stemBytes);
+    const std::string stem(c.stemBytes, 'm');
+    std::vector<MissionMetadata> missions = managertest::sampleMissions();
+    missions[1].path = "/work/root/missions/" + stem + ".json";
+    ManagerFixture f(missions);
+    Config config = f.workspace.context.config;
+    f.context.saveConfiguration = [&](std::string name, std::string description, std::string file, bool overwrite) {
+      return saveMissionConfiguration(f.workspace.context, config, {f.context.missions, f.context.loadedMissionIndex},
+                                      name, description, file, overwrite);
+    };
+    f.clickText(kManager, "Save As New");
+    f.frames(2);
+    ASSERT_TRUE(testing::shown(kSaveAs));
+    f.clickText(kSaveAs, "Save");
+    const std::filesystem::path whole = f.workspace.context.missionsPath / (stem + "_copy.json");
+    EXPECT_EQ(std::filesystem::exists(whole), c.written);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(f.workspace.context.missionsPath)) {
+      files += entry.path().filename().string().rfind(std::string(100, 'm'), 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(files, c.written ? 1u : 0u) << "no file under a cut name";
+    if (c.written) {
+      EXPECT_TRUE(f.context.notifications.empty());
+    } else {
+      ASSERT_EQ(f.context.notifications.size(), 1u);
+      EXPECT_EQ(f.context.notifications[0].text,
+                "Could not save mission alpha (Copy): the file name is longer than its field holds (at most 126 "
+                "bytes)");
+    }
+  }
 }
 
 }  // namespace
