@@ -19,7 +19,7 @@ inline constexpr float kWaypointCursorDistanceM = 5.0f;
 inline constexpr float kWaypointPickRadiusM = 0.1f;
 
 // Keeps a placed waypoint inside the scene: x and y within ±200 m, z within 0 .. 200 m. A height
-// below the floor becomes negative zero, so the dialog shows it as "-0.000".
+// below the floor becomes negative zero.
 glm::vec3 clampWaypointCursor(glm::vec3 point);
 
 // What the ray hits: the drone (a sphere of `droneRadius` around it) and the first waypoint in list

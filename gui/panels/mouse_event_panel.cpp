@@ -1,6 +1,7 @@
 #include "gui/panels/mouse_event_panel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -10,6 +11,7 @@
 #include "core/units.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/imgui_compat.hpp"
+#include "gui/number_fields.hpp"
 #include "gui/scene_interaction.hpp"
 #include "session/visualizer_session.hpp"
 
@@ -65,7 +67,9 @@ void MouseEventPanel::draw() {
       ImGui::SetNextWindowPos(ImVec2(mouse.x + kTooltipOffset.x, mouse.y + kTooltipOffset.y), ImGuiCond_Always,
                               ImVec2(0.0f, 0.0f));
       ImGui::BeginTooltip();
-      ImGui::Text("%.2f, %.2f, %.2f", context->cursorPoint.x, context->cursorPoint.y, context->cursorPoint.z);
+      const glm::vec3& point = context->cursorPoint;
+      ImGui::Text("%.2f, %.2f, %.2f", shownNumber(point.x, "%.2f"), shownNumber(point.y, "%.2f"),
+                  shownNumber(point.z, "%.2f"));
       ImGui::EndTooltip();
     }
   }
@@ -109,26 +113,26 @@ void MouseEventPanel::drawConfirmWaypoint() {
     return;
   }
 
-  if (ImGui::InputScalarN("Position [m]", ImGuiDataType_Float, &context->cursorPoint.x, 3, nullptr, nullptr, "%.3f",
-                          ImGuiInputTextFlags_CharsScientific)) {
-    context->cursorPoint = clampWaypointCursor(context->cursorPoint);
+  std::array<float, 3> point{context->cursorPoint.x, context->cursorPoint.y, context->cursorPoint.z};
+  if (inputNumbers("Position [m]", point, "%.3f", ImGuiInputTextFlags_CharsScientific)) {
+    context->cursorPoint = clampWaypointCursor(glm::vec3(point[0], point[1], point[2]));
   }
   ImGui::PushItemWidth(75.0f);
   ImGui::SameLine();
-  if (ImGui::InputDouble("Yaw [Deg]", &context->waypointYaw, 0.0, 0.0, "%.3f", ImGuiInputTextFlags_CharsScientific)) {
+  if (inputNumber("Yaw [Deg]", context->waypointYaw, "%.3f", ImGuiInputTextFlags_CharsScientific)) {
     context->waypointYaw = clampWaypointYawDeg(context->waypointYaw);
   }
-  if (ImGui::InputDouble("Tolerance Radius [m]", &dialogValues.toleranceRadiusM, 0.0, 0.0, "%.3f")) {
+  if (inputNumber("Tolerance Radius [m]", dialogValues.toleranceRadiusM, "%.3f", ImGuiInputTextFlags_None)) {
     dialogValues.toleranceRadiusM = clampToleranceRadiusM(dialogValues.toleranceRadiusM);
   }
   ImGui::SameLine();
-  if (ImGui::InputDouble("Yaw tolerance [deg]", &dialogValues.yawToleranceDeg, 0.0, 0.0, "%.3f")) {
+  if (inputNumber("Yaw tolerance [deg]", dialogValues.yawToleranceDeg, "%.3f", ImGuiInputTextFlags_None)) {
     dialogValues.yawToleranceDeg = clampYawToleranceDeg(dialogValues.yawToleranceDeg);
   }
   ImGui::Checkbox("Hold time", &dialogValues.holdEnabled);
   if (dialogValues.holdEnabled) {
     ImGui::SameLine();
-    if (ImGui::InputDouble("Time [s]", &dialogValues.holdTimeS, 0.0, 0.0, "%0.3f")) {
+    if (inputNumber("Time [s]", dialogValues.holdTimeS, "%0.3f", ImGuiInputTextFlags_None)) {
       dialogValues.holdTimeS = clampHoldTimeS(dialogValues.holdTimeS);
     }
   }
@@ -192,7 +196,8 @@ void MouseEventPanel::drawWaypointPopup() {
     ImGui::SetNextWindowPos(ImGui::GetMousePos(), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
     ImGui::BeginTooltip();
     ImGui::Text("[id%d] Pos [m]: %.2f, %.2f, %.2f | Yaw [deg]: %.2f", session->pickedWaypointIndex,
-                waypoint.position.y(), waypoint.position.x(), -waypoint.position.z(), waypoint.yaw * kRadToDeg);
+                shownNumber(waypoint.position.y(), "%.2f"), shownNumber(waypoint.position.x(), "%.2f"),
+                shownNumber(-waypoint.position.z(), "%.2f"), shownNumber(waypoint.yaw * kRadToDeg, "%.2f"));
     ImGui::EndTooltip();
   }
 }
@@ -236,7 +241,8 @@ void MouseEventPanel::drawDronePopup() {
     ImGui::SetNextWindowPos(ImGui::GetMousePos(), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
     ImGui::BeginTooltip();
     ImGui::TextUnformatted("Drone Info:");
-    ImGui::Text("Position [m]: %.2f, %.2f, %.2f", position[0], position[1], position[2]);
+    ImGui::Text("Position [m]: %.2f, %.2f, %.2f", shownNumber(position[0], "%.2f"), shownNumber(position[1], "%.2f"),
+                shownNumber(position[2], "%.2f"));
     ImGui::EndTooltip();
   }
 }

@@ -433,5 +433,52 @@ TEST(EditorTyping, TransformedFieldsStoreTheSameWhateverTheFramesTheyStayActive)
   }
 }
 
+
+// Values that round to zero are shown as 0.00, never -0.00, in the editor's fields and tables:
+// heights negated from a zero depth, a direction's residue, angles a hair below zero.
+TEST(EditorNumbers, ValuesThatRoundToZeroShowNoMinusSign) {
+  struct Case {
+    const char* name;
+    std::uint8_t section;
+    std::vector<const char*> clicks;  // headers and nodes opened first
+    std::function<void(Config&)> prepare;
+  };
+  const Case cases[] = {
+      {"wind regions at ground level", 12, {"Region 0", "Region 1"},
+       [](Config& c) {
+         WindRegion gusty = editor::newWindRegion();
+         gusty.type = msg::WindFieldType::Gusty;
+         gusty.gusty_direction = Eigen::Vector3d(0.9999999999998251, 5.9e-07, 2.3e-09);
+         c.windRegions() = {editor::newWindRegion(), gusty};
+       }},
+      {"an estimate on the ground", 11, {},
+       [](Config& c) { c.estimator().initial_position_estimate = Eigen::Vector3d(0.0, 0.0, 1e-9); }},
+      {"a waypoint a hair below the ground, turned a hair left", 4, {},
+       [](Config& c) {
+         msg::Waypoint waypoint;
+         waypoint.position = Eigen::Vector3d(-0.001, -0.002, 0.001);
+         waypoint.yaw = -0.00001;
+         waypoint.acceptance_radius = 0.2;
+         waypoint.acceptance_yaw = -0.00001;
+         c.mission().waypoints = {waypoint};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorFixture f;
+    f.useLiveSession();
+    c.prepare(f.config());
+    f.guiContext.editorSection = c.section;
+    f.frames();
+    for (const char* click : c.clicks) ASSERT_TRUE(f.clickText(click)) << click;
+    bool zeroShown = false;
+    for (const testing::DrawnText& text : EditorFixture::editorTexts()) {
+      EXPECT_FALSE(testing::showsNegativeZero(text.text)) << text.text;
+      zeroShown |= text.text.find("0.00") != std::string::npos;
+    }
+    EXPECT_TRUE(zeroShown);
+  }
+}
+
 }  // namespace
 }  // namespace aerovant::gui

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gui/panels/editor/editor_rules.hpp"
+#include "gui/shown_number.hpp"
 
 namespace aerovant::gui::editor {
 namespace {
@@ -392,6 +393,28 @@ TEST(EditorRules, SaveDialogBuffersAreCutAndTerminated) {
   EXPECT_EQ(std::string(tiny.data()), "ab");
   EXPECT_EQ(fileStemUtf8("/root/missions/N2.json"), "N2");
   EXPECT_EQ(fileStemUtf8("missions/Vue \xC3\xA9t\xC3\xA9.json"), "Vue \xC3\xA9t\xC3\xA9");
+}
+
+
+TEST(EditorRules, NumbersThatRoundToZeroAreShownWithoutASign) {
+  struct Case {
+    double value;
+    const char* format;
+    double shown;
+  };
+  const Case cases[] = {
+      {-0.0, "%.2f", 0.0},      {-0.004, "%.2f", 0.0},      {-0.005, "%.2f", -0.005}, {-0.0004, "%.3f", 0.0},
+      {-2.3e-9, "%0.6f", 0.0},  {-1e-300, "%.3e", -1e-300}, {-0.0, "%.3e", 0.0},      {0.004, "%.2f", 0.004},
+      {-0.04, "%.1f", 0.0},     {-12.0, "%.2f", -12.0},
+  };
+  for (const Case& c : cases) {
+    const double shown = gui::shownNumber(c.value, c.format);
+    EXPECT_EQ(shown, c.shown) << c.value << " " << c.format;
+    EXPECT_FALSE(std::signbit(shown) && shown == 0.0) << c.value << " " << c.format;
+  }
+  EXPECT_TRUE(std::isnan(gui::shownNumber(std::nan(""), "%.2f")));
+  EXPECT_EQ(gui::shownNumber(-0.0f, "%.2f"), 0.0f);
+  EXPECT_FALSE(std::signbit(gui::shownNumber(-0.0f, "%.2f")));
 }
 
 }  // namespace

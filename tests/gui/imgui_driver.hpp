@@ -121,6 +121,19 @@ inline std::vector<std::string> textsOf(const char* windowName) {
   return all;
 }
 
+// Whether the text holds a number printed as a negative zero ("-0", "-0.0", "-0.000").
+inline bool showsNegativeZero(const std::string& text) {
+  for (std::size_t pos = text.find("-0"); pos != std::string::npos; pos = text.find("-0", pos + 1)) {
+    std::size_t end = pos + 2;
+    if (end < text.size() && text[end] == '.') {
+      ++end;
+      while (end < text.size() && text[end] == '0') ++end;
+    }
+    if (end == text.size() || text[end] < '0' || text[end] > '9') return true;
+  }
+  return false;
+}
+
 // A whole click at a point: the pointer rests there for a frame, presses for one and releases.
 inline void click(ImGuiTestFrame& imgui, ImVec2 at, const std::function<void()>& draw) {
   ImGuiIO& io = ImGui::GetIO();

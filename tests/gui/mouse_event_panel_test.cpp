@@ -102,5 +102,59 @@ TEST_F(MouseEventPanelTest, RightClickedWaypointOfAnIdleSessionCanBeDeleted) {
   EXPECT_FALSE(session.waypointPopupOpen);
 }
 
+
+// Numbers that round to zero are printed as 0.00, never -0.00: in the cursor's tooltip, the
+// "Confirm Waypoint" dialog, a hovered waypoint's tooltip and the drone's.
+TEST_F(MouseEventPanelTest, NumbersThatRoundToZeroShowNoMinusSign) {
+  const auto texts = [](const char* windowPrefix) {
+    std::string all;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+      if (window->Active && std::string(window->Name).rfind(windowPrefix, 0) == 0) {
+        for (const testing::DrawnText& text : testing::drawnTexts(window)) all += text.text + " | ";
+      }
+    }
+    return all;
+  };
+  ImGui::GetIO().MousePos = ImVec2(800.0f, 500.0f);
+  gui.waypointMode = true;
+  // A cursor on the floor (where the clamp leaves a negative zero), a hair off the axes.
+  gui.cursorPoint = {0.001f, -0.004f, -0.0f};
+  frames(2);
+  const std::string cursor = texts("##Tooltip");
+  EXPECT_NE(cursor.find("0.00, 0.00, 0.00"), std::string::npos) << cursor;
+  EXPECT_FALSE(testing::showsNegativeZero(cursor)) << cursor;
+
+  gui.confirmWaypointOpen = true;
+  gui.confirmWaypointPending = true;
+  gui.waypointYaw = -0.0001;
+  frames(2);
+  const std::string dialog = texts("##Popup");
+  EXPECT_NE(dialog.find("0.000"), std::string::npos) << dialog;
+  EXPECT_FALSE(testing::showsNegativeZero(dialog)) << dialog;
+  // A click outside closes the dialog.
+  testing::click(imgui, ImVec2(5.0f, 890.0f), [this] { draw(); });
+  gui.waypointMode = false;
+  ImGui::GetIO().MousePos = ImVec2(800.0f, 400.0f);
+
+  auto& list = session.getConfig().mission().waypoints;
+  list.resize(1);
+  list[0].position = {0.001, -0.002, 0.003};
+  list[0].yaw = -0.00001;
+  session.pickedWaypointIndex = 0;
+  session.waypointHovered = true;
+  frames(2);
+  const std::string waypoint = texts("##Tooltip");
+  EXPECT_NE(waypoint.find("Pos [m]: 0.00, 0.00, 0.00 | Yaw [deg]: 0.00"), std::string::npos) << waypoint;
+  EXPECT_FALSE(testing::showsNegativeZero(waypoint)) << waypoint;
+
+  session.waypointHovered = false;
+  session.getSnapshot().truePosition = {0.001f, -0.0f, -0.001f};
+  session.droneHovered = true;
+  frames(2);
+  const std::string drone = texts("##Tooltip");
+  EXPECT_NE(drone.find("Position [m]: 0.00, 0.00, 0.00"), std::string::npos) << drone;
+  EXPECT_FALSE(testing::showsNegativeZero(drone)) << drone;
+}
+
 }  // namespace
 }  // namespace aerovant::gui

@@ -48,7 +48,7 @@ void EditorPanel::drawMonitor() {
   for (const SocField& field : kSocFields) {
     ImGui::SetNextItemWidth(100.0f);
     double shown = monitor.*field.member;
-    if (ImGui::InputDouble(field.label, &shown, 0.0, 0.0, "%.3f", kScientific)) {
+    if (inputNumber(field.label, shown, "%.3f", kScientific)) {
       monitor.*field.member = kSocLimits.apply(shown);
       edited = true;
     }
@@ -56,7 +56,7 @@ void EditorPanel::drawMonitor() {
   for (const ToleranceField& field : toleranceFields()) {
     ImGui::SetNextItemWidth(100.0f);
     double shown = toleranceShownS(monitor.*field.member);
-    if (ImGui::InputDouble(field.label, &shown, 0.0, 0.0, "%.3f", kScientific)) {
+    if (inputNumber(field.label, shown, "%.3f", kScientific)) {
       monitor.*field.member = toleranceStoredUs(shown, field.seconds);
       edited = true;
     }

@@ -30,7 +30,7 @@ bool drawMarginField(double& margin, float& errorTimer, const char* hoverText) {
   bool edited = false;
   ImGui::SetNextItemWidth(100.0f);
   float percent = editor::marginShownPercent(margin);
-  if (ImGui::InputFloat("Clearance tolerance margin [%]", &percent, 0.0f, 0.0f, "%.3f")) {
+  if (inputNumber("Clearance tolerance margin [%]", percent, "%.3f", ImGuiInputTextFlags_None)) {
     if (const std::optional<double> accepted = editor::marginFromPercent(percent)) {
       margin = *accepted;
       edited = true;
@@ -56,7 +56,7 @@ bool drawReferenceFields(Behaviour& behaviour) {
   const auto field = [&](const char* label, double& value, const editor::Limits& limits) {
     ImGui::SetNextItemWidth(100.0f);
     double shown = value;
-    if (ImGui::InputDouble(label, &shown, 0.0, 0.0, "%.3f", editor::kScientific)) {
+    if (inputNumber(label, shown, "%.3f", editor::kScientific)) {
       value = limits.apply(shown);
       edited = true;
     }
@@ -127,7 +127,7 @@ void EditorPanel::drawWaypoints() {
   }
   const auto formField = [](const char* label, double& value, const Limits& limits, const char* format) {
     ImGui::SetNextItemWidth(75.0f);
-    if (ImGui::InputDouble(label, &value, 0.0, 0.0, format, kScientific)) value = limits.apply(value);
+    if (inputNumber(label, value, format, kScientific)) value = limits.apply(value);
   };
   ImGui::SameLine();
   formField("Yaw [Deg]", form.yawDeg, kFormYawDeg, "%.3f");
@@ -218,21 +218,21 @@ void EditorPanel::drawBehaviours() {
 
       ImGui::SetNextItemWidth(100.0f);
       double radius = rtl.acceptance_radius;
-      if (ImGui::InputDouble("Tolerance Radius [m]", &radius, 0.0, 0.0, "%.3f", kScientific)) {
+      if (inputNumber("Tolerance Radius [m]", radius, "%.3f", kScientific)) {
         rtl.acceptance_radius = kToleranceRadius.apply(radius);
         edited = true;
       }
       ImGui::SameLine();
       ImGui::SetNextItemWidth(100.0f);
       double yawDeg = degreesShown(rtl.acceptance_yaw);
-      if (ImGui::InputDouble("Yaw tolerance [deg]", &yawDeg, 0.0, 0.0, "%.3f", kScientific)) {
+      if (inputNumber("Yaw tolerance [deg]", yawDeg, "%.3f", kScientific)) {
         rtl.acceptance_yaw = radiansFromShownDegrees(rtl.acceptance_yaw, yawDeg, kYawToleranceDeg);
         edited = true;
       }
       ImGui::SameLine();
       ImGui::SetNextItemWidth(100.0f);
       double hold = rtl.hold_time;
-      if (ImGui::InputDouble("Hold Time [s]", &hold, 0.0, 0.0, "%0.3f", kScientific)) {
+      if (inputNumber("Hold Time [s]", hold, "%0.3f", kScientific)) {
         rtl.hold_time = kRtlHoldLimits.apply(hold);
         edited = true;
       }

@@ -11,6 +11,7 @@
 #include "config/sections/estimator_section.hpp"
 #include "config/value_readers.hpp"
 #include "core/units.hpp"
+#include "gui/shown_number.hpp"
 #include "msg/frames.hpp"
 
 namespace aerovant::gui::editor {
@@ -249,15 +250,15 @@ msg::Waypoint waypointFromForm(const WaypointForm& form) {
 }
 
 WaypointRowTexts waypointRow(std::size_t index, const msg::Waypoint& waypoint) {
-  // Adding 0.0 shows a zero height as 0.00 rather than -0.00.
+  const auto two = [](double value) { return shownNumber(value, "%.2f"); };
   const auto enu = shownEnuDouble(waypoint.position);
   WaypointRowTexts row;
   row.id = fmt::format("{}", index);
-  row.position = fmt::format("({:.2f}, {:.2f}, {:.2f})", enu[0] + 0.0, enu[1] + 0.0, enu[2] + 0.0);
-  row.yaw = fmt::format("{:.1f}", degreesShown(waypoint.yaw));
-  row.acceptanceRadius = fmt::format("{:.2f}", waypoint.acceptance_radius);
-  row.acceptanceYaw = fmt::format("{:.2f}", degreesShown(waypoint.acceptance_yaw));
-  row.holdTime = waypoint.hold_time ? fmt::format("{:.2f}", *waypoint.hold_time) : std::string("Flythrough");
+  row.position = fmt::format("({:.2f}, {:.2f}, {:.2f})", two(enu[0]), two(enu[1]), two(enu[2]));
+  row.yaw = fmt::format("{:.1f}", shownNumber(degreesShown(waypoint.yaw), "%.1f"));
+  row.acceptanceRadius = fmt::format("{:.2f}", two(waypoint.acceptance_radius));
+  row.acceptanceYaw = fmt::format("{:.2f}", two(degreesShown(waypoint.acceptance_yaw)));
+  row.holdTime = waypoint.hold_time ? fmt::format("{:.2f}", two(*waypoint.hold_time)) : std::string("Flythrough");
   return row;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "gui/imgui_compat.hpp"
+#include "gui/number_fields.hpp"
 #include "gui/panels/editor/editor_rules.hpp"
 
 namespace aerovant::gui::editor {
@@ -40,8 +41,7 @@ inline void tooltip(const char* text) {
 
 // A double slider clamped to its limits.
 inline bool sliderDouble(const char* label, double& value, const Limits& limits, const char* format) {
-  return ImGui::SliderScalar(label, ImGuiDataType_Double, &value, &limits.min, &limits.max, format,
-                             ImGuiSliderFlags_AlwaysClamp);
+  return sliderNumber(label, value, limits.min, limits.max, format);
 }
 
 // One field of a table: a slider or an input field without step, limited on edit.
@@ -52,7 +52,7 @@ bool drawField(const DoubleField<Record>& field, Record& record) {
     edited = sliderDouble(field.label, record.*field.member, field.limits, field.format);
   } else {
     double shown = record.*field.member;
-    if (ImGui::InputDouble(field.label, &shown, 0.0, 0.0, field.format, flagsOf(field.kind))) {
+    if (inputNumber(field.label, shown, field.format, flagsOf(field.kind))) {
       field.apply(record, shown);
       edited = true;
     }
@@ -71,7 +71,7 @@ bool drawFields(std::span<const DoubleField<Record>> fields, Record& record) {
 // A three-float input; true when edited.
 inline bool inputFloat3(const char* label, std::array<float, 3>& shown, const char* format,
                         ImGuiInputTextFlags flags) {
-  return ImGui::InputFloat3(label, shown.data(), format, flags);
+  return inputNumbers(label, shown, format, flags);
 }
 
 // A three-float field whose stored value is computed from the whole typed triple (a direction is
@@ -83,7 +83,10 @@ bool inputFloat3Typed(const char* label, std::array<float, 3>& typed, const char
 
 // Three doubles in one row without step.
 inline bool inputDouble3(const char* label, double* values, const char* format, ImGuiInputTextFlags flags) {
-  return ImGui::InputScalarN(label, ImGuiDataType_Double, values, 3, nullptr, nullptr, format, flags);
+  std::array<double, 3> row{values[0], values[1], values[2]};
+  if (!inputNumbers(label, row, format, flags)) return false;
+  for (std::size_t i = 0; i < 3; ++i) values[i] = row[i];
+  return true;
 }
 
 }  // namespace aerovant::gui::editor

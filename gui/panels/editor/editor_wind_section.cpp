@@ -18,7 +18,7 @@ namespace aerovant::gui {
 namespace {
 
 bool windValueField(const char* label, double& value) {
-  return ImGui::InputDouble(label, &value, 0.0, 0.0, "%.2f", ImGuiInputTextFlags_None);
+  return inputNumber(label, value, "%.2f", ImGuiInputTextFlags_None);
 }
 
 bool turbulentScaleFields(WindRegion& region) {
