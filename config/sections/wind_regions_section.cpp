@@ -18,11 +18,12 @@ constexpr Vec3Range kPosition{{0.0, 0.0, 0.0}, {-200.0, -200.0, -200.0}, {200.0,
 constexpr Vec3Range kSize{{10.0, 10.0, 10.0}, {0.1, 0.1, 0.1}, {1000.0, 1000.0, 1000.0}};
 
 constexpr Vec3Range kConstantWind{{1.0, 1.0, 1.0}, {0.0, 0.0, 0.0}, {1000.0, 1000.0, 1000.0}};
-constexpr Range kSigned{0.0, -1000.0, 1000.0};  // speeds, slope, amplitude, swirl strength, combo factors
-constexpr Range kFrequency{0.0, 0.0, 1000000.0};
-constexpr Vec3Range kGustyDirection{{1.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {1000.0, 1000.0, 1000.0}};
-constexpr Range kSwirlDecay{0.0, 0.0, 1000.0};
-constexpr Range kTurbulentScale{0.0, 0.0, 1000000.0};
+constexpr Range kSigned = kWindSignedParam;
+constexpr Range kFrequency = kWindFrequencyParam;
+// A gust may blow any way, upwards and southwards too: a component is not clamped to zero.
+constexpr Vec3Range kGustyDirection{{1.0, 0.0, 0.0}, {-1000.0, -1000.0, -1000.0}, {1000.0, 1000.0, 1000.0}};
+constexpr Range kSwirlDecay = kWindSwirlDecayParam;
+constexpr Range kTurbulentScale = kWindScaleParam;
 
 bool isUnit(double length) { return std::abs(length - 1.0) <= 4.0 * std::numeric_limits<double>::epsilon(); }
 

@@ -127,7 +127,9 @@ TEST(WindRegionsSection, GustyDirectionIsNormalised) {
   const std::vector<Case> cases = {
       {"[3, 4, 0]", {0.6, 0.8, 0.0}, false},
       {"[0, 0, 0]", {1.0, 0.0, 0.0}, true},
-      {"[-1, -2, -3]", {1.0, 0.0, 0.0}, true},  // clamped to zero first
+      {"[-1, -2, -3]", Eigen::Vector3d(-1.0, -2.0, -3.0).normalized(), false},
+      {"[0, 0.6, -0.8]", {0.0, 0.6, -0.8}, false},
+      {"[-2000, 0, 0]", {-1.0, 0.0, 0.0}, false},  // each component within ±1000 first
       {"[1, 0.5, 0]", {0.8944271909999159, 0.4472135954999579, 0.0}, false},
   };
   for (const auto& c : cases) {

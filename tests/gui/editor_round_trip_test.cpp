@@ -240,5 +240,78 @@ TEST(EditorRoundTrip, DurationsAtTheEndsOfTheirRangesReadBackAsStored) {
   }
 }
 
+// The wind regions as typed into the editor, beyond the ends of what a file may hold and with a
+// gust blowing upwards, saved and read back: the same regions.
+TEST(EditorRoundTrip, WindRegionsAsTypedReadBackAsStored) {
+  using Type = msg::WindFieldType;
+  struct Field {
+    const char* label;
+    std::vector<std::string> typed;
+  };
+  struct Region {
+    Type type;
+    std::vector<Field> fields;
+  };
+  const Region regions[] = {
+      {Type::Gradient, {{"Base Speed", {"5000"}}, {"Slope", {"-2000"}}}},
+      {Type::Gusty,
+       {{"Base Speed", {"-5000"}}, {"Amplitude", {"1e9"}}, {"Frequency", {"-1"}}, {"Direction", {"3", "0", "4"}}}},
+      {Type::Swirl, {{"Swirl Strength", {"-2000"}}, {"Swirl Decay", {"2000"}}}},
+      {Type::Turbulent, {{"Scale X", {"-1"}}, {"Time Scale Z", {"2000000"}}}},
+      {Type::Combo, {{"Swirl Decay", {"-3"}}, {"Turbulence Factor", {"5000"}}, {"Swirl Factor", {"-5000"}}}},
+  };
+  EditorFixture f;
+  f.useLiveSession();
+  f.config().windRegions().clear();
+  for (const Region& r : regions) {
+    WindRegion region = editor::newWindRegion();
+    region.type = r.type;
+    f.config().windRegions().push_back(region);
+  }
+  f.config().updateModified();
+  selectSection(f, 12);
+  f.placeEditor(ImVec2(20.0f, 20.0f), ImVec2(1560.0f, 860.0f));
+  for (std::size_t i = 0; i < std::size(regions); ++i) {
+    const std::string node = "Region " + std::to_string(i);
+    SCOPED_TRACE(node);
+    ASSERT_TRUE(f.clickText(node));
+    for (const Field& field : regions[i].fields) {
+      ASSERT_TRUE(f.typeIntoBoxes(field.label, field.typed, EditorFixture::NextBox::Click, 1,
+                                  EditorFixture::EndEdit::Enter))
+          << field.label;
+    }
+    ASSERT_TRUE(f.clickText(node));
+  }
+  const std::vector<WindRegion>& typed = f.config().windRegions();
+  EXPECT_EQ(typed[0].gradient_base_speed, 1000.0);
+  EXPECT_EQ(typed[1].gusty_amplitude, 1000.0);
+  EXPECT_EQ(typed[1].gusty_direction, Eigen::Vector3d(0.0, 0.6, -0.8));
+  EXPECT_EQ(typed[3].turbulent_time_scale_z, 1e6);
+
+  auto saved = saveMissionConfiguration(f.context, f.config(), {f.guiContext.missions, f.guiContext.loadedMissionIndex},
+                                        "Winds", "typed winds", "winds", false);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  Config loaded;
+  ASSERT_TRUE(loaded.loadFromFile(f.root.path() / "missions" / "winds.json").ok());
+  ASSERT_EQ(loaded.current.windRegions.size(), typed.size());
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    SCOPED_TRACE(i);
+    const WindRegion& back = loaded.current.windRegions[i];
+    EXPECT_EQ(back.gradient_base_speed, typed[i].gradient_base_speed);
+    EXPECT_EQ(back.gradient_slope, typed[i].gradient_slope);
+    EXPECT_EQ(back.gusty_base_speed, typed[i].gusty_base_speed);
+    EXPECT_EQ(back.gusty_amplitude, typed[i].gusty_amplitude);
+    EXPECT_EQ(back.gusty_frequency, typed[i].gusty_frequency);
+    EXPECT_EQ(back.gusty_direction, typed[i].gusty_direction);
+    EXPECT_EQ(back.swirl_strength, typed[i].swirl_strength);
+    EXPECT_EQ(back.swirl_decay, typed[i].swirl_decay);
+    EXPECT_EQ(back.turbulent_scale_x, typed[i].turbulent_scale_x);
+    EXPECT_EQ(back.turbulent_time_scale_z, typed[i].turbulent_time_scale_z);
+    EXPECT_EQ(back.combo_turbulence_factor, typed[i].combo_turbulence_factor);
+    EXPECT_EQ(back.combo_swirl_factor, typed[i].combo_swirl_factor);
+  }
+  EXPECT_TRUE(loaded.current.windRegions == typed);
+}
+
 }  // namespace
 }  // namespace aerovant::gui

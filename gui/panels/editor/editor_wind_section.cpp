@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "config/config.hpp"
+#include "config/sections/wind_regions_section.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/panels/editor/editor_panel.hpp"
 #include "gui/panels/editor/editor_widgets.hpp"
@@ -17,18 +18,22 @@ namespace aerovant::gui {
 
 namespace {
 
-bool windValueField(const char* label, double& value) {
-  return inputNumber(label, value, "%.2f", ImGuiInputTextFlags_None);
+// A number parameter, kept within the range a file may hold it in so that it reads back.
+bool windValueField(const char* label, double& value, const ParamRange<double>& fileRange) {
+  double shown = value;
+  if (!inputNumber(label, shown, "%.2f", ImGuiInputTextFlags_None)) return false;
+  value = editor::Limits{fileRange.min, fileRange.max}.apply(shown);
+  return true;
 }
 
 bool turbulentScaleFields(WindRegion& region) {
   bool edited = false;
-  edited |= windValueField("Scale X", region.turbulent_scale_x);
-  edited |= windValueField("Scale Y", region.turbulent_scale_y);
-  edited |= windValueField("Scale Z", region.turbulent_scale_z);
-  edited |= windValueField("Time Scale X", region.turbulent_time_scale_x);
-  edited |= windValueField("Time Scale Y", region.turbulent_time_scale_y);
-  edited |= windValueField("Time Scale Z", region.turbulent_time_scale_z);
+  edited |= windValueField("Scale X", region.turbulent_scale_x, kWindScaleParam);
+  edited |= windValueField("Scale Y", region.turbulent_scale_y, kWindScaleParam);
+  edited |= windValueField("Scale Z", region.turbulent_scale_z, kWindScaleParam);
+  edited |= windValueField("Time Scale X", region.turbulent_time_scale_x, kWindScaleParam);
+  edited |= windValueField("Time Scale Y", region.turbulent_time_scale_y, kWindScaleParam);
+  edited |= windValueField("Time Scale Z", region.turbulent_time_scale_z, kWindScaleParam);
   return edited;
 }
 
@@ -40,8 +45,8 @@ bool constantWindField(WindRegion& region) {
 }
 
 bool swirlFields(WindRegion& region) {
-  bool edited = windValueField("Swirl Strength", region.swirl_strength);
-  edited |= windValueField("Swirl Decay", region.swirl_decay);
+  bool edited = windValueField("Swirl Strength", region.swirl_strength, kWindSignedParam);
+  edited |= windValueField("Swirl Decay", region.swirl_decay, kWindSwirlDecayParam);
   return edited;
 }
 
@@ -76,13 +81,13 @@ bool windRegionWidgets(WindRegion& region) {
       edited |= constantWindField(region);
       break;
     case msg::WindFieldType::Gradient:
-      edited |= windValueField("Base Speed", region.gradient_base_speed);
-      edited |= windValueField("Slope", region.gradient_slope);
+      edited |= windValueField("Base Speed", region.gradient_base_speed, kWindSignedParam);
+      edited |= windValueField("Slope", region.gradient_slope, kWindSignedParam);
       break;
     case msg::WindFieldType::Gusty: {
-      edited |= windValueField("Base Speed", region.gusty_base_speed);
-      edited |= windValueField("Amplitude", region.gusty_amplitude);
-      edited |= windValueField("Frequency", region.gusty_frequency);
+      edited |= windValueField("Base Speed", region.gusty_base_speed, kWindSignedParam);
+      edited |= windValueField("Amplitude", region.gusty_amplitude, kWindSignedParam);
+      edited |= windValueField("Frequency", region.gusty_frequency, kWindFrequencyParam);
       // Normalised from the whole typed triple, not from the last frame's unit vector.
       std::array<float, 3> direction = editor::shownEnu(region.gusty_direction);
       if (editor::inputFloat3Typed("Direction", direction, "%.2f", ImGuiInputTextFlags_None)) {
@@ -101,8 +106,8 @@ bool windRegionWidgets(WindRegion& region) {
       edited |= constantWindField(region);
       edited |= swirlFields(region);
       edited |= turbulentScaleFields(region);
-      edited |= windValueField("Turbulence Factor", region.combo_turbulence_factor);
-      edited |= windValueField("Swirl Factor", region.combo_swirl_factor);
+      edited |= windValueField("Turbulence Factor", region.combo_turbulence_factor, kWindSignedParam);
+      edited |= windValueField("Swirl Factor", region.combo_swirl_factor, kWindSignedParam);
       break;
   }
   return edited;
