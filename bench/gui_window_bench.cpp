@@ -15,6 +15,11 @@
 //   passes its bound, frame time grows, or the replay does not load at 50 Hz over the run's length.
 //   AEROVANT_LONG_RUN_CURVE=1 prints one line per sample to standard error.
 //   The tests run it in its default, short form (OnScreenWindowLongRun).
+// - BM_WindowLowCamera: the eye close over the floor with the drone parked, where a software
+//   renderer pays most for the ground's texture filtering. camera:0 is the camera animation (key 3)
+//   over a whole bob of the eye (0.2 to 1 m over the floor) and more than one turn round the drone;
+//   camera:1 is the free camera at its lowest (0.2 m), turned through eight headings from a little
+//   above the horizon to steeply down. Worst and median frame; no frame may take a second.
 #include <algorithm>
 #include <cmath>
 #include <chrono>
@@ -40,6 +45,7 @@
 #include "bench/scratch_root.hpp"
 #include "config/context.hpp"
 #include "gfx/drone_renderer.hpp"
+#include "gfx/scene_camera.hpp"
 #include "gui/drone_visualizer.hpp"
 #include "session/replay_session.hpp"
 
@@ -120,14 +126,17 @@ ThreadCpu threadCpu() {
   return cpu;
 }
 
-// A working root with the build's configuration, fonts and the repository's shaders.
+// A working root with the build's configuration, fonts, models and textures and the repository's
+// shaders: the scene is drawn as the program draws it, textured ground included.
 class WindowRoot {
  public:
   WindowRoot() {
     const fs::path built(AEROVANT_WORKING_ROOT);
     fs::copy(built / "resources", root_.path() / "resources", fs::copy_options::recursive);
     fs::create_directories(root_.path() / "assets");
-    fs::copy(built / "assets" / "fonts", root_.path() / "assets" / "fonts", fs::copy_options::recursive);
+    for (const char* folder : {"fonts", "models", "textures"}) {
+      fs::copy(built / "assets" / folder, root_.path() / "assets" / folder, fs::copy_options::recursive);
+    }
     fs::copy(fs::path(AEROVANT_SOURCE_DIR) / "assets" / "shaders", root_.path() / "assets" / "shaders",
              fs::copy_options::recursive);
   }
@@ -254,6 +263,93 @@ void BM_WindowLiveFrame(benchmark::State& state) {
   gui::setFramePassSync(false);
 }
 BENCHMARK(BM_WindowLiveFrame)->Arg(0)->Arg(1)->ArgName("sync")->Iterations(1)->Unit(benchmark::kSecond);
+
+// The eye's path for BM_WindowLowCamera/camera:1: the free camera's headings and pitches (pitch
+// positive looks down), each held for a few frames.
+struct FreeView {
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+};
+
+std::vector<FreeView> lowFreeViews() {
+  std::vector<FreeView> views;
+  for (int heading = 0; heading < 8; ++heading) {
+    for (const float pitch : {-0.05f, 0.0f, 0.05f, 0.15f, 0.4f, 0.9f}) {
+      views.push_back({static_cast<float>(heading) * 0.7853982f, pitch});
+    }
+  }
+  return views;
+}
+
+void BM_WindowLowCamera(benchmark::State& state) {
+  if (noDisplay(state)) return;
+  quietLogs();
+  const bool freeCamera = state.range(0) != 0;
+  constexpr long kWarmFrames = 30;
+  constexpr int kFramesPerView = 3;
+  // One bob of the animated eye lasts 2 pi / 0.3 s (about 21 s) and a turn 4 pi s (about 12.6 s).
+  constexpr double kAnimationS = 22.0;
+  const std::vector<FreeView> views = lowFreeViews();
+  for (auto _ : state) {
+    WindowRoot root;
+    Context context(root.path());
+    FrameLog log(4096);
+    std::optional<Clock::time_point> started;
+    float lowestEyeM = 1e9f;
+    float highestEyeM = 0.0f;
+    int width = 0;
+    int height = 0;
+    runWindow(context, [&](gui::DroneVisualizer& v, long frame) {
+      gui::GUIContext& gui = v.getGUIContext();
+      gfx::SceneCamera& camera = *gui.camera;
+      std::tie(width, height) = v.getWindow().getFramebufferSize();
+      if (frame < kWarmFrames) return true;
+      if (frame == kWarmFrames) {
+        if (freeCamera) {
+          camera.toggleMode();
+          gfx::FreeMoveKeys down;
+          down.down = true;
+          camera.moveFree(down, 1.0f);
+        } else {
+          gui.animateCamera = true;  // what key 3 does
+        }
+        started = Clock::now();
+        return true;
+      }
+      log.record(v);
+      lowestEyeM = std::min(lowestEyeM, camera.getPosition().z);
+      highestEyeM = std::max(highestEyeM, camera.getPosition().z);
+      if (freeCamera) {
+        const long step = (frame - kWarmFrames) / kFramesPerView;
+        if (step >= static_cast<long>(views.size())) return false;
+        const FreeView& view = views[static_cast<std::size_t>(step)];
+        camera.rotate((camera.getYaw() - view.yaw) / 0.002f, (view.pitch - camera.getPitch()) / 0.002f);
+        return true;
+      }
+      return std::chrono::duration<double>(Clock::now() - *started).count() < kAnimationS;
+    });
+    if (log.frameMs.empty()) {
+      state.SkipWithError("no frame was drawn");
+      return;
+    }
+    const double worst = *std::max_element(log.frameMs.begin(), log.frameMs.end());
+    state.counters["frames"] = static_cast<double>(log.frameMs.size());
+    state.counters["width"] = width;
+    state.counters["height"] = height;
+    state.counters["eye_lowest_m"] = lowestEyeM;
+    state.counters["eye_highest_m"] = highestEyeM;
+    state.counters["frame_median_ms"] = quantile(log.frameMs, 0.5);
+    state.counters["frame_worst_ms"] = worst;
+    log.report(state);
+    if (worst >= 1000.0) {
+      const std::string failure = "a frame took " + std::to_string(worst / 1000.0) + " s (median " +
+                                  std::to_string(quantile(log.frameMs, 0.5)) + " ms over " +
+                                  std::to_string(log.frameMs.size()) + " frames)";
+      state.SkipWithError(failure.c_str());
+    }
+  }
+}
+BENCHMARK(BM_WindowLowCamera)->Arg(0)->Arg(1)->ArgName("camera")->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_WindowIdleAllocations(benchmark::State& state) {
   if (noDisplay(state)) return;

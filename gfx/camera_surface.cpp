@@ -38,16 +38,9 @@ CameraSensorSurface::CameraSensorSurface(RendererSource renderer, FramebufferSiz
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
-
-  glGenSamplers(1, &sampler_);
-  glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
 
 CameraSensorSurface::~CameraSensorSurface() {
-  glDeleteSamplers(1, &sampler_);
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteTextures(1, &texture_);
 }
@@ -68,13 +61,8 @@ void CameraSensorSurface::render(const sim::Mat4f& view, const sim::Mat4f& proje
   glViewport(0, 0, sim::kCameraImageWidth, sim::kCameraImageHeight);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (DroneRenderer* renderer = renderer_ ? renderer_() : nullptr) {
-    // The floor pass samples its two textures on units 0 and 1.
-    glBindSampler(0, sampler_);
-    glBindSampler(1, sampler_);
     renderer->renderForCamera(glm::make_mat4(view.data()), glm::make_mat4(projection.data()),
                               glm::vec3(eye[0], eye[1], eye[2]));
-    glBindSampler(0, 0);
-    glBindSampler(1, 0);
   }
   // Rows of 640 × 3 bytes need no padding at any pack alignment up to 8.
   glReadPixels(0, 0, sim::kCameraImageWidth, sim::kCameraImageHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());

@@ -56,9 +56,6 @@ class CameraSensorSurface final : public sim::CameraSurface {
   CaptureBudget budget_;
   std::uint32_t framebuffer_ = 0;
   std::uint32_t texture_ = 0;
-  // Floor sampling for the sensor's pass: trilinear without anisotropy, which a software driver
-  // makes very slow at the camera's grazing view of the ground.
-  std::uint32_t sampler_ = 0;
   std::uint64_t pictures_ = 0;
   Clock::time_point lastStart_{};
   double lastCostS_ = 0.0;

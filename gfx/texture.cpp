@@ -1,5 +1,7 @@
 #include "gfx/texture.hpp"
 
+#include <algorithm>
+
 #include <glad/gl.h>
 // GLFW after the loader, which provides the OpenGL declarations.
 #include <GLFW/glfw3.h>
@@ -30,6 +32,33 @@ class TightUnpack {
 
 bool anisotropicFilteringAvailable() {
   return GLAD_GL_ARB_texture_filter_anisotropic != 0 || GLAD_GL_EXT_texture_filter_anisotropic != 0;
+}
+
+bool softwareRenderer(std::string_view renderer) {
+  for (const std::string_view name : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+    if (renderer.find(name) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+float textureAnisotropy(std::string_view renderer, float driverMaximum) {
+  if (softwareRenderer(renderer)) {
+    return 1.0F;
+  }
+  return std::max(driverMaximum, 1.0F);
+}
+
+float textureAnisotropy() {
+  // Asking a driver without the extension would leave GL_INVALID_ENUM behind for the next check.
+  if (!anisotropicFilteringAvailable()) {
+    return 1.0F;
+  }
+  GLfloat maximum = 1.0F;
+  glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &maximum);
+  const GLubyte* renderer = glGetString(GL_RENDERER);
+  return textureAnisotropy(renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "", maximum);
 }
 
 std::uint32_t loadTexture(const char* path, bool clampToEdge, bool mipmaps) {
@@ -74,11 +103,8 @@ std::uint32_t loadTexture(const char* path, bool clampToEdge, bool mipmaps) {
   if (mipmaps) {
     glGenerateMipmap(GL_TEXTURE_2D);
   }
-  // Asking a driver without the extension would leave GL_INVALID_ENUM behind for the next check.
   if (anisotropicFilteringAvailable()) {
-    GLfloat maximum = 1.0F;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &maximum);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, maximum);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, textureAnisotropy());
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   stbi_image_free(pixels);

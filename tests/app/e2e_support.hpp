@@ -253,9 +253,11 @@ class ProgramRun {
   pid_t pid() const { return pid_; }
 
   // Waits until the program ends or the deadline passes (then it is killed).
-  ProcessOutcome wait() {
+  ProcessOutcome wait() { return waitBy(start_ + options_.deadline); }
+
+  // Waits until the program ends or the given moment, whichever comes first (then it is killed).
+  ProcessOutcome waitBy(std::chrono::steady_clock::time_point deadline) {
     ProcessOutcome outcome;
-    const auto deadline = start_ + options_.deadline;
     int status = 0;
     for (;;) {
       const pid_t done = ::waitpid(pid_, &status, WNOHANG);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "core/temp_root.hpp"
 #include "e2e_support.hpp"
@@ -29,13 +32,15 @@ class OnScreenProgram : public ::testing::Test {
   }
 
   void start() {
+    started = std::chrono::steady_clock::now();
     program = std::make_unique<ProgramRun>(root.path(), ProcessOptions{std::chrono::seconds(120)});
     window = std::make_unique<ProgramWindow>(program->pid());
   }
 
-  // The program ended by itself with 0 and its runtime log holds no critical line.
-  void expectCleanEnd() {
-    const ProcessOutcome outcome = program->wait();
+  // The program ended by itself with 0 (by the deadline, when one is given) and its runtime log
+  // holds no critical line.
+  void expectCleanEnd(std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) {
+    const ProcessOutcome outcome = deadline ? program->waitBy(*deadline) : program->wait();
     EXPECT_TRUE(outcome.endedByItself) << "still running at the deadline";
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.err.find("critical"), std::string::npos) << outcome.err;
@@ -44,7 +49,49 @@ class OnScreenProgram : public ::testing::Test {
     runtimeLog = log;
   }
 
+  // Starts the program and presses 3 with the drone parked: the camera circles the drone, its eye
+  // bobbing between 1 m and 0.2 m over the floor with the frame time since start.
+  void startTheLowCamera(const std::string& name) {
+    start();
+    window->photographWhen(name + "-start", 700, 4, kMenuBar);
+    window->focus();
+    window->key("3");
+  }
+
+  // Photographs the window about once a second until the eye has been at 0.2 m (from about 10 s
+  // after start) for a while: each picture shows a new frame.
+  void expectFramesWhileTheCameraGoesLow(const std::string& name) {
+    // Pictures take seconds on a busy machine; one of a window that draws no more takes until the
+    // tool is stopped.
+    constexpr int kPictures = 6;
+    const auto low = started + std::chrono::seconds(14);
+    const auto end = started + std::chrono::seconds(60);
+    std::unique_ptr<Screenshot> previous;
+    int pictures = 0;
+    int stalled = 0;  // the same frame as the picture before, or no picture at all
+    for (auto now = std::chrono::steady_clock::now(); (pictures < kPictures || now < low) && now < end;
+         now = std::chrono::steady_clock::now()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(900));
+      auto picture = window->tryPhotograph(name + "-" + std::to_string(pictures++));
+      if (picture == nullptr || (previous != nullptr && samePicture(*picture, *previous))) ++stalled;
+      if (picture != nullptr) previous = std::move(picture);
+    }
+    EXPECT_GE(pictures, kPictures) << "see build/screenshots/" << name << "-*.png";
+    EXPECT_EQ(stalled, 0) << "see build/screenshots/" << name << "-*.png";
+  }
+
+  static bool samePicture(const Screenshot& a, const Screenshot& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); y += 3) {
+      for (int x = 0; x < a.width(); x += 3) {
+        if (!(a.at(x, y) == b.at(x, y))) return false;
+      }
+    }
+    return true;
+  }
+
   testing::TempRoot root;
+  std::chrono::steady_clock::time_point started;
   std::unique_ptr<ProgramRun> program;
   std::unique_ptr<ProgramWindow> window;
   std::string runtimeLog;
@@ -110,6 +157,25 @@ TEST_F(OnScreenProgram, MissingBoldFontIsLoggedAndReplacedNotFatal) {
   std::size_t count = 0;
   for (std::size_t at = runtimeLog.find(line); at != std::string::npos; at = runtimeLog.find(line, at + 1)) ++count;
   EXPECT_EQ(count, 2u) << runtimeLog;
+}
+
+// Key 3 with the drone parked: the camera circles it with the eye down to 0.2 m over the floor, the
+// ground seen at a grazing angle. The window keeps drawing all along (a software renderer once spent
+// minutes in one such frame), and a close request or SIGTERM then ends the program within 2 s.
+TEST_F(OnScreenProgram, LowCameraKeepsDrawingAndAWindowCloseEndsItWithinTwoSeconds) {
+  startTheLowCamera("low-camera-close");
+  expectFramesWhileTheCameraGoesLow("low-camera-close");
+  const auto asked = std::chrono::steady_clock::now();
+  window->askToClose();
+  expectCleanEnd(asked + std::chrono::seconds(2));
+}
+
+TEST_F(OnScreenProgram, LowCameraKeepsDrawingAndSigtermEndsItWithinTwoSeconds) {
+  startTheLowCamera("low-camera-sigterm");
+  expectFramesWhileTheCameraGoesLow("low-camera-sigterm");
+  const auto signalled = std::chrono::steady_clock::now();
+  program->signal(SIGTERM);
+  expectCleanEnd(signalled + std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/log_capture.hpp"
 #include "gfx/renderer_fixture.hpp"
 #include "gfx/shader_files.hpp"
+#include "gfx/texture.hpp"
 
 namespace aerovant::gfx {
 namespace {
@@ -192,6 +193,24 @@ TEST_F(RendererTest, RenderLeavesNoProgramCurrentAndCullingOff) {
   renderer.renderForCamera(testing::lookAt({0, 0, 10}, {1, 1, 0}), testing::sceneProjection(1.0F), {0, 0, 10});
   EXPECT_EQ(currentProgram(), 0);
   EXPECT_EQ(renderer.currentProgramType(), ShaderType::None);
+}
+
+// The scene's textures, the ground's among them, take the anisotropy the renderer affords: none on
+// the tests' software OpenGL, where a window's frame of the ground seen from a metre above once took
+// minutes.
+TEST_F(RendererTest, SceneTexturesTakeTheAnisotropyTheRendererAffords) {
+  SceneRoot root;
+  DroneRenderer renderer(root.context(), toggles.link(), drone, loadShaderSources(root.shaders(), "DroneVisualizer"));
+  const std::string name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  ASSERT_TRUE(softwareRenderer(name)) << name << ": the tests run on Mesa's software OpenGL";
+  for (std::size_t i = 0; i < 6; ++i) {
+    ASSERT_NE(renderer.texture(i), 0U) << i;
+    glBindTexture(GL_TEXTURE_2D, renderer.texture(i));
+    GLfloat anisotropy = 0.0F;
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, &anisotropy);
+    EXPECT_EQ(anisotropy, 1.0F) << "texture " << i;
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 // The estimate's ghost and its ellipsoid, seen alone 3 m away from the drone's true position.

@@ -128,18 +128,45 @@ TEST_F(GlTest, WrapAndFilterFollowTheFlags) {
   }
 }
 
-TEST_F(GlTest, AnisotropyAtTheDriversMaximumOnlyWhenOffered) {
+// A GPU filters with its driver's maximum; a renderer that draws on the CPU with none: its cost has
+// no bound at grazing views, where a frame of the ground seen from a metre above took minutes.
+TEST(TextureAnisotropy, DriversMaximumExceptOnASoftwareRenderer) {
+  struct Case {
+    const char* renderer;
+    float driverMaximum;
+    float anisotropy;
+  };
+  const std::vector<Case> cases{
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", 16.0F, 1.0F},
+      {"softpipe", 16.0F, 1.0F},
+      {"Software Rasterizer", 4.0F, 1.0F},
+      {"zink Vulkan 1.3(llvmpipe (LLVM 15.0.6, 256 bits) (MESA_LLVMPIPE))", 16.0F, 1.0F},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 16.0F, 16.0F},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", 16.0F, 16.0F},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", 8.0F, 8.0F},
+      {"", 2.0F, 2.0F},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(softwareRenderer(c.renderer), c.anisotropy == 1.0F) << c.renderer;
+    EXPECT_EQ(textureAnisotropy(c.renderer, c.driverMaximum), c.anisotropy) << c.renderer;
+  }
+}
+
+TEST_F(GlTest, AnisotropyAsTheRendererAffordsOnlyWhenOffered) {
   TempRoot root;
   const auto path = writePng(root, 4);
   ASSERT_TRUE(anisotropicFilteringAvailable()) << "the test display's driver offers it";
   GLfloat maximum = 0.0F;
   glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &maximum);
+  const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   GLuint texture = loadTexture(path.string().c_str(), true, true);
   glBindTexture(GL_TEXTURE_2D, texture);
   GLfloat anisotropy = 0.0F;
   glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, &anisotropy);
   EXPECT_GT(maximum, 1.0F);
-  EXPECT_EQ(anisotropy, maximum);
+  // The tests' display is Mesa's software OpenGL: no anisotropy there.
+  EXPECT_EQ(anisotropy, softwareRenderer(renderer) ? 1.0F : maximum) << renderer;
+  EXPECT_EQ(textureAnisotropy(), anisotropy);
   glDeleteTextures(1, &texture);
 
   // A driver without the extension: the texture still loads and no error is left for the next draw.

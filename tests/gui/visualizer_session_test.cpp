@@ -547,7 +547,7 @@ TEST_F(OnScreenVisualizerSession, CameraSensorPicturesTheSceneAtItsRateAndTheWin
   }
   // The window kept drawing while the sensor took its pictures: four seconds of flight (flown in
   // about four seconds) give at least a frame and a half a second, even on a busy machine with a
-  // software driver. A sensor drawing the ground with the scene's anisotropic filtering took over
+  // software driver. A sensor drawing the ground with anisotropic filtering took over
   // a second a picture there.
   std::cout << "[ figures  ] " << picturesInFlight << " pictures in " << framesFlying
             << " window frames over 4 s of simulated time\n";
