@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     std::istringstream in(text);
     const auto result =
         aerovant::sim::StateReader::readTopicStream(key, in, "fuzz", kSlots, data, 50, resample);
-    if (result && resample && *result != kSlots) std::abort();
+    if (result && resample && *result > kSlots) std::abort();
     check(data);
   }
 

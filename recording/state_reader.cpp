@@ -6,6 +6,8 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <stop_token>
+#include <utility>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -25,16 +27,17 @@ namespace {
 // reported as over-long instead of being kept.
 class LineSource {
  public:
-  LineSource(std::istream& in, std::size_t maxLine) : in_(in), buffer_(kBlock), maxLine_(maxLine) {}
+  LineSource(std::istream& in, std::size_t maxLine, std::stop_token stop)
+      : in_(in), buffer_(kBlock), maxLine_(maxLine), stop_(std::move(stop)) {}
 
-  // False at the end of the stream.
+  // False at the end of the stream, at a read error and once a stop is requested.
   bool next(std::string_view& line, bool& overLong) {
     overLong = false;
     carry_.clear();
     bool partial = false;
     for (;;) {
       if (pos_ == end_ && !refill()) {
-        if (!partial) return false;
+        if (!partial || cancelled_) return false;
         line = finish(carry_, overLong);
         return true;
       }
@@ -58,12 +61,20 @@ class LineSource {
     }
   }
 
+  bool cancelled() const noexcept { return cancelled_; }
+  bool failed() const noexcept { return failed_; }
+
  private:
   static constexpr std::size_t kBlock = 1 << 18;
 
   bool refill() {
     if (!in_) return false;
+    if (stop_.stop_requested()) {
+      cancelled_ = true;
+      return false;
+    }
     in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    if (in_.bad()) failed_ = true;
     pos_ = 0;
     end_ = static_cast<std::size_t>(in_.gcount());
     return end_ > 0;
@@ -91,6 +102,9 @@ class LineSource {
   std::size_t end_ = 0;
   std::string carry_;
   std::size_t maxLine_;
+  std::stop_token stop_;
+  bool cancelled_ = false;
+  bool failed_ = false;
 };
 
 std::int32_t clampedLine(std::int64_t number) {
@@ -126,12 +140,62 @@ std::optional<std::size_t> channelGroup(TopicKey key, std::string_view line) noe
   return std::nullopt;
 }
 
+// The last accepted line of each channel group, which every later slot holds until a newer line
+// of the group is accepted: with its stamp and the interval before it, for where the file's data
+// ends.
+struct HeldLine {
+  std::string text;
+  std::int64_t stampUs = 0;
+  std::int64_t gapUs = 0;
+  bool present = false;
+};
+using HeldLines = std::array<HeldLine, kChannelGroups>;
+
+// What a slot's catch-up left in each group: nothing read, or the last parse of the group was its
+// held line (the slot is final for it), or it was a rejected line (the held line must follow).
+enum class GroupState : std::uint8_t { Untouched, Final, Rejected };
+using GroupStates = std::array<GroupState, kChannelGroups>;
+
+struct UsableLine {
+  std::string_view text;
+  std::int64_t number = 0;
+  std::int64_t stampUs = 0;
+  std::int64_t gapUs = 0;
+};
+
+bool parseInto(const ParseContext& context, const UsableLine& line, std::int64_t& lineNumber, std::int64_t t,
+               std::uint64_t slot) {
+  const std::int64_t running = lineNumber;
+  lineNumber = line.number;
+  const LineResult result = StateReader::parseGuarded(context, line.text, t, slot);
+  reportLineError(context.key, t, lineNumber, result);
+  lineNumber = running;
+  return static_cast<bool>(result);
+}
+
+void hold(HeldLine& held, const UsableLine& line) {
+  held.text.assign(line.text);
+  held.stampUs = line.stampUs;
+  held.gapUs = line.gapUs;
+  held.present = true;
+}
+
+// Parses a line in file order; an accepted one becomes its group's held line.
+void parseInOrder(const ParseContext& context, const UsableLine& line, std::int64_t& lineNumber, std::int64_t t,
+                  std::uint64_t slot, HeldLines& held, GroupStates& states) {
+  const auto group = channelGroup(context.key, line.text);
+  const bool accepted = parseInto(context, line, lineNumber, t, slot);
+  if (!group) return;
+  states[*group] = accepted ? GroupState::Final : GroupState::Rejected;
+  if (accepted) hold(held[*group], line);
+}
+
 // The lines of one catch-up, kept until it is known which of them an accepted later line
-// overwrites. Parsed in file order, every one of them would write the slot; but once the last
-// line of a channel group is accepted, the earlier lines of that group leave no trace, so
-// only the last of each group is parsed, and all of a group's lines only when its last one
-// is rejected (perhaps after storing some fields). Bounded: when full, the oldest is parsed
-// at once, which keeps the file order of the parses.
+// overwrites. Parsed in file order, every one of them would write the slot, and then each group
+// whose last line was rejected its held line again; but an accepted line leaves no trace of the
+// lines of its group before it, so each group's lines are parsed newest first until one is
+// accepted, and in file order only when none is and no held line follows. Bounded: when full, the
+// oldest is parsed at once, which keeps the file order of the parses.
 class CatchUpLines {
  public:
   static constexpr std::size_t kCapacity = 32;
@@ -140,68 +204,74 @@ class CatchUpLines {
   bool empty() const noexcept { return count_ == 0; }
   bool full() const noexcept { return count_ == kCapacity; }
 
-  void push(std::string_view line, std::int64_t number) {
+  void push(const UsableLine& line) {
     const std::size_t at = (first_ + count_) % kCapacity;
-    texts_[at].assign(line);
-    numbers_[at] = number;
+    texts_[at].assign(line.text);
+    lines_[at] = line;
     ++count_;
   }
 
-  // Parses the oldest line with its own line number; `lineNumber` is the counter the
-  // context refers to and keeps its value.
-  void parseOldest(const ParseContext& context, std::int64_t& lineNumber, std::int64_t t, std::uint64_t slot) {
-    parse(first_, context, lineNumber, t, slot);
+  void parseOldest(const ParseContext& context, std::int64_t& lineNumber, std::int64_t t, std::uint64_t slot,
+                   HeldLines& held, GroupStates& states) {
+    parseInOrder(context, line(first_), lineNumber, t, slot, held, states);
     first_ = (first_ + 1) % kCapacity;
     --count_;
   }
 
-  // Leaves the slot as parsing every line in file order would, then moves the last line
-  // out as the held line.
+  // Leaves the slot and the held lines as parsing every line in file order would.
   void settle(const ParseContext& context, std::int64_t& lineNumber, std::int64_t t, std::uint64_t slot,
-              std::string& held) {
-    enum class Verdict : std::uint8_t { Unknown, Accepted, Rejected };
-    std::array<Verdict, kChannelGroups> verdicts{};
+              HeldLines& held, GroupStates& states) {
+    // Groups are looked up newest first and only as far as needed: usually the newest line of
+    // each group is accepted and the older ones are never looked at.
     std::array<std::optional<std::size_t>, kCapacity> groups;
-    // Once every group has its verdict, the earlier lines matter only to a rejected group, and
-    // their groups are looked up only then.
-    std::size_t unknown = context.key == TopicKey::PIDLog ? kChannelGroups : 1;
-    std::size_t grouped = count_;
-    bool rejected = false;
-    for (std::size_t i = count_; i-- > 0 && unknown > 0;) {
-      const std::size_t at = (first_ + i) % kCapacity;
-      groups[i] = channelGroup(context.key, texts_[at]);
-      grouped = i;
-      if (!groups[i] || verdicts[*groups[i]] != Verdict::Unknown) continue;
-      const bool accepted = parse(at, context, lineNumber, t, slot);
-      verdicts[*groups[i]] = accepted ? Verdict::Accepted : Verdict::Rejected;
-      rejected = rejected || !accepted;
-      --unknown;
-    }
-    if (rejected) {
-      for (std::size_t i = 0; i < count_; ++i) {
-        if (i < grouped) groups[i] = channelGroup(context.key, texts_[(first_ + i) % kCapacity]);
-        if (groups[i] && verdicts[*groups[i]] == Verdict::Rejected) {
-          parse((first_ + i) % kCapacity, context, lineNumber, t, slot);
+    std::array<bool, kCapacity> looked{};
+    const auto groupOf = [&](std::size_t i) {
+      if (!looked[i]) {
+        groups[i] = channelGroup(context.key, texts_[at(i)]);
+        looked[i] = true;
+      }
+      return groups[i];
+    };
+    const std::size_t groupCount = context.key == TopicKey::PIDLog ? kChannelGroups : 1;
+    std::array<bool, kChannelGroups> searched{};
+    std::size_t searchedCount = 0;
+    for (std::size_t i = count_; i-- > 0 && searchedCount < groupCount;) {
+      const auto g = groupOf(i);
+      if (!g || searched[*g]) continue;
+      searched[*g] = true;
+      ++searchedCount;
+      // Newest first: the first accepted line is the group's last, and overwrites the rest.
+      bool accepted = false;
+      for (std::size_t j = i + 1; j-- > 0 && !accepted;) {
+        if (groupOf(j) != g) continue;
+        if (parseInto(context, line(at(j)), lineNumber, t, slot)) {
+          accepted = true;
+          held[*g].stampUs = lines_[at(j)].stampUs;
+          held[*g].gapUs = lines_[at(j)].gapUs;
+          held[*g].present = true;
+          std::swap(held[*g].text, texts_[at(j)]);
         }
       }
+      states[*g] = accepted ? GroupState::Final : GroupState::Rejected;
+      if (accepted || held[*g].present) continue;
+      // Nothing of the group to hold yet: whatever its rejected lines stored, in file order.
+      for (std::size_t j = 0; j <= i; ++j) {
+        if (groupOf(j) == g) parseInto(context, line(at(j)), lineNumber, t, slot);
+      }
     }
-    std::swap(held, texts_[(first_ + count_ - 1) % kCapacity]);
     clear();
   }
 
  private:
-  bool parse(std::size_t at, const ParseContext& context, std::int64_t& lineNumber, std::int64_t t,
-             std::uint64_t slot) {
-    const std::int64_t running = lineNumber;
-    lineNumber = numbers_[at];
-    const LineResult result = StateReader::parseGuarded(context, texts_[at], t, slot);
-    reportLineError(context.key, t, lineNumber, result);
-    lineNumber = running;
-    return static_cast<bool>(result);
+  std::size_t at(std::size_t i) const noexcept { return (first_ + i) % kCapacity; }
+  UsableLine line(std::size_t stored) const {
+    UsableLine l = lines_[stored];
+    l.text = texts_[stored];
+    return l;
   }
 
   std::array<std::string, kCapacity> texts_;
-  std::array<std::int64_t, kCapacity> numbers_{};
+  std::array<UsableLine, kCapacity> lines_{};
   std::size_t first_ = 0;
   std::size_t count_ = 0;
 };
@@ -249,18 +319,54 @@ LineResult StateReader::parseGuarded(const ParseContext& context, std::string_vi
 }
 
 Expected<std::size_t> StateReader::readTopicFile(TopicKey key, const std::string& path, std::uint64_t slotCount,
-                                                 session::ReplayData& data, double rateHz, bool resample) {
+                                                 session::ReplayData& data, double rateHz, bool resample,
+                                                 RecordingEnd* end, std::stop_token stop) {
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in.is_open()) {
     spdlog::error("Failed to open: {}", path);
     return unexpected("Failed to open file");
   }
-  return readTopicStream(key, in, path, slotCount, data, rateHz, resample);
+  return readTopicStream(key, in, path, slotCount, data, rateHz, resample, end, std::move(stop));
+}
+
+namespace {
+
+// The slot time of slot i: i × period, truncated to whole microseconds.
+std::int64_t slotTimeUs(double periodUs, std::uint64_t slot) {
+  constexpr double kLastSlotUs = 9.2e18;  // below the largest stamp
+  const double slotUs = periodUs * static_cast<double>(slot);
+  return slotUs < kLastSlotUs ? static_cast<std::int64_t>(slotUs) : std::numeric_limits<std::int64_t>::max();
+}
+
+// The number of slots whose time is at or before `untilUs` (at least one: slot 0 is at 0).
+std::uint64_t slotsAtOrBefore(double periodUs, std::uint64_t slotCount, std::int64_t untilUs) {
+  if (untilUs < 0 || slotCount == 0) return 1;
+  auto last = static_cast<std::uint64_t>(
+      std::min(static_cast<double>(untilUs) / periodUs, static_cast<double>(slotCount - 1)));
+  while (last > 0 && slotTimeUs(periodUs, last) > untilUs) --last;
+  while (last + 1 < slotCount && slotTimeUs(periodUs, last + 1) <= untilUs) ++last;
+  return last + 1;
+}
+
+constexpr std::uint64_t kSlotsBetweenStopChecks = 4096;
+
+// How far `later` lies after `earlier`; 0 when it does not, capped where it would not fit.
+std::int64_t gapUs(std::int64_t earlier, std::int64_t later) {
+  if (later <= earlier) return 0;
+  const std::uint64_t gap = static_cast<std::uint64_t>(later) - static_cast<std::uint64_t>(earlier);
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(gap, std::numeric_limits<std::int64_t>::max()));
+}
+
+}  // namespace
+
+std::uint64_t StateReader::slotsUntil(double rateHz, std::uint64_t slotCount, std::int64_t untilUs) {
+  return slotsAtOrBefore(1e6 / rateHz, slotCount, untilUs);
 }
 
 Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& in, std::string_view name,
                                                    std::uint64_t slotCount, session::ReplayData& data,
-                                                   double rateHz, bool resample) {
+                                                   double rateHz, bool resample, RecordingEnd* end,
+                                                   std::stop_token stop) {
   if (resample && !(std::isfinite(rateHz) && rateHz > 0)) {
     spdlog::error("[StateReader] Refusing replay rate {} Hz for {}", rateHz, name);
     return unexpected("Invalid rate");
@@ -270,10 +376,15 @@ Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& i
     return unexpected("Slot count exceeds history capacity");
   }
 
-  LineSource lines(in, kMaxLineBytes);
+  LineSource lines(in, kMaxLineBytes, stop);
   std::string_view line;
   bool overLong = false;
   if (!lines.next(line, overLong)) {
+    if (lines.cancelled()) return unexpected("Cancelled");
+    if (lines.failed()) {
+      spdlog::error("Unreadable file: {}", name);
+      return unexpected("Unreadable file");
+    }
     spdlog::error("Empty file: {}", name);
     return unexpected("Empty file");
   }
@@ -294,31 +405,37 @@ Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& i
       if (!stamp) continue;
       reportLineError(key, *stamp, lineNumber, parseGuarded(context, line, *stamp, 0));
     }
+    if (lines.cancelled()) return unexpected("Cancelled");
+    if (end != nullptr) end->readFailed = lines.failed();
     return static_cast<std::size_t>(lineNumber);
   }
 
   if (slotCount == 0) return std::size_t{0};
   const double periodUs = 1e6 / rateHz;
-  constexpr double kLastSlotUs = 9.2e18;  // below the largest stamp
   std::int64_t lastStamp = 0;
   bool firstSlot = true;
-  std::string held;
+  bool exhausted = false;
+  // The stamps of the newest usable line and of the one before it with another stamp.
+  std::optional<std::int64_t> newestStamp;
+  std::optional<std::int64_t> earlierStamp;
+  HeldLines held;
   CatchUpLines pending;
   for (std::uint64_t slot = 0; slot < slotCount; ++slot) {
+    if (slot % kSlotsBetweenStopChecks == 0 && stop.stop_requested()) return unexpected("Cancelled");
     // A very low rate puts late slots past every stamp; they hold the last line.
-    const double slotUs = periodUs * static_cast<double>(slot);
-    const auto t = slotUs < kLastSlotUs ? static_cast<std::int64_t>(slotUs) : std::numeric_limits<std::int64_t>::max();
-    bool settled = false;
-    if (firstSlot || lastStamp < t) {
+    const std::int64_t t = slotTimeUs(periodUs, slot);
+    GroupStates states{};
+    if (!exhausted && (firstSlot || lastStamp < t)) {
       // Unusable lines are passed over: only a usable line can end the catch-up, so a bad
       // first line does not cost the whole file.
       //
-      // Every line read here goes into the slot, and the last one again after it. Unless a
+      // Every line read here goes into the slot, then each group's last accepted line again, so
+      // that a rejected line (a line cut off by the end of a recording) leaves no trace. Unless a
       // debug line could show each rejection in file order, the lines are gathered first and
-      // only those whose channels no later accepted line overwrites are parsed; that leaves the
-      // slot as the last line's second parse would, so it is not parsed again.
+      // only those whose channels no later accepted line overwrites are parsed.
       const bool gathered = !spdlog::should_log(spdlog::level::debug);
       pending.clear();
+      bool reachedT = false;
       while (lines.next(line, overLong)) {
         ++lineNumber;
         if (overLong) {
@@ -327,29 +444,56 @@ Expected<std::size_t> StateReader::readTopicStream(TopicKey key, std::istream& i
         }
         const auto stamp = usableStamp(line);
         if (!stamp) continue;
+        if (newestStamp != stamp) {
+          earlierStamp = newestStamp;
+          newestStamp = stamp;
+        }
+        const UsableLine usable{line, lineNumber, *stamp, earlierStamp ? gapUs(*earlierStamp, *stamp) : 0};
         lastStamp = *stamp;
         firstSlot = false;
         if (gathered) {
-          if (pending.full()) pending.parseOldest(context, lineNumber, t, slot);
-          pending.push(line, lineNumber);
+          if (pending.full()) pending.parseOldest(context, lineNumber, t, slot, held, states);
+          pending.push(usable);
         } else {
-          held.assign(line);
-          reportLineError(key, t, lineNumber, parseGuarded(context, held, t, slot));
+          parseInOrder(context, usable, lineNumber, t, slot, held, states);
         }
-        if (lastStamp >= t) break;
+        if (lastStamp >= t) {
+          reachedT = true;
+          break;
+        }
       }
-      if (!pending.empty()) {
-        pending.settle(context, lineNumber, t, slot, held);
-        settled = true;
+      if (lines.cancelled()) return unexpected("Cancelled");
+      exhausted = !reachedT;
+      if (!pending.empty()) pending.settle(context, lineNumber, t, slot, held, states);
+    }
+    bool anyHeld = false;
+    for (std::size_t g = 0; g < kChannelGroups; ++g) {
+      if (!held[g].present) continue;
+      anyHeld = true;
+      if (states[g] != GroupState::Final) {
+        reportLineError(key, t, lineNumber, parseGuarded(context, held[g].text, t, slot));
       }
     }
-    if (held.empty()) {
+    if (exhausted && !anyHeld) {
       spdlog::warn("No valid data available for replay slot {}", slot);
-      return static_cast<std::size_t>(slotCount);
+      break;
     }
-    if (!settled) reportLineError(key, t, lineNumber, parseGuarded(context, held, t, slot));
   }
-  return static_cast<std::size_t>(slotCount);
+
+  const HeldLine* newest = nullptr;
+  for (const HeldLine& h : held) {
+    if (h.present && (newest == nullptr || h.stampUs > newest->stampUs)) newest = &h;
+  }
+  if (end != nullptr) {
+    end->lastStampUs = newest != nullptr ? std::optional<std::int64_t>(newest->stampUs) : std::nullopt;
+    end->readFailed = lines.failed();
+  }
+  if (newest == nullptr) return std::size_t{0};
+  const std::int64_t coveredUs =
+      newest->stampUs > std::numeric_limits<std::int64_t>::max() - newest->gapUs
+          ? std::numeric_limits<std::int64_t>::max()
+          : newest->stampUs + newest->gapUs;
+  return static_cast<std::size_t>(slotsAtOrBefore(periodUs, slotCount, coveredUs));
 }
 
 std::array<float, 3> StateReader::quaternionToEuler(const session::Quat4f& q) noexcept {

@@ -1,7 +1,10 @@
 #include "session/replay_loader.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <filesystem>
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -11,6 +14,8 @@
 #include "core/topic_key.hpp"
 #include "recording/recording_format.hpp"
 #include "recording/state_reader.hpp"
+#include "session/recorded_outcome.hpp"
+#include "session/recording_span.hpp"
 #include "session/replay_plan.hpp"
 
 namespace aerovant::session {
@@ -36,7 +41,10 @@ void computeDerivedSeries(TelemetryHistory& h, std::uint64_t slotCount) {
   subtract(h.accelBiasError, h.estimateAccelBias, h.trueAccelBias, slotCount);
 }
 
-ReplayLoader::~ReplayLoader() { join(); }
+ReplayLoader::~ReplayLoader() {
+  cancel();
+  join();
+}
 
 Result<void> ReplayLoader::loadReplay(const RunMetadata& run, std::uint64_t runIndex) {
   // A running load keeps its thread and its data; starting another would replace both under it.
@@ -46,6 +54,8 @@ Result<void> ReplayLoader::loadReplay(const RunMetadata& run, std::uint64_t runI
   }
   join();
   thread_.reset();
+  notices_.clear();
+  stop_ = std::stop_source();
   status_.store(ReplayLoadStatus::Loading, std::memory_order_release);
 
   if (!run.summary) {
@@ -82,6 +92,7 @@ void ReplayLoader::reset() {
   join();
   thread_.reset();
   error_.reset();
+  notices_.clear();
   status_.store(ReplayLoadStatus::Idle, std::memory_order_release);
 }
 
@@ -107,10 +118,25 @@ void ReplayLoader::loaderThread(std::uint64_t slotCount, double durationS) {
   }
 }
 
+bool ReplayLoader::goOn() {
+  if (!stop_.stop_requested()) return true;
+  spdlog::info("[ReplayLoader] Loading {} was cancelled", run_->path.string());
+  fail("The replay load was cancelled.");
+  return false;
+}
+
 void ReplayLoader::readRun(std::uint64_t slotCount, double durationS) {
+  namespace fs = std::filesystem;
   configuration_ = std::make_unique<Config>();
   const auto loaded = configuration_->loadFromFile(run_->path / "config_used.json");
   if (!loaded) {
+    std::error_code ignored;
+    if (!fs::is_directory(run_->path, ignored)) {
+      // Removed after the run list was shown: say so rather than blame its configuration.
+      spdlog::warn("[ReplayLoader] The run folder {} no longer exists, marking as failed.", run_->path.string());
+      fail(fmt::format("The run folder {} no longer exists.", run_->path.string()));
+      return;
+    }
     spdlog::warn("[ReplayLoader] No run configuration found, marking as failed. Error: {}", loaded.error());
     fail(fmt::format("Error while reading configuration: {}", loaded.error()));
     return;
@@ -121,41 +147,82 @@ void ReplayLoader::readRun(std::uint64_t slotCount, double durationS) {
   ReplayData& data = *replayData_;
   data.missionProgress.waypointBehaviour = configuration_->mission().waypoint_behaviour;
   data.missionProgress.rtlBehaviour = configuration_->mission().rtl_behaviour;
-  if (run_->summary && run_->summary->milestone_trigger) {
-    EventRule rule;
-    rule.trigger = *run_->summary->milestone_trigger;
-    rule.priority = 0;
-    rule.terminate_simulation = true;
-    rule.locked = false;
-    data.missionProgress.terminatingRule = rule;
-  }
 
+  std::vector<RecordingRead> reads;
   // The files are read at the replay's own rate, fractional or not, so that slot i holds the
   // moment the time channel gives it.
   const double rateHz = data.rate;
   for (const sim::RecordingFile& row : sim::kRecordingFiles) {
+    if (!goOn()) return;
     const bool resample = row.key != TopicKey::MissionProgress && row.key != TopicKey::SimCmd;
     const std::string path = (run_->path / row.fileName).string();
-    const auto read = sim::StateReader::readTopicFile(row.key, path, slotCount, data, rateHz, resample);
+    sim::RecordingEnd end;
+    const auto read =
+        sim::StateReader::readTopicFile(row.key, path, slotCount, data, rateHz, resample, &end, stop_.get_token());
     if (!read) {
+      if (!goOn()) return;
       spdlog::warn("[ReplayLoader] Failed to load csv file from {}. Marking as failed.", toString(row.key));
       fail(fmt::format("Error while loading {}: {}", row.fileName, read.error()));
       return;
     }
-    if (resample && *read != slotCount) {
-      spdlog::warn("[ReplayLoader] Expected to parse {} samples, found less at {} instead. Topic: {}", slotCount,
-                   *read, toString(row.key));
+    // Trajectory targets are read but never stored: there is nothing of theirs to hold.
+    if (!resample || row.key == TopicKey::TrajectoryTarget) continue;
+    // Without a line to hold the slots stay empty: the drone on the pad with no attitude.
+    if (*read == 0 && !isSwitchableSensorRecording(row.key)) {
+      spdlog::warn("[ReplayLoader] No usable line in {}. Marking as failed.", row.fileName);
+      fail(fmt::format("Error while loading {}: No usable line", row.fileName));
+      return;
     }
+    reads.push_back(RecordingRead{row.key, row.fileName, *read, end});
   }
+  if (!checkSpans(reads, slotCount)) return;
+
+  if (run_->summary) applyRecordedOutcome(data.missionProgress, *run_->summary);
 
   for (std::uint64_t i = 0; i < slotCount; ++i) data.history.time.push(replayTimeAt(i, slotCount, durationS));
   computeDerivedSeries(slotCount, durationS);
   spdlog::info("[ReplayLoader] Successfully loaded replay data. Replay mode active for this session.");
 
+  // The loading window stays up at least this long; a cancel ends the wait at once.
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  if (elapsed < minLoading_) std::this_thread::sleep_for(minLoading_ - elapsed);
+  if (elapsed < minLoading_) {
+    std::mutex mutex;
+    std::unique_lock lock(mutex);
+    std::condition_variable_any().wait_for(lock, stop_.get_token(), minLoading_ - elapsed, [] { return false; });
+  }
+  if (!goOn()) return;
   status_.store(ReplayLoadStatus::Loaded, std::memory_order_release);
+}
+
+bool ReplayLoader::checkSpans(const std::vector<RecordingRead>& reads, std::uint64_t slotCount) {
+  const ReplayData& data = *replayData_;
+  const std::int64_t runtimeUs = run_->summary ? run_->summary->runtime_us : 0;
+  std::vector<ShortRecording> cutShort;
+  for (const RecordingRead& r : reads) {
+    const ExpectedSpan span = expectedSpan(r.key, configuration_->sensorsEnabled(), data.commands, runtimeUs);
+    if (r.coveredSlots == 0) {
+      if (!span.linesRequired) continue;
+      spdlog::warn("[ReplayLoader] No usable line in {}. Marking as failed.", r.fileName);
+      fail(fmt::format("Error while loading {}: No usable line", r.fileName));
+      return false;
+    }
+    const std::uint64_t expected = span.untilUs >= runtimeUs
+                                       ? slotCount
+                                       : sim::StateReader::slotsUntil(data.rate, slotCount, span.untilUs);
+    if (r.coveredSlots >= expected && !r.end.readFailed) continue;
+    const std::int64_t endUs = r.end.lastStampUs.value_or(0);
+    if (r.coveredSlots < expected) {
+      spdlog::warn("[ReplayLoader] Expected to parse {} samples, found less at {} instead. Topic: {}", expected,
+                   r.coveredSlots, toString(r.key));
+    }
+    spdlog::warn("[ReplayLoader] {} {} {:.2f} s of the run's {:.2f} s; its last values are held from there on",
+                 r.fileName, r.end.readFailed ? "cannot be read past" : "ends at", static_cast<double>(endUs) * 1e-6,
+                 static_cast<double>(runtimeUs) * 1e-6);
+    cutShort.push_back(ShortRecording{r.fileName, endUs, r.end.readFailed});
+  }
+  if (!cutShort.empty()) notices_.push_back(shortRecordingsNotice(cutShort, runtimeUs));
+  return true;
 }
 
 void ReplayLoader::computeDerivedSeries(std::uint64_t slotCount, double /*durationS*/) {

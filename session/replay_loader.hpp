@@ -9,12 +9,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "config/config.hpp"
 #include "config/metadata.hpp"
 #include "config/result.hpp"
+#include "core/topic_key.hpp"
+#include "recording/state_reader.hpp"
 #include "telemetry/replay_data.hpp"
 #include "telemetry/telemetry_history.hpp"
 
@@ -35,7 +40,7 @@ class ReplayLoader {
   ReplayLoader() = default;
   // A shorter minimum, for measuring the load itself.
   explicit ReplayLoader(std::chrono::milliseconds minLoading) : minLoading_(minLoading) {}
-  // Waits for a load still running (the window closed while loading) before going.
+  // A load still running (the window closed while loading) is cancelled and waited for.
   ~ReplayLoader();
   ReplayLoader(const ReplayLoader&) = delete;
   ReplayLoader& operator=(const ReplayLoader&) = delete;
@@ -50,9 +55,16 @@ class ReplayLoader {
   ReplayLoadStatus getStatus() const noexcept { return status_.load(std::memory_order_acquire); }
   // The reason of the last failure of the loader thread; read once the status is failed.
   const std::optional<std::string>& getError() const noexcept { return error_; }
-  // GUI thread, after loaded or failed: joins the thread, status idle, error cleared. Called
-  // while loading it waits for the load to end first.
+  // GUI thread, after loaded or failed: joins the thread, status idle, error cleared, notices
+  // dropped. Called while loading it waits for the load to end first.
   void reset();
+  // GUI thread: a load still running stops within one block of the file it reads (a fraction of a
+  // second whatever the run's size) and ends as failed. Nothing happens without a running load.
+  void cancel() noexcept { stop_.request_stop(); }
+
+  // What the user should know of a load that reached loaded (recordings that end before the run
+  // does), one notification text each; read once the status is loaded.
+  const std::vector<std::string>& getNotices() const noexcept { return notices_; }
 
   // The results of a load that reached loaded; each leaves the loader empty.
   std::unique_ptr<ReplayData> takeReplayData() noexcept { return std::move(replayData_); }
@@ -61,8 +73,21 @@ class ReplayLoader {
   std::uint64_t getRunIndex() const noexcept { return runIndex_; }
 
  private:
+  // What a resampled recording held, judged once events.csv has told which sensors were off.
+  struct RecordingRead {
+    TopicKey key;
+    std::string_view fileName;
+    std::uint64_t coveredSlots = 0;
+    sim::RecordingEnd end;
+  };
+
   void loaderThread(std::uint64_t slotCount, double durationS);
   void readRun(std::uint64_t slotCount, double durationS);
+  // Fails the load for a recording without a usable line that the run must have written; names
+  // in the log and in a notice the recordings that end before they should.
+  bool checkSpans(const std::vector<RecordingRead>& reads, std::uint64_t slotCount);
+  // False (and failed) when the load was cancelled.
+  bool goOn();
   void computeDerivedSeries(std::uint64_t slotCount, double durationS);
   void fail(std::string error);
   void join();
@@ -74,7 +99,9 @@ class ReplayLoader {
   std::uint64_t runIndex_ = 0;
   std::atomic<ReplayLoadStatus> status_{ReplayLoadStatus::Idle};
   std::optional<std::string> error_;
+  std::vector<std::string> notices_;
   std::chrono::milliseconds minLoading_{kMinLoadingMs};
+  std::stop_source stop_;
 };
 
 }  // namespace aerovant::session

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 #include <sstream>
+#include <stop_token>
+#include <streambuf>
 #include <string>
 
 #include "core/log_capture.hpp"
@@ -64,9 +66,18 @@ TEST(StateReaderFile, OpenEmptyAndParserErrors) {
     EXPECT_EQ(r.error(), "Unspecified parser");
     EXPECT_TRUE(log.lines().empty());
   }
+  const fs::path folder = root.path() / "folder.csv";
+  fs::create_directory(folder);
+  {
+    LogCapture log;
+    const auto r = StateReader::readTopicFile(TopicKey::BarometerData, folder.string(), 4, data, 50, true);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Unreadable file");
+    EXPECT_TRUE(log.has("error|Unreadable file: " + folder.string()));
+  }
   const auto ok = StateReader::readTopicFile(TopicKey::BarometerData, file.string(), 4, data, 50, true);
   ASSERT_TRUE(ok);
-  EXPECT_EQ(*ok, 4u);
+  EXPECT_EQ(*ok, 1u);  // one line covers its own moment; the later slots hold it
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(data.history.pressure.slot(i), 5.0f);
 }
 
@@ -147,7 +158,7 @@ TEST(StateReaderResample, HeaderOnlyWarnsAndSucceeds) {
   LogCapture log;
   const auto r = read(TopicKey::BarometerData, kBaroHeader, data, 3);
   ASSERT_TRUE(r);
-  EXPECT_EQ(*r, 3u);
+  EXPECT_EQ(*r, 0u);  // no slot holds anything of the file
   EXPECT_EQ(log.count("warning|No valid data available for replay slot 0"), 1u);
   ReplayData none(0, 3, true, 50.0f);
   const auto zero = read(TopicKey::BarometerData, std::string(kBaroHeader) + "0,1\n", none, 0);
@@ -198,15 +209,138 @@ TEST(StateReaderResample, BadLinesAreReportedAndTheRestIsRead) {
 }
 
 TEST(StateReaderResample, TruncatedLastLineAndShortLines) {
+  // A file cut off inside its last line, as a crash or a full disk leaves it.
   const std::string text = "Stamp,x,y,z,vx,vy,vz\n0,1,2,3,0,0,0\n20000,4,5,6,0,0,0\n40000,7,8";
-  ReplayData data(0, 3, true, 50.0f);
-  LogCapture log;
-  ASSERT_TRUE(read(TopicKey::GpsData, text, data, 3));
-  EXPECT_FLOAT_EQ(data.history.gpsPosition[1].slot(1), 4.0f);
-  // The truncated line is held but stores nothing; slot 2 keeps its prefilled zero.
-  EXPECT_FLOAT_EQ(data.history.gpsPosition[1].slot(2), 0.0f);
-  EXPECT_TRUE(log.has("debug|[StateReader] unexpected line parsing error on topic GpsData, stamp 40000, line 3: "
-                      "Insufficient number of fields"));
+  for (const auto level : {spdlog::level::info, spdlog::level::debug}) {
+    ReplayData data(0, 5, true, 50.0f);
+    LogCapture log(level);
+    RecordingEnd end;
+    std::istringstream in(text);
+    const auto r = StateReader::readTopicStream(TopicKey::GpsData, in, "gps.csv", 5, data, 50, true, &end);
+    ASSERT_TRUE(r);
+    // The last accepted line is held from the cut on: the truncated one stores nothing.
+    const float north[] = {1, 4, 4, 4, 4};
+    const float up[] = {-3, -6, -6, -6, -6};
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_FLOAT_EQ(data.history.gpsPosition[1].slot(i), north[i]) << i;
+      EXPECT_FLOAT_EQ(data.history.gpsPosition[2].slot(i), up[i]) << i;
+    }
+    EXPECT_EQ(end.lastStampUs, std::optional<std::int64_t>(20000));
+    EXPECT_FALSE(end.readFailed);
+    EXPECT_EQ(*r, 3u);  // up to 40000: one interval of the file past its last line
+    if (level == spdlog::level::debug) {
+      EXPECT_TRUE(log.has("debug|[StateReader] unexpected line parsing error on topic GpsData, stamp 40000, line 3: "
+                          "Insufficient number of fields"));
+    }
+  }
+}
+
+// How far a file's own data reaches, in slots of 20 ms: the last accepted line and one interval
+// of the file after it; what only repeats that line beyond is not the file's.
+TEST(StateReaderResample, CountSaysHowFarTheFilesDataReaches) {
+  struct Case {
+    const char* lines;
+    std::size_t slots;
+    std::optional<std::int64_t> lastStampUs;
+  };
+  const Case cases[] = {
+      {"", 0, std::nullopt},
+      {"abc,1\n10000\n", 0, std::nullopt},                        // nothing usable
+      {"20000,x\n", 0, std::nullopt},                              // nothing accepted
+      {"0,1\n", 1, 0},                                             // one line: its own moment
+      {"0,1\n10000,2\n", 2, 10000},                               // to 20000 µs, slot 1's moment
+      {"0,1\n10000,2\n20000,3\n30000,4\n", 3, 30000},           // to 40000
+      {"0,1\n10000,2\n20000,3\n30000,\n", 2, 20000},            // the rejected line adds nothing
+      {"0,1\n40000,2\n80000,3\n120000,4\n180000,5\n", 10, 180000},  // reaches the last slot
+      {"0,1\n40000,2\n80000,3\n80000,4\n", 7, 80000},            // equal stamps: the interval before
+  };
+  for (const Case& c : cases) {
+    ReplayData data(0, 10, true, 50.0f);
+    RecordingEnd end;
+    std::istringstream in(std::string(kBaroHeader) + c.lines);
+    const auto r = StateReader::readTopicStream(TopicKey::BarometerData, in, "barometer.csv", 10, data, 50, true, &end);
+    ASSERT_TRUE(r) << c.lines;
+    EXPECT_EQ(*r, c.slots) << c.lines;
+    EXPECT_EQ(end.lastStampUs, c.lastStampUs) << c.lines;
+  }
+  EXPECT_EQ(StateReader::slotsUntil(50.0, 10, 0), 1u);
+  EXPECT_EQ(StateReader::slotsUntil(50.0, 10, 39999), 2u);
+  EXPECT_EQ(StateReader::slotsUntil(50.0, 10, 40000), 3u);
+  EXPECT_EQ(StateReader::slotsUntil(50.0, 10, 10'000'000), 10u);
+  EXPECT_EQ(StateReader::slotsUntil(100000.0 / 3000.0, 100000, 3'000'000'000), 100000u);
+}
+
+// pid.csv interleaves the four loops: when the file ends each loop holds its own last line, not
+// the last line of the file.
+TEST(StateReaderResample, EachPidLoopHoldsItsOwnLastLine) {
+  const auto pidLine = [](std::int64_t stamp, const char* loop, int value) {
+    std::string line = std::to_string(stamp) + "," + loop;
+    for (int i = 0; i < 15; ++i) line += "," + std::to_string(value);
+    return line + "\n";
+  };
+  std::string text = "h\n";
+  for (int k = 0; k < 3; ++k) {
+    const std::int64_t stamp = 20000 * k;
+    text += pidLine(stamp, "pos", 10 + k) + pidLine(stamp, "vel", 20 + k) + pidLine(stamp, "att", 30 + k) +
+            pidLine(stamp, "rate", 40 + k);
+  }
+  // Cut off in its last field: the line stores fourteen values, then is rejected.
+  const std::string last = pidLine(40000, "rate", 7);
+  text += last.substr(0, last.rfind(',') + 1);
+  for (const auto level : {spdlog::level::info, spdlog::level::debug}) {
+    LogCapture log(level);
+    ReplayData data(0, 6, true, 50.0f);
+    ASSERT_TRUE(read(TopicKey::PIDLog, text, data, 6));
+    // Slot 2 reads up to the position line at 40000, the others of that stamp come with slot 3.
+    EXPECT_FLOAT_EQ(data.history.pid[1][0].slot(2), 21.0f);
+    for (std::uint64_t slot = 3; slot < 6; ++slot) {
+      for (std::size_t loop = 0; loop < 4; ++loop) {
+        EXPECT_FLOAT_EQ(data.history.pid[loop][0].slot(slot), static_cast<float>(10 * (loop + 1) + 2))
+            << "loop " << loop << " slot " << slot;
+      }
+    }
+  }
+}
+
+// A stream that makes barometer lines 1 µs apart for as long as it is read, and asks the reader
+// to stop once it has handed out `stopAfter` bytes.
+class EndlessLines : public std::streambuf {
+ public:
+  EndlessLines(std::stop_source stop, std::size_t stopAfter) : stop_(std::move(stop)), stopAfter_(stopAfter) {}
+  std::size_t handedOut() const { return handedOut_; }
+
+ protected:
+  int_type underflow() override {
+    if (handedOut_ >= stopAfter_) stop_.request_stop();
+    block_.clear();
+    if (handedOut_ == 0) block_ = kBaroHeader;
+    while (block_.size() < 4096) block_ += std::to_string(stamp_++) + ",101325\n";
+    handedOut_ += block_.size();
+    setg(block_.data(), block_.data(), block_.data() + block_.size());
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  std::stop_source stop_;
+  std::size_t stopAfter_;
+  std::size_t handedOut_ = 0;
+  std::int64_t stamp_ = 0;
+  std::string block_;
+};
+
+TEST(StateReaderLines, StopEndsTheReadingWithinABlock) {
+  for (const bool resample : {true, false}) {
+    std::stop_source stop;
+    EndlessLines lines(stop, 1 << 20);
+    std::istream in(&lines);
+    // 100 000 slots at 10 Hz reach 10⁴ s: 10¹⁰ lines 1 µs apart, far more than is read here.
+    ReplayData data(0, 100000, true, 10.0f);
+    const auto r = StateReader::readTopicStream(TopicKey::BarometerData, in, "barometer.csv", 100000, data, 10,
+                                                resample, nullptr, stop.get_token());
+    ASSERT_FALSE(r) << resample;
+    EXPECT_EQ(r.error(), "Cancelled");
+    EXPECT_LT(lines.handedOut(), 2u << 20) << resample;  // the stop was seen at the next block
+  }
 }
 
 TEST(StateReaderResample, PidGroupsCollectTheLinesReadWhileCatchingUp) {

@@ -1,7 +1,9 @@
 #pragma once
 
 // Small recorded runs made by the recorder itself in a test's folder: the run's
-// config_used.json and its seventeen recordings, with a flight whose every value is known.
+// config_used.json and its seventeen recordings, with a flight whose every value is known. Every
+// telemetry recording gets a line each step, as a flown run's do; those not named below hold
+// default records.
 
 #include <cmath>
 #include <cstdint>
@@ -79,6 +81,19 @@ inline RunMetadata recordRun(const std::filesystem::path& runs, const std::strin
   Publisher<msg::BatteryData> battery(context, &source, TopicKey::BatteryStatus);
   Publisher<msg::MissionProgress> mission(context, &source, TopicKey::MissionProgress);
   Publisher<msg::SimulationCommand> commands(context, &source, TopicKey::SimCmd);
+  Publisher<msg::GpsData> gps(context, &source, TopicKey::GpsData);
+  Publisher<msg::ImuData> imu(context, &source, TopicKey::ImuData);
+  Publisher<msg::BarometerData> barometer(context, &source, TopicKey::BarometerData);
+  Publisher<msg::MagnetometerData> magnetometer(context, &source, TopicKey::MagnetometerData);
+  Publisher<msg::ControlCommands> control(context, &source, TopicKey::ControlCommands);
+  Publisher<msg::PIDLog> pid(context, &source, TopicKey::PIDLog);
+  Publisher<msg::ActuatorCommands> mixer(context, &source, TopicKey::ActuatorCommands);
+  Publisher<msg::ActuatorFeedback> actuators(context, &source, TopicKey::ActuatorFeedback);
+  Publisher<msg::FlightStatus> flightStatus(context, &source, TopicKey::FlightStatus);
+  Publisher<msg::MonitorStatus> monitor(context, &source, TopicKey::MonitorStatus);
+
+  Publisher<msg::TrajectoryTarget> targets(context, &source, TopicKey::TrajectoryTarget);
+  targets.publish(Message<msg::TrajectoryTarget>(msg::TrajectoryTarget{}));
 
   const auto endUs = std::llround(options.seconds * 1e6);
   for (std::int64_t stamp = 0; stamp <= endUs; stamp += options.stepUs) {
@@ -99,6 +114,24 @@ inline RunMetadata recordRun(const std::filesystem::path& runs, const std::strin
     b.stamp = stamp;
     b.voltage = 12.0 - t;
     battery.publish(Message<msg::BatteryData>(b));
+    const auto stamped = [stamp](auto record) {
+      record.stamp = stamp;
+      return Message<decltype(record)>(record);
+    };
+    gps.publish(stamped(msg::GpsData{}));
+    imu.publish(stamped(msg::ImuData{}));
+    barometer.publish(stamped(msg::BarometerData{}));
+    magnetometer.publish(stamped(msg::MagnetometerData{}));
+    control.publish(stamped(msg::ControlCommands{}));
+    for (const msg::PIDLoop loop : {msg::PIDLoop::Pos, msg::PIDLoop::Vel, msg::PIDLoop::Att, msg::PIDLoop::Rate}) {
+      msg::PIDLog log;
+      log.loop = loop;
+      pid.publish(stamped(log));
+    }
+    mixer.publish(stamped(msg::ActuatorCommands{}));
+    actuators.publish(stamped(msg::ActuatorFeedback{}));
+    flightStatus.publish(stamped(msg::FlightStatus{}));
+    monitor.publish(stamped(msg::MonitorStatus{}));
   }
 
   // Two waypoints, reached a quarter and three quarters of the way through; the recorder

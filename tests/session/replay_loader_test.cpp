@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -28,7 +29,6 @@ using testing::TempRoot;
 
 constexpr const char* kLoadedLine =
     "info|[ReplayLoader] Successfully loaded replay data. Replay mode active for this session.";
-constexpr const char* kNoDataLine = "warning|No valid data available for replay slot 0";
 
 ReplayLoadStatus waitWhileLoading(const ReplayLoader& loader) {
   const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -175,14 +175,16 @@ TEST(ReplayLoader, LoadsARecordedRunIntoReplayData) {
   expected.terminate_simulation = true;
   EXPECT_EQ(*mission.terminatingRule, expected);
 
-  // Eleven telemetry files the run never wrote a line to; nothing else is warned about.
-  std::size_t warnings = 0;
-  for (const auto& line : log.lines()) {
-    if (line.rfind("warning|", 0) != 0) continue;
-    EXPECT_EQ(line, kNoDataLine);
-    ++warnings;
-  }
-  EXPECT_EQ(warnings, 11u);
+  // Without the flight manager's report in the summary the outcome follows the ending rule, and
+  // the counts the waypoint records.
+  EXPECT_EQ(mission.status, msg::MissionStatus::Completed);
+  EXPECT_EQ(mission.statusText, "Mission completed");
+  EXPECT_EQ(mission.reachedCount, 2u);
+  EXPECT_EQ(mission.timeoutCount, 0u);
+
+  // Every recording reaches the run's end: nothing is warned about, nothing to tell the user.
+  for (const auto& line : log.lines()) EXPECT_NE(line.rfind("warning|", 0), 0u) << line;
+  EXPECT_TRUE(loader.getNotices().empty());
 
   loader.reset();
   EXPECT_EQ(loader.getStatus(), ReplayLoadStatus::Idle);
@@ -225,6 +227,12 @@ TEST(ReplayLoader, FailuresNameWhatCouldNotBeRead) {
       {"empty state.csv", true, [&](const fs::path& f) { writeText(f / "state.csv", ""); },
        "Error while loading state.csv: Empty file", false,
        "warning|[ReplayLoader] Failed to load csv file from DroneState. Marking as failed."},
+      {"header-only monitor.csv", true,
+       [&](const fs::path& f) { writeText(f / "monitor.csv", "Stamp,batterySoc\n"); },
+       "Error while loading monitor.csv: No usable line", false,
+       "warning|[ReplayLoader] No usable line in monitor.csv. Marking as failed."},
+      {"the run folder deleted", true, [](const fs::path& f) { fs::remove_all(f); }, "The run folder ", true,
+       "warning|[ReplayLoader] The run folder "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -268,17 +276,10 @@ TEST(ReplayLoader, FilesBeforeAMissingOneAreRead) {
   EXPECT_NEAR(data->history.truePosition[1].slot(50), 1.0, 1e-5);
 }
 
-TEST(ReplayLoader, ShortRecordingsAreAcceptedAndHoldWhatTheyHave) {
+TEST(ReplayLoader, ShortRecordingsAreAcceptedHoldWhatTheyHaveAndSaySo) {
   RecordedRoot root;
   const RunMetadata run = root.record("run_000");
-  // state.csv keeps its header only; estimate.csv ends after one second.
-  {
-    std::ifstream in(run.path / "state.csv");
-    std::string header;
-    std::getline(in, header);
-    in.close();
-    std::ofstream(run.path / "state.csv", std::ios::trunc) << header << "\n";
-  }
+  // estimate.csv ends after one second.
   {
     std::ifstream in(run.path / "estimate.csv");
     std::string text, line;
@@ -290,15 +291,22 @@ TEST(ReplayLoader, ShortRecordingsAreAcceptedAndHoldWhatTheyHave) {
   ReplayLoader loader(std::chrono::milliseconds(0));
   ASSERT_TRUE(loader.loadReplay(run, 0));
   ASSERT_EQ(waitWhileLoading(loader), ReplayLoadStatus::Loaded);
-  // One more slot-0 warning than the eleven silent topics: the header-only state.csv.
-  EXPECT_EQ(log.count(kNoDataLine), 12u);
-  EXPECT_EQ(log.lines().size(), 12u);
+  // Its own data reaches 1.01 s (one interval past its last line): slots 0 to 50 of 101.
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{
+                "warning|[ReplayLoader] Expected to parse 101 samples, found less at 51 instead. Topic: StateEstimate",
+                "warning|[ReplayLoader] estimate.csv ends at 1.00 s of the run's 2.00 s; its last values are held "
+                "from there on"}));
+  EXPECT_EQ(loader.getNotices(),
+            (std::vector<std::string>{"A recording ends before the run does (2.00 s): estimate.csv at 1.00 s. The "
+                                      "replay holds its last values from there on."}));
   const auto data = loader.takeReplayData();
   for (std::uint64_t i = 0; i < 101; ++i) {
-    EXPECT_EQ(data->history.truePosition[1].slot(i), 0.0f) << i;
     const double t = std::min(static_cast<double>(i) / 50.0, 1.0);
     EXPECT_NEAR(data->history.estimatePosition[1].slot(i), t, 1e-5) << i;
   }
+  loader.reset();
+  EXPECT_TRUE(loader.getNotices().empty());
 }
 
 // 3000 s replay at 33.333332 Hz: every sample is read at the moment its time channel names,
@@ -376,18 +384,20 @@ TEST(ReplayLoader, SecondLoadWhileLoadingIsRefusedAndTheFirstGoesOn) {
   EXPECT_EQ(loader.takeRun()->path, second.path);
 }
 
-TEST(ReplayLoader, DestroyedWhileLoadingWaitsForItsThread) {
+// The window closed during "Loading replay data..." of a small run, loaded but still showing the
+// loading window for its half second: the loader goes at once, without reporting loaded.
+TEST(ReplayLoader, DestroyedWhileLoadingCancelsItsThread) {
   RecordedRoot root;
   const RunMetadata run = root.record("run_000");
   LogCapture log(spdlog::level::info);
-  const auto started = Clock::now();
-  {
-    ReplayLoader loader;
-    ASSERT_TRUE(loader.loadReplay(run, 0));
-    ASSERT_EQ(loader.getStatus(), ReplayLoadStatus::Loading);
-  }  // the window closed during "Loading replay data..."
-  EXPECT_GE(secondsSince(started), 0.5);
-  EXPECT_EQ(log.count(kLoadedLine), 1u);
+  std::optional<ReplayLoader> loader;
+  loader.emplace();
+  ASSERT_TRUE(loader->loadReplay(run, 0));
+  ASSERT_EQ(loader->getStatus(), ReplayLoadStatus::Loading);
+  const auto closing = Clock::now();
+  loader.reset();
+  EXPECT_LT(secondsSince(closing), 0.4);
+  EXPECT_TRUE(log.has("info|[ReplayLoader] Loading " + run.path.string() + " was cancelled"));
 }
 
 }  // namespace
