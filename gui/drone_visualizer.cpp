@@ -171,6 +171,8 @@ void DroneVisualizer::frame() {
 
 void DroneVisualizer::shutdown() {
   spdlog::debug("[{}] Visualizer shutting down", name());
+  // A replay still loading stops at once rather than reading the rest of its run.
+  replayLoader.cancel();
   if (session && !session->isReplay() &&
       (session->getRunState() != session::SessionRunState::Idle || session->hasStarted())) {
     finishLiveRunAtShutdown();

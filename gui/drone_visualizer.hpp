@@ -75,6 +75,10 @@ class DroneVisualizer : public Node {
   void settleReplayLoad();
   // A loaded replay takes the place of the current session.
   void switchToReplay();
+  static bool runFolderExists(const RunMetadata& run);
+  // Takes a run whose folder has gone out of the Context's and the GUI's run lists.
+  void forgetRun(const std::filesystem::path& folder);
+  static constexpr const char* kRunDroppedText = "It has been removed from the run list.";
   // RIGHT and LEFT: the session's speed one step faster or slower, within the simulator's range.
   void stepSpeed(float step);
   void updateScene();

@@ -128,7 +128,9 @@ ReplayConditions replayConditions(bool isReplay, session::SessionRunState runSta
                                   const std::optional<std::uint64_t>& replayRunIndex,
                                   const std::optional<std::uint64_t>& selectedRunIndex, SessionRequest request) {
   ReplayConditions c;
-  c.sessionAllows = isReplay || runState == session::SessionRunState::Idle;
+  // A live run that has ended has had its summary written in the frame that saw it stop.
+  c.sessionAllows = isReplay || runState == session::SessionRunState::Idle ||
+                    runState == session::SessionRunState::Stopped;
   c.replayAvailable = summary.replay_available;
   c.notTheReplayedRun = !replayRunIndex.has_value() || replayRunIndex != selectedRunIndex;
   c.noRequest = request == SessionRequest::None;

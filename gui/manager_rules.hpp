@@ -70,7 +70,7 @@ ActionRule resetAllRule(const MissionConditions& c);
 
 // What "Load Replay" depends on.
 struct ReplayConditions {
-  bool sessionAllows = false;      // a replay is shown, or a live session that has not started
+  bool sessionAllows = false;      // a replay is shown, or a live session before or after its run
   bool replayAvailable = false;    // the run's summary says it can be replayed
   bool notTheReplayedRun = false;  // the run is not the one being replayed
   bool noRequest = false;          // no session request waits

@@ -1,6 +1,8 @@
 // The visualizer's commands on missions, configurations and recorded runs, as the panels call
 // them through the GUI context.
 
+#include <fmt/format.h>
+
 #include "config/context.hpp"
 #include "gui/drone_visualizer.hpp"
 #include "gui/mission_save.hpp"
@@ -32,6 +34,11 @@ Result<std::size_t> DroneVisualizer::saveConfiguration(const std::string& name, 
 Result<void> DroneVisualizer::loadReplay(const RunMetadata& run, std::uint64_t index) {
   if (!run.summary) {
     return Result<void>::failure("Results summary could not be found.");
+  }
+  if (!runFolderExists(run)) {
+    forgetRun(run.path);
+    return Result<void>::failure(
+        fmt::format("The run folder {} no longer exists. {}", run.path.string(), kRunDroppedText));
   }
   Result<void> started = replayLoader.loadReplay(run, index);
   if (started) {

@@ -2,7 +2,11 @@
 // runs, waiting for each command to take effect, the run summary, and replacing the session.
 
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -152,17 +156,30 @@ void DroneVisualizer::settleSessionRequest() {
 
 void DroneVisualizer::settleReplayLoad() {
   switch (replayLoader.getStatus()) {
-    case session::ReplayLoadStatus::Loaded:
+    case session::ReplayLoadStatus::Loaded: {
+      // Recordings that end before the run does: the replay holds their last values, and says so.
+      const std::vector<std::string> notices = replayLoader.getNotices();
       switchToReplay();
+      for (const std::string& notice : notices) {
+        gui::pushNotification(guiContext, notice);
+      }
       break;
-    case session::ReplayLoadStatus::Failed:
-      // The current session stays; the user learns why.
+    }
+    case session::ReplayLoadStatus::Failed: {
+      // The current session stays; the user learns why. A run whose folder has gone since the run
+      // list was shown leaves the list.
+      const std::unique_ptr<RunMetadata> run = replayLoader.takeRun();
+      const bool gone = run != nullptr && !runFolderExists(*run);
+      if (gone) {
+        forgetRun(run->path);
+      }
       if (const auto& error = replayLoader.getError()) {
-        gui::pushNotification(guiContext, *error);
+        gui::pushNotification(guiContext, gone ? *error + " " + kRunDroppedText : *error);
       }
       replayLoader.reset();
       guiContext.sessionRequest = SessionRequest::None;
       break;
+    }
     case session::ReplayLoadStatus::Idle:
     case session::ReplayLoadStatus::Loading:
       break;
@@ -170,7 +187,11 @@ void DroneVisualizer::settleReplayLoad() {
 }
 
 void DroneVisualizer::switchToReplay() {
-  // Offered only for a replay or an idle live session: nothing runs that would need a join.
+  // Offered for a replay, an idle live session or one whose run has ended and been summarized:
+  // that run's simulation thread has finished, and is joined before its session goes.
+  if (isLive(session.get())) {
+    session->join();
+  }
   guiContext.session = nullptr;
   session.reset();
   spdlog::info("[{}] Received successful status from replay loader. Initializing replay session", name());
@@ -191,6 +212,30 @@ void DroneVisualizer::switchToReplay() {
   }
   replayLoader.reset();
   guiContext.sessionRequest = SessionRequest::None;
+}
+
+bool DroneVisualizer::runFolderExists(const RunMetadata& run) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(run.path, ignored);
+}
+
+void DroneVisualizer::forgetRun(const std::filesystem::path& folder) {
+  spdlog::warn("[{}] The run folder {} no longer exists; removing it from the run list", name(), folder.string());
+  std::erase_if(appContext.runs, [&](const RunMetadata& run) { return run.path == folder; });
+  // The indices into the GUI's list move down past each run taken out of it.
+  for (std::size_t i = guiContext.runs.size(); i-- > 0;) {
+    if (guiContext.runs[i].path != folder) {
+      continue;
+    }
+    guiContext.runs.erase(guiContext.runs.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::optional<std::uint64_t>* index : {&guiContext.liveRunIndex, &guiContext.replayRunIndex}) {
+      if (index->has_value() && **index == i) {
+        index->reset();
+      } else if (index->has_value() && **index > i) {
+        --**index;
+      }
+    }
+  }
 }
 
 void DroneVisualizer::writeSummary() {

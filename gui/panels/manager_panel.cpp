@@ -4,7 +4,9 @@
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "config/config.hpp"
 #include "gfx/window.hpp"
@@ -482,7 +484,22 @@ void MissionRunManager::drawActiveRun() {
   ImGui::EndChild();
 }
 
+void MissionRunManager::followSelectedRun() {
+  if (!selectedRunIndex || !shownRun || *selectedRunIndex != shownRun->index) return;
+  const std::vector<RunMetadata>& runs = context->runs;
+  if (*selectedRunIndex < runs.size() && runs[*selectedRunIndex].path == shownRun->folder) return;
+  const auto found = std::find_if(runs.begin(), runs.end(),
+                                  [&](const RunMetadata& run) { return run.path == shownRun->folder; });
+  if (found == runs.end()) {
+    selectedRunIndex.reset();
+  } else {
+    selectedRunIndex = static_cast<std::uint64_t>(found - runs.begin());
+  }
+  shownRun.reset();
+}
+
 void MissionRunManager::drawRunHistory() {
+  followSelectedRun();
   ImGui::BeginChild("RunHistory", ImVec2(0.0f, 0.0f), true);
   const ImVec2 available = ImGui::GetContentRegionAvail();
   ImGui::BeginChild("Run Table Container", ImVec2(0.0f, 0.5f * available.y), true);
@@ -505,6 +522,7 @@ void MissionRunManager::drawRunHistory() {
     ImGui::EndTable();
     ImGui::EndChild();
     if (selectedRunIndex && *selectedRunIndex < context->runs.size()) {
+      shownRun = ShownRun{*selectedRunIndex, context->runs[*selectedRunIndex].path};
       drawRunDetails(context->runs[*selectedRunIndex]);
     }
   } else {
@@ -616,6 +634,7 @@ void MissionRunManager::drawRunDetails(const RunMetadata& shown) {
         pushNotification(*context, fmt::format("An error has occured while loading run number {}: {}",
                                                run.run_number, loaded.error()));
       }
+      followSelectedRun();
     }
   }
   ImGui::EndChild();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -73,6 +74,15 @@ class MissionRunManager {
   ImFont* bigFont() const;
   ImFont* boldFont() const;
   ImFont* italicFont() const;
+
+  // The run the details showed last, so that the selection stays on it when a run before it leaves
+  // the list (its folder gone), and goes when it leaves itself.
+  void followSelectedRun();
+  struct ShownRun {
+    std::uint64_t index = 0;
+    std::filesystem::path folder;
+  };
+  std::optional<ShownRun> shownRun;
 
   GUIContext* context;
   session::VisualizerSession* session = nullptr;

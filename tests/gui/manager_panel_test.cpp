@@ -673,16 +673,16 @@ TEST(ManagerFaults, AMissionWhoseFileWentIsReportedAndTheSessionStays) {
   EXPECT_TRUE(exactText(kManager, "Status: Not loaded").has_value());
 }
 
-TEST(ManagerFaults, ARunWhoseFolderWentStillShowsAndItsLoadIsReported) {
+// A run whose folder went: the load command (as the visualizer's does) takes it out of the list.
+// The selection goes with it, and a selection on a later run follows that run to its new index.
+TEST(ManagerFaults, ARunWhoseFolderWentLeavesTheListAndTheSelection) {
   auto runs = managertest::sampleRuns(managertest::sampleMissions());
   ManagerFixture f(managertest::sampleMissions(), 1, runs);
   std::vector<std::string> folders;
-  f.context.loadReplay = [&](const RunMetadata& run, std::uint64_t) {
+  f.context.loadReplay = [&](const RunMetadata& run, std::uint64_t index) {
     folders.push_back(utf8(run.path));
-    if (!std::filesystem::exists(run.path / "config_used.json")) {
-      return Result<void>::failure("Failed to open file");
-    }
-    return Result<void>();
+    f.context.runs.erase(f.context.runs.begin() + static_cast<std::ptrdiff_t>(index));
+    return Result<void>::failure("The run folder " + utf8(run.path) + " no longer exists.");
   };
   f.context.managerTab = kManagerTabRunHistory;
   f.enlarge();
@@ -691,7 +691,20 @@ TEST(ManagerFaults, ARunWhoseFolderWentStillShowsAndItsLoadIsReported) {
   f.clickText(kManager, "\uF008 Load Replay");
   ASSERT_EQ(folders.size(), 1u);
   ASSERT_EQ(f.context.notifications.size(), 1u);
-  EXPECT_EQ(f.context.notifications[0].text, "An error has occured while loading run number 1: Failed to open file");
+  EXPECT_EQ(f.context.notifications[0].text,
+            "An error has occured while loading run number 1: The run folder "
+            "/work/root/runs/run_001_2026-03-05_10-00-00 no longer exists.");
+  f.frames(2);
+  EXPECT_FALSE(f.panel->selectedRunIndex.has_value());
+  EXPECT_FALSE(textWith(kManager, "Selected Run Details").has_value());
+
+  // Run 3 selected, now at index 2; run 0 goes from under it.
+  f.clickText(kManager, "3");
+  ASSERT_EQ(f.panel->selectedRunIndex, std::optional<std::uint64_t>(2));
+  f.context.runs.erase(f.context.runs.begin());
+  f.frames(2);
+  EXPECT_EQ(f.panel->selectedRunIndex, std::optional<std::uint64_t>(1));
+  EXPECT_TRUE(exactText(kManager, "Run ID: run-id-3").has_value());
 }
 
 // A save refreshes the GUI's mission list, and a load may too; the click's mission is kept as it was.

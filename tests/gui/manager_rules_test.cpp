@@ -206,8 +206,11 @@ TEST(ManagerRules, LoadReplayIsOfferedOrExplained) {
        {false, "A live run is active. Reset it to proceed."}},
       {"live run running", false, SessionRunState::Running, &replayable, std::nullopt, 3, SessionRequest::None,
        {false, "A live run is active. Reset it to proceed."}},
-      {"live run stopped", false, SessionRunState::Stopped, &replayable, std::nullopt, 3, SessionRequest::None,
-       {false, "A live run is active. Reset it to proceed."}},
+      // A finished run has written its summary: a replay may take its place without a reset.
+      {"live run ended", false, SessionRunState::Stopped, &replayable, std::nullopt, 3, SessionRequest::None,
+       {true, {}}},
+      {"live run ended, its reset pending", false, SessionRunState::Stopped, &replayable, std::nullopt, 3,
+       SessionRequest::Reset, {false, "Waiting for another operation to finish..."}},
       {"request pending", false, SessionRunState::Idle, &replayable, std::nullopt, 3, SessionRequest::LoadReplay,
        {false, "Waiting for another operation to finish..."}},
       {"no replay data, during a run", false, SessionRunState::Running, &notReplayable, std::nullopt, 3,

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "core/log_capture.hpp"
 #include "gui/panel_test_support.hpp"
+#include "session/flown_run.hpp"
+#include "session/replay_loader.hpp"
+#include "session/replay_session.hpp"
 
 namespace aerovant::gui {
 namespace {
@@ -558,6 +563,45 @@ TEST(MissionResults, RuleEndedRunAndReplay) {
   f.world.context.runs[1].summary.reset();
   f.frames(1);
   EXPECT_TRUE(findText(kResults, "Unknown simulation end status").has_value());
+}
+
+// The results of a replay say what the run's own records say, as the live run's did at its end:
+// a one-waypoint mission flown by the real program, opened through the loader into a replay
+// session. (Its waypoint.csv stops at the last waypoint change, "in progress".)
+TEST(MissionResults, AReplayShowsTheOutcomeItsRunRecorded) {
+  testing::FlownRun flown;
+  const nlohmann::json report = e2e::readJsonFile(flown.file("summary.json"))["FlightManager"];
+  ASSERT_EQ(report["status"], "completed");
+  ASSERT_EQ(report["waypoints_reached"], 1);
+  session::ReplayLoader loader(std::chrono::milliseconds(0));
+  ASSERT_TRUE(loader.loadReplay(flown.run, 0));
+  while (loader.getStatus() == session::ReplayLoadStatus::Loading) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(loader.getStatus(), session::ReplayLoadStatus::Loaded) << loader.getError().value_or("");
+  const auto config = loader.takeConfiguration();
+
+  testing::GuiFrame gui;
+  testing::PlotLayerScope plotLayer;
+  sessiontest::Workspace workspace;
+  sessiontest::FakeHost host;
+  sessiontest::FakeMeasurer measurer;
+  host.measurer = &measurer;
+  GUIContext context{{flown.run}, MissionList{}};
+  session::ReplaySession replay(workspace.context, loader.takeReplayData(), host, config.get());
+  context.session = &replay;
+  context.replayRunIndex = 0;
+  SimPanels panel(&context);
+  context.showResults = true;
+  gui.imgui.frames(3, [&] { panel.render(); });
+  ASSERT_TRUE(shown(kResults));
+  const std::string texts[] = {"Mission Status: SUCCESS", "Mission completed", "Triggered by event: Home Reached"};
+  for (const std::string& text : texts) EXPECT_TRUE(findText(kResults, text).has_value()) << text;
+  EXPECT_TRUE(SimFixture::textIn(kResults, "Waypoints Reached | Timeout/Skipped | Not processed: 1 | 0 | 0").has_value());
+  // Played to its middle, the end of the run is still what the results say.
+  replay.seek(0.5f * replay.getEndTime());
+  gui.imgui.frames(1, [&] { panel.render(); });
+  EXPECT_TRUE(findText(kResults, "Mission Status: SUCCESS").has_value());
 }
 
 TEST(LiveWaypoints, ConfiguredBeforeTheRunAndProgressDuringIt) {

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/screen_driver.hpp"
+#include "config/context.hpp"
+#include "core/log_capture.hpp"
+#include "gui/drone_visualizer.hpp"
+#include "gui/imgui_driver.hpp"
+#include "gui/manager_test_support.hpp"
+#include "gui/panels/manager_panel.hpp"
+#include "session/flown_run.hpp"
+#include "session/replay_session.hpp"
+
+namespace aerovant::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kLoadReplay = "\uF008 Load Replay";
+
+// The real window over a working root holding one short mission flown by the real program.
+class OnScreenReplayLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (scripts/test.sh runs these under Xvfb)";
+    flown.emplace();
+    fs::create_directories(flown->root.path() / "assets");
+    fs::copy(fs::path(AEROVANT_WORKING_ROOT) / "assets" / "fonts", flown->root.path() / "assets" / "fonts",
+             fs::copy_options::recursive);
+  }
+
+  // Runs the frame loop with `step` called in every frame until it asks for the exit, or a minute
+  // has passed.
+  void runFrames(DroneVisualizer& visualizer, const std::function<bool()>& step) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    GUIContext& gui = visualizer.getGUIContext();
+    visualizer.getPanelManager().addPanel(PanelId::Dynamic, [&] {
+      if (step() || Clock::now() > deadline) gui.exitRequested = true;
+    });
+    visualizer.run();
+  }
+
+  std::optional<testing::FlownRun> flown;
+};
+
+// Whether a text is drawn at full strength, not faded as a disabled item's.
+bool drawnEnabled(const testing::DrawnText& text) { return text.alpha() > 0.9f; }
+
+// A click at a point of the window from another thread: xdotool's steps need frames to pass.
+class LaterClick {
+ public:
+  void start(const e2e::ProgramWindow& window, ImVec2 at) {
+    done_ = std::async(std::launch::async, [&window, at] {
+      window.click(static_cast<int>(at.x), static_cast<int>(at.y));
+    });
+  }
+  bool started() const { return done_.valid(); }
+  bool done() const {
+    return done_.valid() && done_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
+
+ private:
+  std::future<void> done_;
+};
+
+// A run whose state.csv a crash cut mid-line: the replay loads, and a notification names the
+// file and the time where it ends.
+TEST_F(OnScreenReplayLoad, ACutRecordingLoadsWithANotificationNamingIt) {
+  const std::string last = testing::cutMidLine(flown->file("state.csv"), flown->run.summary->runtime_us / 2);
+  const double lastS = static_cast<double>(std::stoll(last)) * 1e-6;
+  Context context(flown->root.path());
+  DroneVisualizer visualizer(context);
+  GUIContext& gui = visualizer.getGUIContext();
+  ASSERT_EQ(gui.runs.size(), 1u);
+  bool asked = false;
+  int shownFrames = 0;
+  runFrames(visualizer, [&] {
+    if (!asked) {
+      const Result<void> opened = gui.loadReplay(gui.runs[0], 0);
+      EXPECT_TRUE(opened) << opened.error();
+      asked = true;
+      return !opened;
+    }
+    if (!gui.session->isReplay()) return false;
+    // A few frames with the notification on screen, for the picture.
+    if (++shownFrames == 5) e2e::ProgramWindow(::getpid()).tryPhotograph("replay-of-a-cut-recording");
+    return shownFrames == 6;
+  });
+  ASSERT_EQ(shownFrames, 6) << "the replay did not load";
+  const std::string expected = fmt::format(
+      "A recording ends before the run does ({:.2f} s): state.csv at {:.2f} s. The replay holds its last values "
+      "from there on.",
+      static_cast<double>(flown->run.summary->runtime_us) * 1e-6, lastS);
+  ASSERT_EQ(gui.notifications.size(), 1u);
+  EXPECT_EQ(gui.notifications[0].text, expected);
+}
+
+// Closing the window during "Loading replay data..." ends the program within 2 s, however long
+// the run: here a recording that goes on for as long as it is read.
+TEST_F(OnScreenReplayLoad, ClosingTheWindowWhileLoadingEndsWithinTwoSeconds) {
+  testing::EndlessRecording endless(flown->file("state.csv"), std::chrono::seconds(15));
+  testing::LogCapture log(spdlog::level::info);
+  Context context(flown->root.path());
+  std::optional<DroneVisualizer> visualizer;
+  visualizer.emplace(context);
+  GUIContext& gui = visualizer->getGUIContext();
+  ASSERT_EQ(gui.runs.size(), 1u);
+  gui.runs[0].summary->runtime_us = 977'000'000;
+  std::optional<e2e::ProgramWindow> window;
+  std::optional<Clock::time_point> closed;
+  runFrames(*visualizer, [&] {
+    if (!window) {
+      window.emplace(::getpid());
+      EXPECT_TRUE(gui.loadReplay(gui.runs[0], 0));
+      return false;
+    }
+    if (!closed && endless.bytesWritten() > 20'000'000u) {
+      EXPECT_EQ(gui.sessionRequest, SessionRequest::LoadReplay);
+      window->askToClose();
+      closed = Clock::now();
+    }
+    return false;  // the close request ends the loop
+  });
+  visualizer.reset();
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - *closed).count(), 2.0);
+  EXPECT_FALSE(log.has("info|[ReplayLoader] Successfully loaded replay data. Replay mode active for this session."));
+}
+
+// The run manager over the real window, its Run History tab open; made tall enough, as a person
+// would drag it, that the run details show their Load Replay button without scrolling.
+void openRunHistory(GUIContext& gui) {
+  gui.showManager = true;
+  gui.managerTab = kManagerTabRunHistory;
+}
+void enlargeManager() {
+  ImGui::SetWindowPos(MissionRunManager::kWindowName, ImVec2(40.0f, 40.0f));
+  ImGui::SetWindowSize(MissionRunManager::kWindowName, ImVec2(1100.0f, 780.0f));
+}
+
+// A run folder deleted after the run list was shown: Load Replay names the folder that is gone,
+// and the run leaves the list.
+TEST_F(OnScreenReplayLoad, ARunWhoseFolderWasDeletedIsNamedAndLeavesTheList) {
+  Context context(flown->root.path());
+  DroneVisualizer visualizer(context);
+  GUIContext& gui = visualizer.getGUIContext();
+  ASSERT_EQ(gui.runs.size(), 1u);
+  const fs::path folder = gui.runs[0].path;
+  fs::remove_all(folder);
+  openRunHistory(gui);
+  std::optional<e2e::ProgramWindow> window;
+  LaterClick click;
+  int after = 0;
+  runFrames(visualizer, [&] {
+    if (!window) {
+      window.emplace(::getpid());
+      return false;
+    }
+    enlargeManager();
+    if (!click.done()) {
+      const auto button = managertest::exactText(MissionRunManager::kWindowName, kLoadReplay);
+      if (button && !click.started()) click.start(*window, button->centre());
+      return false;
+    }
+    return ++after == 10;  // a failed load in the background has had time to report
+  });
+  ASSERT_TRUE(click.done());
+  ASSERT_EQ(gui.notifications.size(), 1u);
+  EXPECT_EQ(gui.notifications[0].text,
+            fmt::format("An error has occured while loading run number 0: The run folder {} no longer exists. It has "
+                        "been removed from the run list.",
+                        folder.string()));
+  EXPECT_TRUE(gui.runs.empty());
+  EXPECT_TRUE(context.getRuns().empty());
+  EXPECT_FALSE(managertest::exactText(MissionRunManager::kWindowName, "Selected Run Details").has_value());
+  EXPECT_EQ(gui.sessionRequest, SessionRequest::None);
+}
+
+// After a live run has ended (its summary written), Load Replay is offered at once: no reset is
+// needed for a replay to take the finished run's place.
+TEST_F(OnScreenReplayLoad, AFinishedLiveRunGivesWayToAReplayWithoutAReset) {
+  Context context(flown->root.path());
+  DroneVisualizer visualizer(context);
+  GUIContext& gui = visualizer.getGUIContext();
+  ASSERT_EQ(gui.runs.size(), 1u);
+  enum class Step { Start, Flying, SelectRun, CheckButton, Clicking, Loading, Done } step = Step::Start;
+  std::optional<e2e::ProgramWindow> window;
+  LaterClick click;
+  bool buttonEnabled = false;
+  std::size_t liveRun = 0;
+  runFrames(visualizer, [&] {
+    switch (step) {
+      case Step::Start:
+        window.emplace(::getpid());
+        gui.session->setSpeed(2.0f);
+        gui.startSimulation();
+        step = Step::Flying;
+        break;
+      case Step::Flying:
+        if (gui.session->getRunState() == session::SessionRunState::Stopped) {
+          EXPECT_TRUE(fs::exists(gui.runs.back().path / "summary.json"));
+          liveRun = gui.runs.size() - 1;
+          gui.showResults = false;  // as the results window's Close does
+          openRunHistory(gui);
+          step = Step::SelectRun;
+        }
+        break;
+      case Step::SelectRun:
+        enlargeManager();
+        if (click.done()) {
+          step = Step::CheckButton;
+        } else if (!click.started()) {
+          const auto row =
+              managertest::exactText(MissionRunManager::kWindowName, std::to_string(gui.runs[liveRun].run_number));
+          if (row) click.start(*window, row->centre());
+        }
+        break;
+      case Step::CheckButton:
+        if (const auto button = managertest::exactText(MissionRunManager::kWindowName, kLoadReplay)) {
+          buttonEnabled = drawnEnabled(*button);
+          if (!buttonEnabled) return true;
+          click = LaterClick();
+          click.start(*window, button->centre());
+          step = Step::Clicking;
+        }
+        break;
+      case Step::Clicking:
+        if (click.done()) step = Step::Loading;
+        break;
+      case Step::Loading:
+        if (gui.session->isReplay()) {
+          EXPECT_EQ(gui.replayRunIndex, std::optional<std::uint64_t>(liveRun));
+          EXPECT_FALSE(gui.liveRunIndex.has_value());
+          step = Step::Done;
+          return true;
+        }
+        break;
+      case Step::Done:
+        return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(buttonEnabled) << "Load Replay stayed disabled after the run ended";
+  EXPECT_EQ(step, Step::Done);
+}
+
+}  // namespace
+}  // namespace aerovant::gui
