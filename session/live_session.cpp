@@ -26,6 +26,17 @@ Vec3f initialScenePosition(const Config& config) {
   return {enu.x(), enu.y(), enu.z()};
 }
 
+// A record taken into the history's next sample. Of the GPS record a sample keeps only the position,
+// so its arrays are not copied on the simulation thread.
+template <typename T>
+void takeForSample(TelemetrySnapshot& sample, const T& record) {
+  sample.update(record);
+}
+void takeForSample(TelemetrySnapshot& sample, const msg::GpsData& record) {
+  sample.gps.position = record.position;
+  sample.gps.stamp = record.stamp;
+}
+
 void reportTrace(const stacktrace::Trace& trace) {
   // Rendering resolves symbols, so do it only when the line will be written.
   if (spdlog::default_logger_raw()->should_log(spdlog::level::trace)) {
@@ -59,10 +70,13 @@ LiveSession::LiveSession(Context& context, SessionHost& host, const Config* conf
       environment_(context, getConfig()),
       missionProgress_(sim::MissionKeeper::initialProgress(getConfig().getMission())),
       missionStatus_(missionProgress_.status),
-      history_(kLiveHistoryCapacity, false) {
+      history_(kLiveHistoryCapacity, false),
+      sampleQueue_(kSampleQueueCapacity, false) {
   raiseFlags();
+  raiseSampleFlags();
   // The scene shows the drone where the run will start.
   getSnapshot().truePosition = initialScenePosition(getConfig());
+  sampleSnapshot_.truePosition = getSnapshot().truePosition;
 
   simTimeSubscriber_.subscribe([this](const Message<long long>& m) { onSimTime(m.get()); }, {}, false);
   subscribeThrottled(droneStateSubscriber_, Throttled::DroneState);
@@ -120,34 +134,45 @@ LiveSession::~LiveSession() {
 
 // ---- intake ----
 
+// A throttled record passes while the scene's flag or the next sample's flag is raised; each flag
+// it finds raised is cleared and gets the record.
 template <typename T>
 void LiveSession::subscribeThrottled(Subscriber<T>& subscriber, Throttled topic) {
   std::atomic<bool>& flag = flags_[static_cast<std::size_t>(topic)];
+  std::atomic<bool>& sampleFlag = sampleFlags_[static_cast<std::size_t>(topic)];
   subscriber.subscribe(
-      [this, &flag](const Message<T>& m) {
-        flag.store(false, std::memory_order_relaxed);
+      [this, &flag, &sampleFlag](const Message<T>& m) {
+        const bool forScene = flag.exchange(false, std::memory_order_relaxed);
+        const bool forSample = sampleFlag.exchange(false, std::memory_order_relaxed);
         const std::lock_guard lock(getDataMutex());
-        getSnapshot().update(m.get());
+        if (forScene) getSnapshot().update(m.get());
+        if (forSample) takeForSample(sampleSnapshot_, m.get());
       },
-      [&flag](const Message<T>&) { return flag.load(std::memory_order_relaxed); }, false);
+      [&flag, &sampleFlag](const Message<T>&) {
+        return flag.load(std::memory_order_relaxed) || sampleFlag.load(std::memory_order_relaxed);
+      },
+      false);
 }
 
 void LiveSession::subscribePidLog() {
   // The flag of the record's loop; a loop the session does not know has none.
-  const auto flagOf = [this](const msg::PIDLog& log) -> std::atomic<bool>* {
+  const auto indexOf = [](const msg::PIDLog& log) -> std::optional<std::size_t> {
     const auto loop = static_cast<std::size_t>(log.loop);
-    if (loop > static_cast<std::size_t>(msg::PIDLoop::Rate)) return nullptr;
-    return &flags_[static_cast<std::size_t>(Throttled::PidPosition) + loop];
+    if (loop > static_cast<std::size_t>(msg::PIDLoop::Rate)) return std::nullopt;
+    return static_cast<std::size_t>(Throttled::PidPosition) + loop;
   };
   pidSubscriber_.subscribe(
-      [this, flagOf](const Message<msg::PIDLog>& m) {
-        flagOf(m.get())->store(false, std::memory_order_relaxed);
+      [this, indexOf](const Message<msg::PIDLog>& m) {
+        const std::size_t i = *indexOf(m.get());
+        const bool forScene = flags_[i].exchange(false, std::memory_order_relaxed);
+        const bool forSample = sampleFlags_[i].exchange(false, std::memory_order_relaxed);
         const std::lock_guard lock(getDataMutex());
-        getSnapshot().update(m.get());
+        if (forScene) getSnapshot().update(m.get());
+        if (forSample) takeForSample(sampleSnapshot_, m.get());
       },
-      [flagOf](const Message<msg::PIDLog>& m) {
-        const std::atomic<bool>* flag = flagOf(m.get());
-        return flag != nullptr && flag->load(std::memory_order_relaxed);
+      [this, indexOf](const Message<msg::PIDLog>& m) {
+        const std::optional<std::size_t> i = indexOf(m.get());
+        return i && (flags_[*i].load(std::memory_order_relaxed) || sampleFlags_[*i].load(std::memory_order_relaxed));
       },
       false);
 }
@@ -156,17 +181,48 @@ void LiveSession::raiseFlags() noexcept {
   for (auto& flag : flags_) flag.store(true, std::memory_order_relaxed);
 }
 
+void LiveSession::raiseSampleFlags() noexcept {
+  for (auto& flag : sampleFlags_) flag.store(true, std::memory_order_relaxed);
+}
+
 bool LiveSession::isFlagRaised(Throttled topic) const noexcept {
   return flags_[static_cast<std::size_t>(topic)].load(std::memory_order_relaxed);
 }
 
 void LiveSession::onSimTime(long long simTimeUs) {
-  latestSimTimeS_.store(static_cast<float>(static_cast<double>(simTimeUs) * 1e-6), std::memory_order_relaxed);
+  const auto nowS = static_cast<float>(static_cast<double>(simTimeUs) * 1e-6);
+  latestSimTimeS_.store(nowS, std::memory_order_relaxed);
+  // The clock opens each tick, before the nodes publish.
+  if (nowS + kSampleTimeSlackS < nextSampleTimeS_) return;
+  const std::lock_guard lock(getDataMutex());
+  // Every topic has had a whole sample period to deliver its first record after the samples
+  // reached before: they are complete.
+  queueReachedSamples();
+  samplesReached_ = pushDueSamples(samplesReached_, nowS, [](float) {});
+  nextSampleTimeS_ = liveSampleTime(samplesReached_);
+  raiseSampleFlags();
+}
+
+void LiveSession::queueReachedSamples() {
+  for (; samplesQueued_ < samplesReached_; ++samplesQueued_) {
+    sampleQueue_.push(liveSampleTime(samplesQueued_), sampleSnapshot_, sampleSetpoint_);
+  }
+}
+
+void LiveSession::takeQueuedSamples() {
+  // Should frames have stopped for longer than the queue holds, its oldest sample stands in for
+  // those it dropped, so that the history's samples stay 0.02 s apart.
+  for (; samplesTaken_ < samplesQueued_; ++samplesTaken_) {
+    history_.pushSample(liveSampleTime(samplesTaken_), sampleQueue_,
+                        queuedSampleIndex(samplesTaken_, samplesQueued_, sampleQueue_.time.size));
+  }
 }
 
 void LiveSession::onSetpoint(const msg::Setpoint& setpoint) {
+  const bool forSample = sampleFlags_[kSampleSetpoint].exchange(false, std::memory_order_relaxed);
   const std::lock_guard lock(getDataMutex());
   getSetpointSnapshot().update(setpoint);
+  if (forSample) sampleSetpoint_.update(setpoint);
 }
 
 void LiveSession::onMissionProgress(const msg::MissionProgress& progress) {
@@ -176,13 +232,17 @@ void LiveSession::onMissionProgress(const msg::MissionProgress& progress) {
 }
 
 void LiveSession::onMonitorStatus(const msg::MonitorStatus& status) {
+  const bool forSample = sampleFlags_[kSampleMonitor].exchange(false, std::memory_order_relaxed);
   const std::lock_guard lock(getDataMutex());
   getSnapshot().monitorStatus = status;
+  if (forSample) sampleSnapshot_.monitorStatus = status;
 }
 
 void LiveSession::onFlightStatus(const msg::FlightStatus& status) {
+  const bool forSample = sampleFlags_[kSampleFlightStatus].exchange(false, std::memory_order_relaxed);
   const std::lock_guard lock(getDataMutex());
   getSnapshot().flightStatus = status;
+  if (forSample) sampleSnapshot_.flightStatus = status;
 }
 
 msg::MissionStatus LiveSession::getMissionStatus() const { return missionStatus_.load(std::memory_order_relaxed); }
@@ -214,10 +274,12 @@ bool LiveSession::start() {
   {
     const std::lock_guard lock(getDataMutex());
     getSnapshot().truePosition = initialScenePosition(ctx.config);
+    sampleSnapshot_.truePosition = getSnapshot().truePosition;
     missionProgress_ = sim::MissionKeeper::initialProgress(ctx.config.getMission());
     missionStatus_.store(missionProgress_.status, std::memory_order_relaxed);
   }
   raiseFlags();
+  raiseSampleFlags();
   started_ = true;
   simulator_->setEnvironment(&environment_);
   simulationThread_ = std::make_unique<std::thread>([this] { simulationThread(); });
@@ -256,9 +318,10 @@ void LiveSession::update() {
   }
   {
     const std::lock_guard lock(getDataMutex());
-    nextHistorySample_ = pushDueSamples(nextHistorySample_, currentTimeS_, [this](float timeS) {
-      history_.push(timeS, getSnapshot(), getSetpointSnapshot());
-    });
+    // A paused or ended run has published all it will for the samples its last tick reached.
+    const SessionRunState state = getRunState();
+    if (state == SessionRunState::Paused || state == SessionRunState::Stopped) queueReachedSamples();
+    takeQueuedSamples();
   }
   if (periodElapsed(lastFlagRaiseS_, currentTimeS_, kThrottlePeriodS)) {
     lastFlagRaiseS_ = currentTimeS_;

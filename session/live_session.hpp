@@ -4,6 +4,12 @@
 // listens to sixteen of the run's topics, keeps the latest of each in its snapshot and one
 // history sample per 0.02 s of simulated time, and publishes the waypoints and commands the
 // user gives in the window.
+//
+// The history's samples are taken on the simulation thread, apart from the scene's snapshot: as
+// the clock reaches a sample's time, every topic a sample holds is let through once more into a
+// sample snapshot, which is queued when the clock reaches the next sample's time; each frame
+// moves the queued samples into the history. So a sample holds each topic's first record at or
+// after its time (the latest before it for topics slower than 50 Hz), whatever the frame rate.
 
 #include <array>
 #include <atomic>
@@ -102,12 +108,17 @@ class LiveSession : public VisualizerSession {
   void simulationThread();
   void repeatEarlyStop();
   void raiseFlags() noexcept;
+  void raiseSampleFlags() noexcept;
   // A throttled topic's filter: passes while its flag is raised.
   template <typename T>
   void subscribeThrottled(Subscriber<T>& subscriber, Throttled topic);
   void subscribePidLog();
 
   void onSimTime(long long simTimeUs);
+  // Under the data mutex: queues the snapshot for every sample whose time the clock has reached.
+  void queueReachedSamples();
+  // Under the data mutex, on the GUI thread: the queued samples into the history, in order.
+  void takeQueuedSamples();
   void onMissionProgress(const msg::MissionProgress& progress);
   void onMonitorStatus(const msg::MonitorStatus& status);
   void onFlightStatus(const msg::FlightStatus& status);
@@ -146,14 +157,30 @@ class LiveSession : public VisualizerSession {
   std::atomic<msg::MissionStatus> missionStatus_;
   bool started_ = false;
   float lastSceneRefreshS_ = -100.0f;
-  std::uint64_t nextHistorySample_ = 0;  // the first sample is at 0
+  // Samples by number (sample n is at n × 0.02 s). Under the data mutex: the samples whose time the
+  // clock has reached, and those of them queued. The GUI thread's count of those taken into the
+  // history, and the time of the next sample to reach.
+  std::uint64_t samplesReached_ = 0;
+  std::uint64_t samplesQueued_ = 0;
+  std::uint64_t samplesTaken_ = 0;
+  float nextSampleTimeS_ = 0.0f;  // simulation thread
   float lastFlagRaiseS_ = -100.0f;
   float speed_ = 1.0f;
   std::array<std::atomic<bool>, static_cast<std::size_t>(Throttled::Count)> flags_;
+  // One per topic a history sample takes: the throttled ones (indexed as their flags), then the
+  // setpoint, the monitor status and the flight status. Raised as the clock reaches each sample.
+  static constexpr std::size_t kSampleSetpoint = static_cast<std::size_t>(Throttled::Count);
+  static constexpr std::size_t kSampleMonitor = kSampleSetpoint + 1;
+  static constexpr std::size_t kSampleFlightStatus = kSampleSetpoint + 2;
+  std::array<std::atomic<bool>, kSampleFlightStatus + 1> sampleFlags_;
   std::vector<EventMarker> events_;
   std::atomic<float> latestSimTimeS_{0.0f};
   float currentTimeS_ = 0.0f;
   TelemetryHistory history_;
+  // Under the data mutex: what the next history sample holds, and the samples queued for the frames.
+  TelemetrySnapshot sampleSnapshot_;
+  SetpointSnapshot sampleSetpoint_;
+  TelemetryHistory sampleQueue_;
 };
 
 }  // namespace aerovant::session

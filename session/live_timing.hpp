@@ -12,6 +12,9 @@ inline constexpr float kLiveSamplePeriodS = 0.02f;
 inline constexpr float kThrottlePeriodS = 1.0f / 144.0f;      // 0.0069444445
 inline constexpr float kSceneRefreshPeriodS = 1.0f / 30.0f;   // 0.033333335
 inline constexpr std::uint64_t kLiveHistoryCapacity = 80000;  // 1600 s of samples
+// Samples taken on the simulation thread and not yet moved into the history by a frame: room for
+// 40 s of simulated time between two frames.
+inline constexpr std::uint64_t kSampleQueueCapacity = 2000;
 // Slack for comparing a sample's time with the clock's.
 inline constexpr float kSampleTimeSlackS = 1e-5f;
 
@@ -36,6 +39,14 @@ std::uint64_t pushDueSamples(std::uint64_t next, float nowS, Push&& push) {
     ++next;
   }
   return next;
+}
+
+// Where sample n is in a queue whose newest sample is sample `queued` - 1 and which holds the newest
+// `held` samples (logical index, 0 the oldest held). A sample the queue has already dropped is
+// stood in for by the oldest it holds.
+constexpr std::uint64_t queuedSampleIndex(std::uint64_t n, std::uint64_t queued, std::uint64_t held) {
+  const std::uint64_t back = queued - n;  // 1 for the newest
+  return back <= held ? held - back : 0;
 }
 
 }  // namespace aerovant::session

@@ -156,6 +156,63 @@ void TelemetryHistory::push(float t, const TelemetrySnapshot& snap, const Setpoi
   estimateOrientation.push(snap.estimateOrientation);
 }
 
+template <typename F>
+void TelemetryHistory::forEachChannel(TelemetryHistory& to, const TelemetryHistory& from, F&& f) {
+  const auto each = [&f](auto& a, const auto& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) f(a[i], b[i]);
+  };
+  f(to.time, from.time);
+  each(to.truePosition, from.truePosition);
+  each(to.trueVelocity, from.trueVelocity);
+  each(to.trueAcceleration, from.trueAcceleration);
+  each(to.setpointPosition, from.setpointPosition);
+  f(to.setpointYaw, from.setpointYaw);
+  each(to.setpointVelocity, from.setpointVelocity);
+  each(to.trackingError, from.trackingError);
+  each(to.estimatePosition, from.estimatePosition);
+  each(to.estimatePositionError, from.estimatePositionError);
+  each(to.estimateVelocity, from.estimateVelocity);
+  each(to.trueEuler, from.trueEuler);
+  each(to.estimateEuler, from.estimateEuler);
+  each(to.eulerError, from.eulerError);
+  each(to.control, from.control);
+  each(to.motorSpeed, from.motorSpeed);
+  each(to.motorCurrent, from.motorCurrent);
+  each(to.motorTemperature, from.motorTemperature);
+  each(to.motorVoltage, from.motorVoltage);
+  each(to.motorThrustCommand, from.motorThrustCommand);
+  for (std::size_t loop = 0; loop < to.pid.size(); ++loop) each(to.pid[loop], from.pid[loop]);
+  each(to.trueAngularVelocity, from.trueAngularVelocity);
+  each(to.estimateAngularVelocity, from.estimateAngularVelocity);
+  each(to.imuAngularRate, from.imuAngularRate);
+  each(to.trueGyroBias, from.trueGyroBias);
+  each(to.estimateGyroBias, from.estimateGyroBias);
+  each(to.gyroBiasError, from.gyroBiasError);
+  each(to.imuRateError, from.imuRateError);
+  each(to.imuSpecificForce, from.imuSpecificForce);
+  each(to.trueAccelBias, from.trueAccelBias);
+  each(to.estimateAccelBias, from.estimateAccelBias);
+  each(to.accelBiasError, from.accelBiasError);
+  each(to.gpsPosition, from.gpsPosition);
+  each(to.gpsPositionError, from.gpsPositionError);
+  each(to.magneticField, from.magneticField);
+  f(to.pressure, from.pressure);
+  each(to.battery, from.battery);
+  f(to.monitor, from.monitor);
+  f(to.flightMode, from.flightMode);
+  f(to.systemStatus, from.systemStatus);
+  f(to.trueOrientation, from.trueOrientation);
+  f(to.estimateOrientation, from.estimateOrientation);
+}
+
+void TelemetryHistory::pushSample(float t, const TelemetryHistory& from, std::uint64_t index) {
+  if (capacity == 0 || from.capacity == 0) return;
+  if (!prefill && time.size == capacity) wrapped_ = true;
+  forEachChannel(*this, from, [index](auto& to, const auto& source) { to.push(read(source, index)); });
+  // The time is the one given.
+  time.values[(time.head + capacity - 1) % capacity] = t;
+}
+
 void TelemetryHistory::sampleAt(TelemetrySnapshot& snap, SetpointSnapshot& setpoint, float t, float rateHz) const {
   if (capacity == 0) return;
   std::uint64_t index = slotOf(t, rateHz);

@@ -29,6 +29,9 @@ class TelemetryHistory {
   // Appends one sample to every channel: the snapshot's values, the setpoint and the
   // differences between them.
   void push(float time, const TelemetrySnapshot& snapshot, const SetpointSnapshot& setpoint);
+  // Appends, at the given time, the sample of another history at its logical index (from its oldest
+  // stored sample), every channel as it was stored there.
+  void pushSample(float time, const TelemetryHistory& from, std::uint64_t index);
 
   // Writes the sample of time t (s) into the snapshot and the setpoint: slot t × rate, counted
   // from the oldest stored sample once a live history has dropped samples, clamped to those
@@ -88,6 +91,10 @@ class TelemetryHistory {
   TelemetryRing<Quat4f> estimateOrientation;
 
  private:
+  // Calls f(channel of `to`, same channel of `from`) for every ring of the two histories.
+  template <typename F>
+  static void forEachChannel(TelemetryHistory& to, const TelemetryHistory& from, F&& f);
+
   bool wrapped_ = false;
 };
 

@@ -111,6 +111,12 @@ TEST_F(ConcurrencyLiveSessionRun, StartedPausedResumedStoppedAndJoinedLikeAHeadl
   std::this_thread::sleep_for(150ms);
   session->update();
   EXPECT_EQ(session->getCurrentTime(), pausedAt);
+  {
+    // The plots of a paused run reach the time it paused at.
+    const TelemetryHistory& history = session->getHistory();
+    ASSERT_GT(history.time.size, 0u);
+    EXPECT_GT(history.time.at(history.time.size - 1), pausedAt - 0.02f - 1e-4f);
+  }
 
   session->resume();
   ASSERT_TRUE(reachState(SessionRunState::Running));

@@ -65,6 +65,35 @@ std::map<std::int64_t, double> column(const std::filesystem::path& file, std::si
   return out;
 }
 
+// The history's sampling: a sample at t holds a value the run had between t - 0.02 s and t + 0.02 s.
+constexpr double kSamplingS = 0.02;
+
+// Slots of a history channel (up to `untilS`) whose value lies outside what the recording held
+// within the sampling of the slot's time; `scale` turns the recorded value into the channel's.
+std::vector<std::string> outsideTheRecording(const FloatRing& ring, const FloatRing& times,
+                                             const std::map<std::int64_t, double>& recorded, double scale,
+                                             float untilS) {
+  std::vector<std::string> out;
+  for (std::uint64_t i = 0; i < ring.size && times.at(i) <= untilS; ++i) {
+    const double t = times.at(i);
+    const auto from = recorded.lower_bound(std::llround((t - kSamplingS) * 1e6));
+    const auto to = recorded.upper_bound(std::llround((t + kSamplingS) * 1e6));
+    double low = 1e300;
+    double high = -1e300;
+    for (auto it = from; it != to; ++it) {
+      low = std::min(low, scale * it->second);
+      high = std::max(high, scale * it->second);
+    }
+    const double value = ring.at(i);
+    const double slack = 1e-5 * std::max(1.0, std::abs(value));  // float rounding
+    if (!(value >= low - slack && value <= high + slack)) {
+      out.push_back(std::to_string(t) + " s: " + std::to_string(value) + " not in [" + std::to_string(low) + ", " +
+                    std::to_string(high) + "]");
+    }
+  }
+  return out;
+}
+
 // Largest magnitude of a history channel over the slots up to `untilS`, and of a recorded column.
 float largestIn(const FloatRing& ring, const FloatRing& times, float untilS) {
   float largest = 0.0f;
@@ -122,6 +151,36 @@ TEST(LiveTelemetry, DefaultMissionAtThreeFramesPerSecondLiveAndReplayed) {
   {
     SCOPED_TRACE("the camera during the live run");
     EXPECT_TRUE(liveScreen.misses.empty()) << liveScreen.misses.size() << " frames, first at " << liveScreen.misses[0];
+  }
+
+  {
+    SCOPED_TRACE("the plots of the live run");
+    // A sample every 0.02 s from 0, to the end of the flight.
+    ASSERT_GE(h.time.size, static_cast<std::uint64_t>(kFlownS / 0.02f));
+    for (std::uint64_t i = 0; i < h.time.size; ++i) {
+      ASSERT_NEAR(h.time.at(i), static_cast<double>(i) * 0.02, 1e-4) << i;
+    }
+    // Each sample holds what the run recorded at its time, at 3 frames per second as at 60.
+    const std::filesystem::path state = run.path / "state.csv";
+    struct Series {
+      const char* name;
+      const FloatRing& ring;
+      std::map<std::int64_t, double> recorded;
+      double scale;
+    };
+    const Series series[] = {
+        {"altitude", h.truePosition[2], column(state, 3), -1.0},
+        {"east", h.truePosition[0], column(state, 2), 1.0},
+        {"velocity loop, x error", h.pid[1][0], column(run.path / "pid.csv", 2, "vel"), 1.0},
+        {"rate loop, z output", h.pid[3][14], column(run.path / "pid.csv", 16, "rate"), 1.0},
+    };
+    for (const Series& s : series) {
+      SCOPED_TRACE(s.name);
+      const auto outside = outsideTheRecording(s.ring, h.time, s.recorded, s.scale, kFlownS);
+      EXPECT_TRUE(outside.empty()) << outside.size() << " samples, first at " << outside[0];
+    }
+    // The second waypoint's 10 m is in the altitude plot.
+    EXPECT_GT(largestIn(h.truePosition[2], h.time, kFlownS), 9.5f);
   }
 
   {

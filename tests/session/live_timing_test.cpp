@@ -54,6 +54,26 @@ TEST(LiveTiming, SampleTimesKeepToTheClockOverAWholeHistory) {
   EXPECT_EQ(framed, pushed);
 }
 
+TEST(LiveTiming, QueuedSampleIsFoundFromTheNewest) {
+  struct Case {
+    const char* name;
+    std::uint64_t n, queued, held, index;
+  };
+  const Case cases[] = {
+      {"the newest", 9, 10, 10, 9},
+      {"the oldest of a full queue", 0, 10, 10, 0},
+      {"a queue that dropped its first samples", 7, 12, 10, 5},
+      {"the oldest it still holds", 2, 12, 10, 0},
+      {"dropped: the oldest held stands in", 1, 12, 10, 0},
+      {"dropped long ago", 0, 5000, 2000, 0},
+      {"a queue of one", 4, 5, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(queuedSampleIndex(c.n, c.queued, c.held), c.index);
+  }
+}
+
 TEST(LiveTiming, ThrottleAndSceneRefreshPeriods) {
   EXPECT_FLOAT_EQ(kThrottlePeriodS, 0.0069444445f);
   EXPECT_FLOAT_EQ(kSceneRefreshPeriodS, 0.033333335f);

@@ -203,6 +203,105 @@ TEST(TelemetryHistoryPush, EveryChannelTakesOneSamplePerPush) {
   EXPECT_EQ(logical(h.time), (std::vector<float>{2, 3, 4}));
 }
 
+// Calls f(ring of a, same ring of b, name) for every channel of two histories.
+template <typename F>
+void forEveryChannel(const TelemetryHistory& a, const TelemetryHistory& b, F f) {
+  const auto groups = [&](const auto& ga, const auto& gb, const char* name) {
+    for (std::size_t i = 0; i < ga.size(); ++i) f(ga[i], gb[i], name);
+  };
+  f(a.time, b.time, "time");
+  groups(a.truePosition, b.truePosition, "truePosition");
+  groups(a.trueVelocity, b.trueVelocity, "trueVelocity");
+  groups(a.trueAcceleration, b.trueAcceleration, "trueAcceleration");
+  groups(a.setpointPosition, b.setpointPosition, "setpointPosition");
+  f(a.setpointYaw, b.setpointYaw, "setpointYaw");
+  groups(a.setpointVelocity, b.setpointVelocity, "setpointVelocity");
+  groups(a.trackingError, b.trackingError, "trackingError");
+  groups(a.estimatePosition, b.estimatePosition, "estimatePosition");
+  groups(a.estimatePositionError, b.estimatePositionError, "estimatePositionError");
+  groups(a.estimateVelocity, b.estimateVelocity, "estimateVelocity");
+  groups(a.trueEuler, b.trueEuler, "trueEuler");
+  groups(a.estimateEuler, b.estimateEuler, "estimateEuler");
+  groups(a.eulerError, b.eulerError, "eulerError");
+  groups(a.control, b.control, "control");
+  groups(a.motorSpeed, b.motorSpeed, "motorSpeed");
+  groups(a.motorCurrent, b.motorCurrent, "motorCurrent");
+  groups(a.motorTemperature, b.motorTemperature, "motorTemperature");
+  groups(a.motorVoltage, b.motorVoltage, "motorVoltage");
+  groups(a.motorThrustCommand, b.motorThrustCommand, "motorThrustCommand");
+  for (std::size_t loop = 0; loop < 4; ++loop) groups(a.pid[loop], b.pid[loop], "pid");
+  groups(a.trueAngularVelocity, b.trueAngularVelocity, "trueAngularVelocity");
+  groups(a.estimateAngularVelocity, b.estimateAngularVelocity, "estimateAngularVelocity");
+  groups(a.imuAngularRate, b.imuAngularRate, "imuAngularRate");
+  groups(a.trueGyroBias, b.trueGyroBias, "trueGyroBias");
+  groups(a.estimateGyroBias, b.estimateGyroBias, "estimateGyroBias");
+  groups(a.gyroBiasError, b.gyroBiasError, "gyroBiasError");
+  groups(a.imuRateError, b.imuRateError, "imuRateError");
+  groups(a.imuSpecificForce, b.imuSpecificForce, "imuSpecificForce");
+  groups(a.trueAccelBias, b.trueAccelBias, "trueAccelBias");
+  groups(a.estimateAccelBias, b.estimateAccelBias, "estimateAccelBias");
+  groups(a.accelBiasError, b.accelBiasError, "accelBiasError");
+  groups(a.gpsPosition, b.gpsPosition, "gpsPosition");
+  groups(a.gpsPositionError, b.gpsPositionError, "gpsPositionError");
+  groups(a.magneticField, b.magneticField, "magneticField");
+  f(a.pressure, b.pressure, "pressure");
+  groups(a.battery, b.battery, "battery");
+  f(a.monitor, b.monitor, "monitor");
+  f(a.flightMode, b.flightMode, "flightMode");
+  f(a.systemStatus, b.systemStatus, "systemStatus");
+  f(a.trueOrientation, b.trueOrientation, "trueOrientation");
+  f(a.estimateOrientation, b.estimateOrientation, "estimateOrientation");
+}
+
+bool sameElement(float a, float b) { return a == b; }
+bool sameElement(std::uint8_t a, std::uint8_t b) { return a == b; }
+bool sameElement(const Quat4f& a, const Quat4f& b) { return a == b; }
+bool sameElement(const MonitorSample& a, const MonitorSample& b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].health != b[i].health || a[i].lastUpdate != b[i].lastUpdate) return false;
+  }
+  return true;
+}
+
+// A sample taken over from another history is the sample a push of the same snapshot makes, in
+// every channel, at the time given; the target's ring moves on as with a push.
+TEST(TelemetryHistoryPush, SampleOfAnotherHistoryIsTakenWhole) {
+  TelemetryHistory source(8, false);
+  TelemetryHistory pushed(3, false);
+  TelemetryHistory taken(3, false);
+  std::vector<TelemetrySnapshot> snapshots;
+  for (int k = 0; k < 5; ++k) {
+    TelemetrySnapshot s = busySnapshot();
+    const auto f = static_cast<float>(k);
+    s.truePosition = {f, 2 * f, 3 * f};
+    s.battery.voltage = 12.0 - k;
+    s.pid[3].output = {f, -f, 0.5 * f};
+    s.monitorStatus.items[0] = {msg::Health::Ok, 1000 * k};
+    s.flightStatus.mode = k % 2 == 0 ? msg::FlightMode::Loiter : msg::FlightMode::ReturnToHome;
+    s.trueOrientation = {0.0f, 0.0f, 0.1f * f, 1.0f};
+    SetpointSnapshot setpoint = busySetpoint();
+    setpoint.yaw = 0.25f * f;
+    source.push(0.5f * f, s, setpoint);
+    pushed.push(10.0f + f, s, setpoint);
+  }
+  for (std::uint64_t k = 0; k < 5; ++k) taken.pushSample(10.0f + static_cast<float>(k), source, k);
+
+  EXPECT_TRUE(taken.hasWrapped());
+  std::size_t channels = 0;
+  forEveryChannel(taken, pushed, [&](const auto& a, const auto& b, const char* name) {
+    ++channels;
+    EXPECT_EQ(a.size, b.size) << name;
+    EXPECT_EQ(a.head, b.head) << name;
+    EXPECT_EQ(a.tail, b.tail) << name;
+    for (std::uint64_t i = 0; i < a.capacity; ++i) {
+      EXPECT_TRUE(sameElement(a.values[i], b.values[i])) << name << " slot " << i;
+    }
+  });
+  // 170 float channels (the time and the 60 of the PID loops among them), the monitor, two byte and two
+  // quaternion channels.
+  EXPECT_EQ(channels, 175u);
+}
+
 // Sampling gives back what was pushed, in the snapshot's units, and leaves alone what a
 // history does not keep.
 TEST(TelemetryHistorySample, GivesBackThePushedSample) {
