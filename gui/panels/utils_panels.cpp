@@ -119,7 +119,8 @@ void UtilsPanels::drawNotifications() {
     }
     ImGui::TextWrapped("%s", toast.text.c_str());
     ImGui::PopTextWrapPos();
-    ImGui::SameLine(textWidth + style.ItemSpacing.x);
+    // The button starts past the text's wrap edge, which lies one window padding in from the left.
+    ImGui::SameLine(style.WindowPadding.x + textWidth + style.ItemSpacing.x);
     const bool closed = ImGui::Button("Close", ImVec2(buttonWidth, buttonHeight));
     ImGui::End();
     if (closed) {

@@ -163,6 +163,8 @@ TEST(UtilityPanels, ALongToastShowsItsWholeTextAndTheNextOneMovesBelowIt) {
       "An error has occured while loading run number 8: Failed to load csv file from BatteryStatus. "
       "Marking as failed.",
       "Invalid file stream",
+      "A recording ends before the run does (1.60 s): state.csv at 0.80 s. The replay holds its last values "
+      "from there on.",
   };
   for (const ImVec2 display : {ImVec2(1536.0f, 864.0f), ImVec2(1600.0f, 900.0f)}) {
     SCOPED_TRACE(display.x);
@@ -174,7 +176,7 @@ TEST(UtilityPanels, ALongToastShowsItsWholeTextAndTheNextOneMovesBelowIt) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
       const std::string name = "Notification##" + std::to_string(i);
       SCOPED_TRACE(name);
-      const ImGuiWindow* toast = ImGui::FindWindowByName(name.c_str());
+      ImGuiWindow* toast = ImGui::FindWindowByName(name.c_str());
       ASSERT_NE(toast, nullptr);
       ASSERT_TRUE(toast->Active);
       std::string shownText;
@@ -185,6 +187,15 @@ TEST(UtilityPanels, ALongToastShowsItsWholeTextAndTheNextOneMovesBelowIt) {
         EXPECT_LE(line.max.y, toast->InnerClipRect.Max.y) << line.text;
       }
       EXPECT_EQ(withoutBlanks(shownText), withoutBlanks(texts[i]));
+      // No word runs under the Close button: the pointer at a line's last letter is not on it.
+      const ImGuiID closeId = toast->GetID("Close");
+      for (const testing::DrawnText& line : testing::drawnTexts(toast)) {
+        if (line.text == "Close") continue;
+        ImGui::GetIO().MousePos = ImVec2(line.max.x - 1.0f, line.centre().y);
+        f.frame();
+        EXPECT_NE(ImGui::GetCurrentContext()->HoveredId, closeId) << line.text;
+      }
+      ImGui::GetIO().MousePos = ImVec2(-1.0f, -1.0f);
       EXPECT_GE(toast->Pos.y, previousBottom);
       EXPECT_LE(toast->Pos.y + toast->Size.y, display.y);
       EXPECT_NEAR(toast->Size.x, 0.15f * display.x, 1.0f);
