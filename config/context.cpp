@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <set>
 #include <system_error>
@@ -45,6 +46,7 @@ Context::Context(fs::path root) : RuntimeContext(std::move(root)) {
   const fs::path defaultPath = rootPath / "resources" / "config.json";
   const bool builtInUsed = loadDefaultConfiguration(defaultPath);
   selectConfiguration(defaultPath, builtInUsed);
+  reportUnusableDefault(defaultPath);
   spdlog::info("[Context] Working path: {}", rootPath.string());
 }
 
@@ -62,42 +64,138 @@ Result<std::optional<RunSummary>> Context::readRunSummary(const fs::path& summar
   return readRunSummaryFile(summaryPath);
 }
 
+namespace {
+
+// What is wrong with a default file that could not be used, for the person starting the program: a
+// name that leads to no regular file is told by what it leads to, a file by why it was refused.
+std::string describeUnusable(const fs::path& path, const std::string& error) {
+  std::error_code ec;
+  const fs::file_status own = fs::symlink_status(path, ec);
+  const bool link = fs::is_symlink(own);
+  const fs::file_status target = link ? fs::status(path, ec) : own;
+  if (link && ec && ec != std::errc::no_such_file_or_directory) {
+    return fmt::format("it is a link that cannot be followed ({})", ec.message());
+  }
+  const char* what = nullptr;
+  switch (target.type()) {
+    case fs::file_type::regular:
+      return error;
+    case fs::file_type::not_found:
+      what = "nothing";
+      break;
+    case fs::file_type::directory:
+      what = "a folder";
+      break;
+    case fs::file_type::fifo:
+      what = "a FIFO";
+      break;
+    case fs::file_type::block:
+    case fs::file_type::character:
+      what = "a device";
+      break;
+    case fs::file_type::socket:
+      what = "a socket";
+      break;
+    default:
+      what = "something other than a file";
+      break;
+  }
+  return link ? fmt::format("it is a link to {}, not to a file", what) : fmt::format("it is {}, not a file", what);
+}
+
+}  // namespace
+
 bool Context::loadDefaultConfiguration(const fs::path& defaultPath) {
   spdlog::info("[Context] Loading default configuration in {}", defaultPath.string());
+  // What the name held when it was read: only that file, if it fails, is told about and moved aside.
+  struct stat seen {};
+  const bool present = ::lstat(defaultPath.c_str(), &seen) == 0;
+  std::string error;
   auto metadata = readMissionMetadata(defaultPath);
   if (!metadata) {
     spdlog::error("Failed to read default mission metadata in {}: {}", defaultPath.string(), metadata.error());
+    error = metadata.error();
   } else if (auto loaded = config.loadFromFile(defaultPath); !loaded) {
     spdlog::error("Failed to load default configuration in {}: {}", defaultPath.string(), loaded.error());
+    error = loaded.error();
   } else {
     missions.missions.insert(missions.missions.begin(), metadata.value());
     return false;
   }
 
-  // The file is about to be replaced by the built-in configuration: move what the user had aside.
+  // A missing file is a first start; anything else there is told to the person (after the selection,
+  // which decides what the program runs on).
   std::error_code ec;
-  if (fs::is_regular_file(defaultPath, ec)) {
+  if (present) {
+    unusableDefault_ = UnusableDefault{describeUnusable(defaultPath, error), "it is left as it is", false};
+  }
+
+  // The file is about to be replaced by the built-in configuration: move what the user had aside. Not
+  // a file that another start has put there since this one read the name.
+  struct stat now {};
+  if (present && fs::is_regular_file(defaultPath, ec) && ::lstat(defaultPath.c_str(), &now) == 0 &&
+      now.st_dev == seen.st_dev && now.st_ino == seen.st_ino) {
     fs::path kept = defaultPath;
     kept += ".broken-" + currentDateTimeString();
     if (!fs::exists(kept, ec)) {
       fs::rename(defaultPath, kept, ec);
       if (ec) {
         spdlog::warn("[Context] Could not keep the unreadable default configuration aside: {}", ec.message());
+        unusableDefault_->done = fmt::format("it could not be kept aside ({}) and is left as it is", ec.message());
       } else {
         spdlog::warn("[Context] Kept the unreadable default configuration as {}", kept.string());
+        unusableDefault_->done = fmt::format("it is kept as {}", kept.string());
       }
     }
   }
 
+  // Written only where no file is: another start on this root may have written its own built-in
+  // configuration since this one found none, and every start then takes the first one written, with
+  // its mission id.
   const MissionMetadata builtIn = makeDefaultMissionMetadata(defaultPath);
-  missions.missions.insert(missions.missions.begin(), builtIn);
-  config = Config(builtIn);
-  if (!writeConfiguration(builtIn, 0, config, true)) {
+  Config builtInConfig(builtIn);
+  if (auto written = writeNewJsonFile(defaultPath, builtInConfig.document); !written) {
+    if (fs::symlink_status(defaultPath, ec).type() != fs::file_type::not_found) {
+      if (auto other = readMissionMetadata(defaultPath); other && config.loadFromFile(defaultPath)) {
+        missions.missions.insert(missions.missions.begin(), other.value());
+        if (unusableDefault_) unusableDefault_->readBack = true;
+        return false;
+      }
+    }
+    spdlog::error("[Context] Failed to write new configuration to file {} (overwrite = false), with error: {}",
+                  defaultPath.string(), written.error());
     spdlog::warn(
         "[Context] Could not save backup hardcoded configuration to disk. Program proceeds since it's loaded in "
         "memory");
+  } else if (unusableDefault_) {
+    unusableDefault_->builtInWritten = true;
   }
+  missions.missions.insert(missions.missions.begin(), builtIn);
+  config = std::move(builtInConfig);
   return true;
+}
+
+void Context::reportUnusableDefault(const fs::path& defaultPath) {
+  if (!unusableDefault_) return;
+  const UnusableDefault& unusable = *unusableDefault_;
+  std::string used;
+  const std::size_t index = missions.currentIndex.value_or(0);
+  if (unusable.readBack) {
+    used = "the configuration another start wrote in its place meanwhile is used";
+  } else if (index != 0 && index < missions.missions.size()) {
+    const MissionMetadata& chosen = missions.missions[index];
+    used = fmt::format("the program runs on the saved mission '{}' ({}){}", chosen.mission_name,
+                       chosen.path.string(),
+                       unusable.builtInWritten ? ", and the built-in configuration is written in its place" : "");
+  } else {
+    used = unusable.builtInWritten ? "the built-in configuration is written in its place and used"
+                                   : "the built-in configuration is used, without being saved";
+  }
+  // The runtime log keeps it; the person starting the program is told on standard error, in one line.
+  const std::string text =
+      fmt::format("{} cannot be used: {}; {}; {}.", defaultPath.string(), unusable.problem, unusable.done, used);
+  spdlog::error("[Context] {}", text);
+  std::cerr << text << std::endl;
 }
 
 void Context::selectConfiguration(const fs::path& defaultPath, bool builtInUsed) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,8 +42,9 @@ class Context : public RuntimeContext {
   // ---- start-up selection (the constructor calls both, once) ----
   // Loads the default file into `config` and puts its metadata first in the mission list; when it
   // cannot be read or loaded the built-in configuration takes its place and is written to that path
-  // (an unreadable file is first moved aside as "<name>.broken-<date-time>"). True when the built-in
-  // configuration was used.
+  // (an unreadable file is first moved aside as "<name>.broken-<date-time>"). The built-in file is only
+  // ever created, never written over: when another start has written one meanwhile, that one is read
+  // and used. True when the built-in configuration was used.
   bool loadDefaultConfiguration(const std::filesystem::path& defaultPath);
   // The newest dated mission that loads, else the default entry, else the built-in configuration.
   void selectConfiguration(const std::filesystem::path& defaultPath, bool builtInUsed);
@@ -86,7 +88,19 @@ class Context : public RuntimeContext {
   std::uint64_t poolThreadCount() const override;
 
  private:
+  // A default file that is there but could not be used: what is wrong with it and what was done with it.
+  struct UnusableDefault {
+    std::string problem;
+    std::string done;
+    bool builtInWritten = false;
+    bool readBack = false;  // another start's file, written in its place meanwhile, is used
+  };
+  // Says on standard error, in one line, that the default file could not be used, and what the
+  // program runs on instead.
+  void reportUnusableDefault(const std::filesystem::path& defaultPath);
+
   std::set<std::filesystem::path> createdRunFolders_;
+  std::optional<UnusableDefault> unusableDefault_;
 };
 
 }  // namespace aerovant

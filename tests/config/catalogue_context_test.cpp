@@ -69,7 +69,7 @@ TEST(CatalogueContext, EmptyRootGetsFoldersAndTheBuiltInConfigurationInMemory) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("[Context] Failed to write new configuration to file " + (root / "resources" / "config.json").string() +
-                     " (overwrite = true), with error: Invalid file stream"),
+                     " (overwrite = false), with error: Invalid file stream"),
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("Loading default configuration"), std::string::npos) << "info lines stay out of the file";
