@@ -17,6 +17,7 @@
 #include "core/exceptions.hpp"
 #endif
 #include "sim/drone_simulator.hpp"
+#include "sim/dynamic_simulator.hpp"
 #include "sim/environment.hpp"
 #include "sim/headless_run.hpp"
 
@@ -63,11 +64,16 @@ void reportUnwrittenFiles(const Context& context, const sim::HeadlessRun& record
 
 // Headless mode: the simulator and its environment run on this thread, recording into a
 // run folder of its own that is registered and summarized like a live run's. A run that
-// nothing could ever end is refused before its folder exists.
+// nothing could ever end, or whose vehicle cannot be flown, is refused before its folder exists.
 int runHeadless(Context& context) {
   if (!sim::missionCanEndRun(context.config.flightManager(), context.config.getMission().waypoints.size())) {
     spdlog::error("[Main] {}", kNeverEndingRun);
     std::cerr << kNeverEndingRun << std::endl;
+    return 1;
+  }
+  if (const auto refusal = sim::plantRefusal(context)) {
+    spdlog::error("[Main] The run is not started: {}", *refusal);
+    std::cerr << "The run is not started: " << *refusal << std::endl;
     return 1;
   }
   sim::HeadlessRun record(context);

@@ -13,6 +13,7 @@
 #include "flight/flight_manager_mission.hpp"
 #include "msg/frames.hpp"
 #include "sim/drone_simulator.hpp"
+#include "sim/dynamic_simulator.hpp"
 #include "sim/run_end.hpp"
 #include "sim/run_registration.hpp"
 #include "telemetry/run_summary.hpp"
@@ -256,6 +257,12 @@ bool LiveSession::start() {
   Context& ctx = context();
   // The run's nodes read their parameters from the Context's configuration.
   ctx.config = getConfig();
+  // A vehicle the dynamics would refuse is refused here, before the run has a folder.
+  if (const auto refusal = sim::plantRefusal(ctx)) {
+    spdlog::error("[{}] The run is not started: {}", name(), *refusal);
+    host().pushNotification(*refusal);
+    return false;
+  }
   const std::string dateTime = currentDateTimeString();
   const sim::RunRegistration registration = sim::registerNewRun(ctx, host().runs(), dateTime);
   switch (registration.failure) {

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "config/context.hpp"
+#include "core/exceptions.hpp"
 #include "sim/environment.hpp"
 #include "sim/wind_field.hpp"
 
@@ -32,6 +33,16 @@ DynamicSimulator::Settings settingsFrom(const Context& context) {
 }
 
 }  // namespace
+
+std::optional<std::string> plantRefusal(const Context& context) {
+  const DynamicSimulator::Settings settings = settingsFrom(context);
+  try {
+    (void)makeRigidBodyModel(settings.drone, ratePeriodS(settings.rateHz));
+  } catch (const exceptions::ConfigurationException& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
 
 DynamicSimulator::DynamicSimulator(Context& context, const Environment* environment)
     : DynamicSimulator(context, environment != nullptr ? &environment->getWindField() : nullptr,

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "core/node.hpp"
 #include "core/publisher.hpp"
@@ -23,6 +25,11 @@ namespace aerovant::sim {
 class Environment;
 class WindField;
 
+// Why the configuration's vehicle cannot be flown (the text of the refusal its dynamics would raise
+// when built), or nothing. Asked before a run's folder is made, so that a refused plant leaves no
+// run behind.
+std::optional<std::string> plantRefusal(const Context& context);
+
 // The plant: integrates the rigid body under gravity, rotor thrust and torques, drag against
 // the wind and ground contact, and publishes DroneState at the dynamics rate.
 class DynamicSimulator : public Node {
@@ -34,7 +41,7 @@ class DynamicSimulator : public Node {
   };
 
   // environment may be null: the vehicle then flies in still air. Throws
-  // exceptions::ConfigurationException for a mass that is not positive.
+  // exceptions::ConfigurationException for a vehicle that makeRigidBodyModel refuses.
   DynamicSimulator(Context& context, const Environment* environment);
   DynamicSimulator(RuntimeContext& context, const WindField* windField, const Settings& settings);
   ~DynamicSimulator() override;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/exceptions.hpp"
+#include "core/units.hpp"
 #include "msg/frames.hpp"
 
 namespace aerovant::sim {
@@ -76,6 +77,10 @@ IntegrationMinimum integrationMinimum(const msg::DroneParameters& in, double dtS
   return minimum;
 }
 
+double fullThrustN(const msg::DroneParameters& in) {
+  return std::min(in.max_thrust, 4.0 * in.thrust_coefficient * in.max_motor_speed * in.max_motor_speed);
+}
+
 RigidBodyModel makeRigidBodyModel(const msg::DroneParameters& in, double dtS) {
   // Zero mass is inside the file's accepted range but leaves force / mass undefined.
   if (!positiveFinite(in.mass)) {
@@ -93,6 +98,13 @@ RigidBodyModel makeRigidBodyModel(const msg::DroneParameters& in, double dtS) {
         "drag would damp a lighter body at the speed full thrust ({:g} N) reaches faster than one {:g} s step "
         "can follow, and the integration would diverge",
         in.mass, minimum.massKg, 1.0 / dtS, in.max_thrust, dtS));
+  }
+  const double liftRatio = fullThrustN(in) / (in.mass * kGravityMps2);
+  if (!(liftRatio <= kMaxThrustToWeight)) {
+    throw exceptions::ConfigurationException(fmt::format(
+        "Drone mass {:g} kg is too light for its rotors: their full thrust ({:g} N) would lift {:.3g} times its "
+        "weight, and no rotorcraft lifts more than {:g} times its own",
+        in.mass, fullThrustN(in), liftRatio, kMaxThrustToWeight));
   }
   for (int axis = 0; axis < 3; ++axis) {
     if (in.inertia(axis, axis) < minimum.inertiaKgM2[axis]) {

@@ -32,8 +32,17 @@ struct IntegrationMinimum {
 };
 IntegrationMinimum integrationMinimum(const msg::DroneParameters& drone, double dtS);
 
-// Refuses, with exceptions::ConfigurationException naming the minimum and why, a mass or inertia
-// that leaves the accelerations undefined or that the step of dtS seconds cannot integrate.
+// The most of its own weight that a vehicle's full thrust may lift. Built rotorcraft stay within
+// about 20; a lighter body for its rotors is not a vehicle but a number, flown off without end.
+inline constexpr double kMaxThrustToWeight = 100.0;
+
+// Full collective thrust of the rotors, N: the controller's cap (max_thrust), or what four motors give
+// at their top speed when that is less.
+double fullThrustN(const msg::DroneParameters& drone);
+
+// Refuses, with exceptions::ConfigurationException naming the bound and why, a mass or inertia that
+// leaves the accelerations undefined, that the step of dtS seconds cannot integrate, or a mass that
+// full thrust would lift more than kMaxThrustToWeight times over, drag or not.
 RigidBodyModel makeRigidBodyModel(const msg::DroneParameters& drone, double dtS);
 
 // The integrated part of the vehicle state.

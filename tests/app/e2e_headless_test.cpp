@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -388,6 +389,44 @@ TEST(E2eHeadlessRun, RunThatCouldNeverEndIsRefusedBeforeItsFolderExists) {
       EXPECT_EQ(summary["metadata"]["end_status"], "internal_terminated") << summary;
       EXPECT_EQ(summary["metadata"]["milestone_trigger"], "Waypoints Completed") << summary;
     }
+  }
+}
+
+// A vehicle the dynamics cannot fly, with or without drag, is refused before the run has a folder:
+// the reason on standard error, exit code 1, nothing under runs/.
+TEST(E2eHeadlessRun, VehicleThatCannotFlyIsRefusedBeforeItsFolderExists) {
+  struct Case {
+    const char* name;
+    bool drag;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no drag: full thrust would lift it 3e299 times over", false, "is too light for its rotors"},
+      {"drag: the step cannot integrate it", true, "is below "},
+  };
+  std::vector<std::unique_ptr<WorkingRoot>> roots;
+  std::vector<std::unique_ptr<ProgramRun>> runs;
+  ProcessOptions options;
+  options.deadline = std::chrono::seconds(60);
+  for (const auto& c : cases) {
+    nlohmann::json config = shortMissionConfig();
+    config["drone"]["mass"] = 1e-300;
+    config["drone"]["use_quadratic_drag"] = c.drag;
+    roots.push_back(std::make_unique<WorkingRoot>(config));
+    runs.push_back(std::make_unique<ProgramRun>(roots.back()->path(), options));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const ProcessOutcome outcome = runs[i]->wait();
+    EXPECT_TRUE(outcome.endedByItself) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    EXPECT_NE(outcome.err.find("The run is not started: Configuration error: Drone mass 1e-300 kg "),
+              std::string::npos)
+        << describe(outcome);
+    EXPECT_NE(outcome.err.find(cases[i].reason), std::string::npos) << describe(outcome);
+    EXPECT_TRUE(fs::is_directory(roots[i]->runs()));
+    EXPECT_TRUE(fs::is_empty(roots[i]->runs())) << "a refused run left " << roots[i]->runFolders().size()
+                                                << " folder(s)";
   }
 }
 

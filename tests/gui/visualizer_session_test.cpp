@@ -386,9 +386,13 @@ TEST_F(OnScreenVisualizerSession, SessionKeysFollowTheRunState) {
 }
 
 TEST_F(OnScreenVisualizerSession, ShutDownAfterTheSimulatorFailedStillEndsAndKeepsTheRun) {
-  // A drone of no mass cannot be integrated: the simulator throws on its thread before the run
-  // begins, the Context asks the window to close, and the run never reports stopped.
-  context->config.drone().mass = 0.0;
+  // Rates whose common multiple leaves no whole microsecond for a step: the simulator throws on its
+  // thread before the run begins, the Context asks the window to close, and the run never reports
+  // stopped.
+  RateParams& rate = context->config.rate();
+  rate.dynamics = 997;
+  rate.imu = 991;
+  rate.att_controller = 983;
   context->config.commit();
   DroneVisualizer visualizer(*context);
   GUIContext& gui = visualizer.getGUIContext();
@@ -412,6 +416,32 @@ TEST_F(OnScreenVisualizerSession, ShutDownAfterTheSimulatorFailedStillEndsAndKee
   EXPECT_EQ(summary["metadata"]["results_available"], false) << summary;
   EXPECT_EQ(linesStartingWith("info|[Summary] Saved summary to "), 1u);
   EXPECT_EQ(visualizer.getSession(), nullptr);
+}
+
+// A vehicle the dynamics cannot fly is refused at the start: the window says why in a notification,
+// the run gets no folder, and the window goes on.
+TEST_F(OnScreenVisualizerSession, StartOfAVehicleThatCannotFlyIsRefusedWithItsReason) {
+  context->config.drone().mass = 0.0;
+  context->config.commit();
+  DroneVisualizer visualizer(*context);
+  GUIContext& gui = visualizer.getGUIContext();
+  FrameScript script(visualizer, {{"start",
+                                   [&] {
+                                     gui.startSimulation();
+                                     return true;
+                                   }},
+                                  {"the reason is shown and nothing runs", [&] {
+                                     EXPECT_FALSE(gui.session->hasStarted());
+                                     EXPECT_EQ(gui.session->getRunState(), SessionRunState::Idle);
+                                     gui.exitRequested = true;
+                                     return true;
+                                   }}});
+  visualizer.run();
+  EXPECT_TRUE(script.finished());
+  EXPECT_FALSE(context->shutdownRequested.load());
+  ASSERT_EQ(gui.notifications.size(), 1u);
+  EXPECT_EQ(gui.notifications[0].text, "Configuration error: Drone mass must be greater than 0 kg for the dynamics; got 0 kg");
+  EXPECT_TRUE(runFolders().empty());
 }
 
 // The camera sensor of a live run draws the scene from the drone through the renderer at its rate

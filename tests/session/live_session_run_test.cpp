@@ -281,6 +281,40 @@ TEST_F(ConcurrencyLiveSessionRun, SessionDestroyedDuringItsRunStopsAndJoinsIt) {
 
 using testing::FileSizeLimit;
 
+// A vehicle the dynamics refuses is refused at the start, before the run has a folder: the window
+// shows the reason, the session stays idle and starts once the vehicle can fly.
+TEST_F(ConcurrencyLiveSessionRun, VehicleThatCannotFlyIsRefusedBeforeItsRunHasAFolder) {
+  struct Case {
+    const char* name;
+    double mass;
+    bool drag;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"vanishing mass, no drag", 1e-300, false, "Configuration error: Drone mass 1e-300 kg is too light for its rotors"},
+      {"vanishing mass, drag", 1e-300, true, "Configuration error: Drone mass 1e-300 kg is below "},
+      {"no mass", 0.0, true, "Configuration error: Drone mass must be greater than 0 kg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.notifications.clear();
+    session->getConfig().drone().mass = c.mass;
+    session->getConfig().drone().use_quadratic_drag = c.drag;
+    EXPECT_FALSE(session->start());
+    ASSERT_EQ(host.notifications.size(), 1u);
+    EXPECT_EQ(host.notifications[0].rfind(c.reason, 0), 0u) << host.notifications[0];
+    EXPECT_FALSE(session->hasStarted());
+    EXPECT_TRUE(fs::is_empty(workspace.context.runsPath));
+    EXPECT_TRUE(workspace.context.runs.empty());
+  }
+  session->getConfig().drone().mass = 1.5;
+  ASSERT_TRUE(session->start());
+  session->stop(0);
+  ASSERT_TRUE(reachState(SessionRunState::Stopped));
+  session->join();
+  EXPECT_EQ(workspace.context.runs.size(), 1u);
+}
+
 TEST_F(ConcurrencyLiveSessionRun, UnsavedRunConfigurationLeavesTheSessionIdleAndStartable) {
   {
     FileSizeLimit limit(256);

@@ -260,20 +260,30 @@ TEST(PlantRigidBody, BelowTheMinimumMassTheDragModeDiverges) {
 TEST(PlantRigidBody, MassesAndInertiasTheStepCannotIntegrateAreRefused) {
   const msg::DroneParameters defaults;
   const IntegrationMinimum minimum = integrationMinimum(defaults, kDtS);
+  // At 10 Hz the drag minimum (0.0533 kg) lies above the mass full thrust lifts 100 times (0.0306 kg).
+  constexpr double kSlowDtS = 0.1;
+  const IntegrationMinimum slow = integrationMinimum(defaults, kSlowDtS);
   struct Case {
     const char* name;
     double mass;
     Eigen::Vector3d inertia;
     bool drag;
     const char* mentions;  // empty when accepted
+    double dtS = kDtS;
   };
   const Eigen::Vector3d i0(0.03, 0.03, 0.05);
   const Case cases[] = {
       {"defaults", 1.5, i0, true, ""},
-      {"just above the minimum mass", 1.01 * minimum.massKg, i0, true, ""},
-      {"just below the minimum mass", 0.99 * minimum.massKg, i0, true, "below 0.00107 kg"},
+      {"just above the minimum mass", 1.01 * slow.massKg, i0, true, "", kSlowDtS},
+      {"just below the minimum mass", 0.99 * slow.massKg, i0, true, "below 0.0533 kg", kSlowDtS},
+      {"below the minimum mass at 500 Hz", 0.99 * minimum.massKg, i0, true, "below 0.00107 kg"},
+      {"above the minimum mass at 500 Hz, but lifted 2800 times over", 1.01 * minimum.massKg, i0, true,
+       "too light for its rotors"},
       {"vanishing mass", 1e-300, i0, true, "drag"},
-      {"vanishing mass without drag", 1e-300, i0, false, ""},
+      {"vanishing mass without drag", 1e-300, i0, false, "too light for its rotors"},
+      {"full thrust lifts 99 times the weight", 30.0 / (99.0 * kG), i0, false, ""},
+      {"full thrust lifts 101 times the weight", 30.0 / (101.0 * kG), i0, false, "lift 101 times"},
+      {"above the drag minimum, but 101 times", 30.0 / (101.0 * kG), i0, true, "no rotorcraft lifts"},
       {"zero mass", 0.0, i0, true, "greater than 0 kg"},
       {"negative mass", -1.0, i0, true, "greater than 0 kg"},
       {"not a number", std::numeric_limits<double>::quiet_NaN(), i0, true, "greater than 0 kg"},
@@ -290,17 +300,30 @@ TEST(PlantRigidBody, MassesAndInertiasTheStepCannotIntegrateAreRefused) {
     drone.use_quadratic_drag = c.drag;
     const std::string mentions = c.mentions;
     try {
-      makeRigidBodyModel(drone, kDtS);
+      makeRigidBodyModel(drone, c.dtS);
       EXPECT_TRUE(mentions.empty()) << "accepted";
     } catch (const exceptions::ConfigurationException& e) {
       const std::string text = e.what();
       EXPECT_FALSE(mentions.empty()) << text;
       EXPECT_NE(text.find(mentions), std::string::npos) << text;
       if (text.find("below") != std::string::npos) {
-        EXPECT_NE(text.find("500 Hz"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.dtS == kDtS ? "500 Hz" : "10 Hz"), std::string::npos) << text;
       }
     }
   }
+}
+
+// The thrust that counts is what the rotors can give: the cap, or less when the motors' top speed
+// gives less (four motors at 100 rad/s give 1.8 N of the 30 N allowed).
+TEST(PlantRigidBody, ThrustToWeightCountsTheThrustTheMotorsCanGive) {
+  msg::DroneParameters drone;
+  drone.use_quadratic_drag = false;
+  drone.max_motor_speed = 100.0;
+  EXPECT_DOUBLE_EQ(fullThrustN(drone), 4.0 * 4.5e-5 * 100.0 * 100.0);
+  drone.mass = 1.8 / (90.0 * kG);
+  EXPECT_NO_THROW(makeRigidBodyModel(drone, kDtS));
+  drone.mass = 1.8 / (110.0 * kG);
+  EXPECT_THROW(makeRigidBodyModel(drone, kDtS), exceptions::ConfigurationException);
 }
 
 }  // namespace
