@@ -2,13 +2,18 @@
 
 set(AEROVANT_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
 
-# Warnings are errors for project code only; third-party sources use their own flags.
+# Project code is compiled with the usual warnings; third-party sources use their own flags. The
+# presets (and so the scripts and CI) make them errors; a build of one's own, with another compiler
+# version or build type, only shows them.
 function(aerovant_warnings target)
   get_target_property(kind ${target} TYPE)
   if(kind STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(AEROVANT_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # Eigen and GCC 12 disagree about some array bounds in optimised builds.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>)
 endfunction()

@@ -1,7 +1,10 @@
 #include <cmath>
+#include <cstddef>
+#include <initializer_list>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -124,6 +127,16 @@ std::string fly(RtlTracking& rtl, const std::vector<std::pair<msg::FlightMode, E
   return seen;
 }
 
+// The marks of a script written out: each mark followed by its run of quiet steps.
+std::string marks(std::initializer_list<std::pair<const char*, std::size_t>> parts) {
+  std::string out;
+  for (const auto& [mark, quietAfter] : parts) {
+    out.append(mark);
+    out.append(quietAfter, '.');
+  }
+  return out;
+}
+
 TEST(MissionRtlTracking, ScriptedReturns) {
   using Script = std::vector<std::pair<msg::FlightMode, Eigen::Vector3d>>;
   const Eigen::Vector3d home(0, 0, 0), safe(0, 0, -0.5), far(20.1, 0, -0.5), drift(0.5, 0, -0.5);
@@ -140,16 +153,16 @@ TEST(MissionRtlTracking, ScriptedReturns) {
   };
   const Case cases[] = {
       {"IdleOutsideReturnMode", stay(3, msg::FlightMode::WaypointFollow, safe), "..."},
-      {"HoldOfThreeSecondsTakesThirtySteps", stay(32, kRth, safe), "t" + std::string(28, '.') + "H.."},
+      {"HoldOfThreeSecondsTakesThirtySteps", stay(32, kRth, safe), marks({{"t", 28}, {"H..", 0}})},
       // Drifting 0.5 m off with the heading kept leaves the zone: the hold starts again on return.
       {"DriftBeyondTheExitRadiusRestartsTheHold",
-       join({stay(10, kRth, safe), stay(10, kRth, drift), stay(30, kRth, safe)}), "t" + std::string(48, '.') + "H"},
+       join({stay(10, kRth, safe), stay(10, kRth, drift), stay(30, kRth, safe)}), marks({{"t", 48}, {"H", 0}})},
       // From 20.1 m: about 10.05 s budget, 30.16 s allowed; outside the whole time.
       {"TimeoutThenHomeReached", join({stay(302, kRth, far), stay(30, kRth, safe)}),
-       "t" + std::string(300, '.') + "X" + std::string(29, '.') + "H"},
+       marks({{"t", 300}, {"X", 29}, {"H", 0}})},
       {"LeavingAndReturningStartsAfresh",
        join({stay(30, kRth, safe), stay(2, msg::FlightMode::Loiter, safe), stay(30, kRth, safe)}),
-       "t" + std::string(28, '.') + "H" + ".." + "t" + std::string(28, '.') + "H"},
+       marks({{"t", 28}, {"H", 2}, {"t", 28}, {"H", 0}})},
   };
   for (const auto& c : cases) {
     RtlTracking rtl("RtlBehaviour", homeAt(home), 0.1);
