@@ -54,7 +54,7 @@ void BM_RigidBodyStep(benchmark::State& state) {
 BENCHMARK(BM_RigidBodyStep)->Arg(0)->Arg(1)->Arg(6)->Arg(24);
 
 void BM_MotorStep(benchmark::State& state) {
-  const MotorModelConstants constants = motorModelConstants(aerovant::msg::DroneParameters{}, 500.0);
+  const MotorModelConstants constants = motorModelConstants(aerovant::msg::DroneParameters{}, 500);
   MotorStates motors = restingMotors(constants);
   const Eigen::Vector4d desired(286.0, 285.0, 287.0, 284.0);
   const MotorNoise noise;

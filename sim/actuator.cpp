@@ -24,7 +24,7 @@ Actuator::Actuator(RuntimeContext& context, const Settings& settings)
       commandSubscriber_(context, this, TopicKey::ActuatorCommands),
       batterySubscriber_(context, this, TopicKey::BatteryStatus),
       feedbackPublisher_(context, this, TopicKey::ActuatorFeedback),
-      constants_(motorModelConstants(settings.drone, static_cast<double>(settings.rateHz))),
+      constants_(motorModelConstants(settings.drone, settings.rateHz)),
       motors_(restingMotors(constants_)),
       gate_(settings.rateHz),
       engine_(nondeterministicSeed()),

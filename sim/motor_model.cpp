@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/units.hpp"
+
 namespace aerovant::sim {
 
-MotorModelConstants motorModelConstants(const msg::DroneParameters& drone, double rateHz) {
+MotorModelConstants motorModelConstants(const msg::DroneParameters& drone, std::uint64_t rateHz) {
   const ActuatorParams& a = drone.actuator;
   MotorModelConstants c;
-  c.dtS = 1.0 / rateHz;
+  c.dtS = ratePeriodS(rateHz);
   c.thrustCoefficient = drone.thrust_coefficient;
   c.motorTimeConstantS = drone.motor_time_constant;
   c.maxMotorSpeedRadS = drone.max_motor_speed;

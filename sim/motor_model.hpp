@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <Eigen/Core>
 
 #include "msg/actuator_feedback.hpp"
@@ -31,8 +33,8 @@ struct MotorModelConstants {
   double referenceVoltageV = 11.1;
 };
 
-// The model's constants for a drone stepped at rateHz.
-MotorModelConstants motorModelConstants(const msg::DroneParameters& drone, double rateHz);
+// The model's constants for a drone stepped at rateHz (its period as every clock-driven node takes it).
+MotorModelConstants motorModelConstants(const msg::DroneParameters& drone, std::uint64_t rateHz);
 
 // Gaussian samples already scaled by their standard deviations, one per motor.
 struct MotorNoise {

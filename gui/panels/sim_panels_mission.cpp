@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "config/config.hpp"
+#include "core/units.hpp"
 #include "gfx/window.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
@@ -16,7 +17,7 @@ namespace aerovant::gui {
 
 namespace {
 
-constexpr double kMissionRadToDeg = 57.29577951308232;
+constexpr double kMissionRadToDeg = kRadToDeg;
 
 ImVec4 missionColour(const Rgba& c) { return ImVec4(c[0], c[1], c[2], c[3]); }
 

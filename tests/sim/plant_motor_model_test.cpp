@@ -1,7 +1,9 @@
 #include <cmath>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
+#include "core/units.hpp"
 #include "sim/motor_model.hpp"
 
 namespace aerovant::sim {
@@ -26,6 +28,16 @@ INSTANTIATE_TEST_SUITE_P(Rates, PlantMotorLagGain,
                                            LagCase{0.01, 0.001, 1.0},     // 100 Hz, fastest motor
                                            LagCase{1.0, 0.001, 1.0},      // 1 Hz, fastest motor
                                            LagCase{0.001, 1.0, 0.001}));  // slowest motor
+
+// The step period is the one every clock-driven node takes for its rate; a rate of 0 (never in a
+// configuration) is one second, not an infinite step.
+TEST(PlantMotorModel, StepPeriodIsTheNodesRatePeriod) {
+  const msg::DroneParameters drone;
+  for (const std::uint64_t rateHz : {std::uint64_t{500}, std::uint64_t{300}, std::uint64_t{1}, std::uint64_t{0}}) {
+    EXPECT_EQ(motorModelConstants(drone, rateHz).dtS, ratePeriodS(rateHz)) << rateHz << " Hz";
+  }
+  EXPECT_EQ(motorModelConstants(drone, 0).dtS, 1.0);
+}
 
 TEST(PlantMotorModel, SpeedCoversATenthOfTheGapPerStepWithTheDefaults) {
   const MotorModelConstants c;
