@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -132,19 +134,26 @@ std::uint64_t readNumber(const json& obj, std::string_view key, const ParamRange
       return range.def;
     }
     std::optional<std::uint64_t> number;
+    // A warning shows the number as the file holds it, not the pattern it was compared as.
+    std::string shown;
     switch (value->type()) {
       case json::value_t::number_unsigned:
         number = value->get<json::number_unsigned_t>();
+        shown = fmt::format("{}", *number);
         break;
-      case json::value_t::number_integer:
-        number = static_cast<std::uint64_t>(value->get<json::number_integer_t>());
+      case json::value_t::number_integer: {
+        const std::int64_t signedNumber = value->get<json::number_integer_t>();
+        number = static_cast<std::uint64_t>(signedNumber);
+        shown = fmt::format("{}", signedNumber);
         break;
+      }
       case json::value_t::number_float: {
         const double d = value->get<json::number_float_t>();
         number = truncateToU64(d);
+        shown = fmt::format("{}", d);
         if (!number) {
           spdlog::warn("Config key '{}' out of range ({}..{}). Got: {}. Using default: {}", key, range.min,
-                       range.max, d, range.def);
+                       range.max, shown, range.def);
           return range.def;
         }
         break;
@@ -156,7 +165,7 @@ std::uint64_t readNumber(const json& obj, std::string_view key, const ParamRange
     }
     if (*number < range.min || *number > range.max) {
       spdlog::warn("Config key '{}' out of range ({}..{}). Got: {}. Using default: {}", key, range.min, range.max,
-                   *number, range.def);
+                   shown, range.def);
       return range.def;
     }
     return *number;

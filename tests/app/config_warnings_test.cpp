@@ -29,6 +29,7 @@ TEST(ProgramConfigWarnings, TyposInTheConfigurationAreShownOnStandardError) {
   nlohmann::json config =
       nlohmann::json::parse(testing::slurp(fs::path(AEROVANT_SOURCE_DIR) / "resources" / "config.json"));
   config["drone"]["mass"] = "heavy";
+  config["rate"]["gps"] = -5;
   // The misspelt switch leaves gui_enabled at its default, so this build stops at its missing window.
   config["general"].erase("gui_enabled");
   config["general"]["gui_enable"] = false;
@@ -41,6 +42,9 @@ TEST(ProgramConfigWarnings, TyposInTheConfigurationAreShownOnStandardError) {
   EXPECT_NE(result.err.find(" warning] " + file + ": Config key 'mass' wrong type. "), std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find(file + ": Config key 'gui_enabled' missing. Using default: true\n"), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find(file + ": Config key 'gps' out of range (1..200). Got: -5. Using default: 10\n"),
+            std::string::npos)
       << result.err;
   // Shown once, although start-up reads the default file twice.
   const std::string mass = "Config key 'mass' wrong type";

@@ -82,7 +82,7 @@ TEST(GeneralSection, Values) {
        0,
        0,
        42,
-       {"Config key 'sensor_seed' out of range (0..1000). Got: 18446744073709551615. Using default: 42"}},
+       {"Config key 'sensor_seed' out of range (0..1000). Got: -1. Using default: 42"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.general);

@@ -79,21 +79,21 @@ TEST(ValueReaders, ReadNumberUnsigned) {
       {json::parse(R"({"k": 2.9})"), 2, {}},  // truncated toward zero
       {json::parse(R"({"k": 0})"), 20, {"Config key 'k' out of range (1..100). Got: 0. Using default: 20"}},
       {json::parse(R"({"k": 101})"), 20, {"Config key 'k' out of range (1..100). Got: 101. Using default: 20"}},
-      {json::parse(R"({"k": -1})"), 20,
-       {"Config key 'k' out of range (1..100). Got: 18446744073709551615. Using default: 20"}},
-      {json::parse(R"({"k": -2.5})"), 20,
-       {"Config key 'k' out of range (1..100). Got: 18446744073709551614. Using default: 20"}},
+      // A negative number is out of range, and shown as the file holds it.
+      {json::parse(R"({"k": -1})"), 20, {"Config key 'k' out of range (1..100). Got: -1. Using default: 20"}},
+      {json::parse(R"({"k": -5})"), 20, {"Config key 'k' out of range (1..100). Got: -5. Using default: 20"}},
+      {json::parse(R"({"k": -2.5})"), 20, {"Config key 'k' out of range (1..100). Got: -2.5. Using default: 20"}},
       {json::parse(R"({"k": 18446744073709551615})"), 20,
        {"Config key 'k' out of range (1..100). Got: 18446744073709551615. Using default: 20"}},
       {json::parse(R"({"k": -9223372036854775808})"), 20,
-       {"Config key 'k' out of range (1..100). Got: 9223372036854775808. Using default: 20"}},
+       {"Config key 'k' out of range (1..100). Got: -9223372036854775808. Using default: 20"}},
       // Beyond 64 bits: out of range, no undefined conversion.
       {json::parse(R"({"k": 1e20})"), 20, {"Config key 'k' out of range (1..100). Got: 1e+20. Using default: 20"}},
       {json::parse(R"({"k": -1e300})"), 20, {"Config key 'k' out of range (1..100). Got: -1e+300. Using default: 20"}},
       {json::parse(R"({"k": 18446744073709551616})"), 20,
        {"Config key 'k' out of range (1..100). Got: 1.8446744073709552e+19. Using default: 20"}},
-      {json::parse(R"({"k": 9.3e18})"), 20,
-       {"Config key 'k' out of range (1..100). Got: 9300000000000000000. Using default: 20"}},
+      {json::parse(R"({"k": 9.3e18})"), 20, {"Config key 'k' out of range (1..100). Got: 9.3e+18. Using default: 20"}},
+      {json::parse(R"({"k": 101.5})"), 20, {"Config key 'k' out of range (1..100). Got: 101.5. Using default: 20"}},
       {json::parse(R"({"k": true})"), 20,
        {"Config key 'k' wrong type. [json.exception.type_error.302] type must be number, but is boolean Using "
         "default: 20"}},

@@ -123,7 +123,7 @@ TEST(SectionsBFlightManager, PolicyRuleElements) {
        {"Config key 'priority' out of range (0..1000). Got: 1001. Using default: 50"}},
       {policyRule("imu", "degraded", nullptr, nullptr, -1),
        {Subsystem::Imu, Health::Degraded, std::nullopt, std::nullopt, 50},
-       {"Config key 'priority' out of range (0..1000). Got: 18446744073709551615. Using default: 50"}},
+       {"Config key 'priority' out of range (0..1000). Got: -1. Using default: 50"}},
       {policyRule("imu", "degraded", nullptr, nullptr, 2.9),
        {Subsystem::Imu, Health::Degraded, std::nullopt, std::nullopt, 2},
        {}},
