@@ -53,8 +53,10 @@ TEST_F(ConcurrencyPooledDelivery, CallbackRunsOnAWorkerWithASharedPayloadCopy) {
   EXPECT_NE(thread, std::this_thread::get_id());
   EXPECT_EQ(id, message.id);
   EXPECT_EQ(record, message.payload.get());  // the payload record is shared, not copied
-  EXPECT_TRUE(eventually(
-      [&] { return logs.has("trace|[GpsSensor] [Subscriber GpsData] Received message id " + std::to_string(id)); }));
+  // Clang 14 (the fuzz preset) cannot capture a structured binding: the lambda takes a copy.
+  EXPECT_TRUE(eventually([&, id = id] {
+    return logs.has("trace|[GpsSensor] [Subscriber GpsData] Received message id " + std::to_string(id));
+  }));
   context.shutdownThreadPool();  // the worker may still be leaving set_value
 }
 

@@ -275,7 +275,10 @@ TEST(StateReaderResample, CountSaysHowFarTheFilesDataReaches) {
 TEST(StateReaderResample, EachPidLoopHoldsItsOwnLastLine) {
   const auto pidLine = [](std::int64_t stamp, const char* loop, int value) {
     std::string line = std::to_string(stamp) + "," + loop;
-    for (int i = 0; i < 15; ++i) line += "," + std::to_string(value);
+    for (int i = 0; i < 15; ++i) {
+      line += ',';
+      line += std::to_string(value);
+    }
     return line + "\n";
   };
   std::string text = "h\n";
