@@ -79,7 +79,8 @@ std::string describeUnusable(const fs::path& path, const std::string& error) {
   const char* what = nullptr;
   switch (target.type()) {
     case fs::file_type::regular:
-      return error;
+      // A regular file gives "Invalid file stream" only when it cannot be opened.
+      return error == "Invalid file stream" ? std::string("it cannot be opened for reading") : error;
     case fs::file_type::not_found:
       what = "nothing";
       break;
