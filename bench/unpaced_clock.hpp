@@ -3,6 +3,7 @@
 // The clock of a headless run without its pacing, for benchmarks that fly a whole mission as
 // fast as the nodes go.
 
+#include <atomic>
 #include <cstdint>
 
 #include "config/context.hpp"
@@ -22,7 +23,9 @@ class UnpacedClock : public Node {
         simTime_(context, this, TopicKey::SimTime),
         requests_(context, this, TopicKey::NodeRequest) {
     requests_.subscribeSync(
-        [this](const Message<sim::NodeRequest>& m) { stop_ = stop_ || m.get() == sim::NodeRequest::Stop; });
+        [this](const Message<sim::NodeRequest>& m) {
+          if (m.get() == sim::NodeRequest::Stop) stop_.store(true);
+        });
   }
   ~UnpacedClock() override { requests_.unsubscribe(); }
 
@@ -31,7 +34,7 @@ class UnpacedClock : public Node {
     long long t = 0;
     for (;; t += stepUs) {
       simTime_.publish(Message<long long>(t));
-      if (stop_ || t >= limitUs) {
+      if (stop_.load() || t >= limitUs) {
         return t;
       }
     }
@@ -40,7 +43,7 @@ class UnpacedClock : public Node {
  private:
   Publisher<long long> simTime_;
   Subscriber<sim::NodeRequest> requests_;
-  bool stop_ = false;
+  std::atomic<bool> stop_{false};  // a pooled flight manager asks from a worker
 };
 
 // The time step of a run with the configuration's rates.
