@@ -11,6 +11,7 @@
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
 #include "msg/node_request.hpp"
+#include "sim/clock_tick.hpp"
 #include "sim/time_step.hpp"
 
 namespace aerovant::bench {
@@ -33,7 +34,7 @@ class UnpacedClock : public Node {
   long long fly(std::int32_t stepUs, long long limitUs) {
     long long t = 0;
     for (;; t += stepUs) {
-      simTime_.publish(Message<long long>(t));
+      sim::publishTick(simTime_, t);
       if (stop_.load() || t >= limitUs) {
         return t;
       }

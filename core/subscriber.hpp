@@ -57,10 +57,17 @@ class Subscriber {
     auto delivery = std::make_shared<const Delivery>(Delivery{owner_->name(), topicName_, std::move(callback)});
     const concurrency::PoolSlot* holder = poolHolder_;
     auto wrapper = [delivery, holder](const Message<T>& message) {
-      if (auto pool = holder->get()) {
-        pool->push([delivery, copy = message] { delivery->deliver(copy); });
-      } else {
-        delivery->deliver(message);  // the pool is gone: deliver on the publishing thread
+      const auto pool = holder->get();
+      // A pooled step's own publishes run on its worker, there and then, as they would on one
+      // thread: the order in which its messages reach their consumers does not depend on how
+      // the workers happen to be scheduled. Without a pool (gone after the run) the same.
+      if (pool == nullptr || pool->onWorkerThread()) {
+        delivery->deliver(message);
+        return;
+      }
+      pool->push([delivery, copy = message] { delivery->deliver(copy); });
+      if (concurrency::TickInTurn::active()) {
+        pool->waitUntilIdle();  // a clock's tick: this step ends before the next one starts
       }
     };
     slotIndex_ = topic_->subscribe(std::move(wrapper), std::move(filter));

@@ -12,7 +12,14 @@ namespace aerovant::concurrency {
 namespace {
 // The pool whose worker runs on this thread, if any.
 thread_local const ThreadPool* currentWorkerPool = nullptr;
+// Depth of the TickInTurn scopes open on this thread.
+thread_local int tickInTurnDepth = 0;
 }  // namespace
+
+TickInTurn::TickInTurn() noexcept { ++tickInTurnDepth; }
+TickInTurn::~TickInTurn() { --tickInTurnDepth; }
+bool TickInTurn::active() noexcept { return tickInTurnDepth > 0; }
+
 std::uint64_t ThreadPool::roundCapacity(std::uint64_t requested) noexcept {
   std::uint64_t capacity = 1;
   while (capacity < requested) {
@@ -64,6 +71,7 @@ std::int64_t ThreadPool::nowNs() const noexcept {
 }
 
 void ThreadPool::push(Task task) {
+  unfinished_.fetch_add(1, std::memory_order_relaxed);
   const bool stopping = stopFlag_.load();
   // While older tasks wait in the overflow list a new one queues behind them.
   if ((stopping || overflowSize_.load() == 0) && tryEnqueue(task)) {
@@ -71,6 +79,7 @@ void ThreadPool::push(Task task) {
     return;
   }
   if (stopping) {
+    unfinished_.fetch_sub(1, std::memory_order_release);
     return;  // ring full while stopping: the task is dropped
   }
   // A worker never waits: every worker may be pushing at once, and none would make room.
@@ -98,6 +107,7 @@ bool ThreadPool::waitForRoom(Task& task) {
       return true;
     }
     if (stopping) {
+      unfinished_.fetch_sub(1, std::memory_order_release);
       return true;  // dropped
     }
     const std::uint64_t taken = dequeuePos_.load(std::memory_order_relaxed);
@@ -202,6 +212,8 @@ void ThreadPool::workerLoop() {
             drainOverflow();
           }
           task();
+          task = nullptr;  // the message copy goes before the task is counted out
+          unfinished_.fetch_sub(1, std::memory_order_release);
           took = true;
           break;
         }
@@ -240,6 +252,14 @@ void ThreadPool::workerLoop() {
     std::this_thread::yield();
   }
 }
+
+void ThreadPool::waitUntilIdle() const noexcept {
+  while (unfinished_.load(std::memory_order_acquire) != 0 && !stopFlag_.load()) {
+    std::this_thread::yield();
+  }
+}
+
+bool ThreadPool::onWorkerThread() const noexcept { return currentWorkerPool == this; }
 
 void ThreadPool::workerBody(RuntimeContext& context) {
   currentWorkerPool = this;

@@ -57,6 +57,14 @@ class alignas(64) ThreadPool {
   void push(Task task);
   // Sets the stop flag, wakes sleepers and joins every worker. Safe to call again.
   void stop();
+  // Returns once every task pushed so far, and every task those pushed in turn, has run (or
+  // the pool is stopping). A clock waits here so that it never runs ahead of the steps it
+  // started. Not for a worker: it would wait for its own task.
+  void waitUntilIdle() const noexcept;
+  // Tasks pushed and not yet run to their end.
+  std::uint64_t unfinished() const noexcept { return unfinished_.load(std::memory_order_acquire); }
+  // True on a thread that runs this pool's tasks.
+  bool onWorkerThread() const noexcept;
 
   std::uint64_t capacity() const noexcept { return capacity_; }
   const std::string& name() const noexcept { return name_; }
@@ -116,6 +124,23 @@ class alignas(64) ThreadPool {
   std::mutex overflowMutex_;
   std::deque<Task> overflow_;
   alignas(64) std::atomic<std::size_t> overflowSize_{0};
+  // Counted up before a task is queued and down once it has run, so a task's own pushes are
+  // counted before it is counted out: zero means nothing pushed so far is left to run.
+  alignas(64) std::atomic<std::uint64_t> unfinished_{0};
+};
+
+// Marks the calling thread, while it lives, as a clock publishing one tick: every pooled
+// delivery made on that thread has run, with all it triggered, before the publish goes on to
+// the next slot (see Subscriber). Scopes may nest.
+class TickInTurn {
+ public:
+  TickInTurn() noexcept;
+  ~TickInTurn();
+  TickInTurn(const TickInTurn&) = delete;
+  TickInTurn& operator=(const TickInTurn&) = delete;
+
+  // True on a thread inside such a scope.
+  static bool active() noexcept;
 };
 
 // The runtime context's slot for the global pool. Delivery reads it at publish

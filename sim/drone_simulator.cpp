@@ -23,6 +23,7 @@
 #include "sim/actuator.hpp"
 #include "sim/barometer.hpp"
 #include "sim/battery_system.hpp"
+#include "sim/clock_tick.hpp"
 #include "sim/dynamic_simulator.hpp"
 #include "sim/gps_sensor.hpp"
 #include "sim/imu_sensor.hpp"
@@ -205,7 +206,7 @@ void DroneSimulator::pacedLoop(std::int32_t stepUs) {
   double carryNs = 0.0;
 
   for (;;) {
-    simTimePublisher_.publish(Message<long long>(simTimeUs));
+    publishTick(simTimePublisher_, simTimeUs);
 
     bool pauseTaken = false;
     const bool stopTaken = checkExternalCommand(pauseTaken);

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/publisher.hpp"
@@ -21,6 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Sample {
+  int value{0};
+};
+struct Other {
   int value{0};
 };
 using SampleMessage = Message<Sample>;
@@ -135,6 +140,75 @@ TEST_F(ConcurrencyPooledDelivery, QueuedTasksKeepTheirCallbackAcrossResubscribeA
   }));
   EXPECT_EQ(newCalls.load(), 0);
   context.shutdownThreadPool();  // workers joined before the locals they touch go
+}
+
+// What a pooled callback publishes reaches the pooled subscribers on its own worker, in slot order,
+// before its publish returns: as on one thread, whatever the workers happen to be doing.
+TEST_F(ConcurrencyPooledDelivery, PublishFromAWorkerRunsThereInSlotOrder) {
+  Subscriber<Sample> first(context, &node, TopicKey::GpsData);
+  Subscriber<Other> slow(context, &node, TopicKey::ImuData);
+  Subscriber<Other> quick(context, &node, TopicKey::ImuData);
+  Publisher<Other> relay(context, &node, TopicKey::ImuData);
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::thread::id>> seen;
+  const auto note = [&](const char* what) {
+    std::lock_guard lock(mutex);
+    seen.emplace_back(what, std::this_thread::get_id());
+  };
+  slow.subscribe([&](const Message<Other>&) {
+    std::this_thread::sleep_for(5ms);
+    note("slow");
+  });
+  quick.subscribe([&](const Message<Other>&) { note("quick"); });
+  std::promise<void> done;
+  first.subscribe([&](const SampleMessage&) {
+    relay.publish(Message<Other>(Other{}));
+    note("relayed");
+    done.set_value();
+  });
+  publisher.publish(SampleMessage(Sample{}));
+  ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
+  context.shutdownThreadPool();
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].first, "slow");
+  EXPECT_EQ(seen[1].first, "quick");
+  EXPECT_EQ(seen[2].first, "relayed");
+  EXPECT_EQ(seen[0].second, seen[2].second);
+  EXPECT_EQ(seen[1].second, seen[2].second);
+  EXPECT_NE(seen[2].second, std::this_thread::get_id());
+}
+
+// Inside a clock's tick a pooled delivery has run, with what it published, when its publish
+// returns; on any other thread (a window publishing a command) the publish does not wait.
+TEST_F(ConcurrencyPooledDelivery, TickInTurnPublishReturnsOnceItsPooledWorkHasRun) {
+  Subscriber<Sample> step(context, &node, TopicKey::GpsData);
+  Subscriber<Other> consumer(context, &node, TopicKey::ImuData);
+  Publisher<Other> output(context, &node, TopicKey::ImuData);
+  std::atomic<int> consumed{0};
+  std::atomic<bool> ranElsewhere{false};
+  std::shared_future<void> hold;
+  consumer.subscribe([&](const Message<Other>&) { consumed.fetch_add(1); });
+  const std::thread::id clock = std::this_thread::get_id();
+  step.subscribe([&](const SampleMessage&) {
+    ranElsewhere = std::this_thread::get_id() != clock;
+    if (hold.valid()) hold.wait();
+    std::this_thread::sleep_for(5ms);
+    output.publish(Message<Other>(Other{}));
+  });
+  {
+    const concurrency::TickInTurn tick;
+    publisher.publish(SampleMessage(Sample{}));
+    EXPECT_EQ(consumed.load(), 1);
+    EXPECT_TRUE(ranElsewhere.load());
+  }
+  std::promise<void> release;
+  hold = release.get_future().share();
+  publisher.publish(SampleMessage(Sample{}));
+  EXPECT_EQ(consumed.load(), 1);
+  release.set_value();
+  EXPECT_TRUE(eventually([&] { return consumed.load() == 2; }));
+  context.shutdownThreadPool();  // the worker may still be leaving the step
 }
 
 TEST_F(ConcurrencyPooledDelivery, PoolGoneDeliversSynchronously) {

@@ -308,6 +308,35 @@ TEST(ConcurrencyThreadPool, WorkersMayPushFromInsideTasks) {
   pool.stop();
 }
 
+// A clock waits here for the steps it started: tasks pushed by tasks count too, and a pool that
+// stopped with tasks it will never run does not keep the waiter forever.
+TEST(ConcurrencyThreadPool, WaitUntilIdleCoversTasksPushedByTasksAndEndsOnAStoppingPool) {
+  RuntimeContext context(testing::unusedRoot());
+  {
+    ThreadPool pool(context, 2, 8, "p");
+    std::atomic<bool> innerRan{false};
+    pool.push([&] {
+      std::this_thread::sleep_for(5ms);
+      pool.push([&] {
+        std::this_thread::sleep_for(5ms);
+        innerRan = true;
+      });
+    });
+    pool.waitUntilIdle();
+    EXPECT_TRUE(innerRan.load());
+    EXPECT_EQ(pool.unfinished(), 0u);
+  }
+  {
+    ThreadPool pool(context, 1, 8, "p");
+    pool.push([] { throw std::runtime_error("boom"); });  // ends the only worker
+    std::atomic<bool> laterRan{false};
+    pool.push([&] { laterRan = true; });
+    pool.waitUntilIdle();
+    EXPECT_TRUE(pool.stopping());
+    EXPECT_FALSE(laterRan.load());
+  }
+}
+
 // A publisher pushes from inside its locked step. A worker that finds the ring full must
 // come back at once, and the task must run later on a worker, never inside the push
 // (where it would run under the publisher's lock).

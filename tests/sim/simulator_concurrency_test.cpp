@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -121,6 +123,60 @@ TEST_F(ConcurrencySimulatorPool, PoolOfTheRunCarriesPooledNodesAndIsShutDownAtTh
   ASSERT_FALSE(log.simTimeThreads.empty());
   for (const auto& id : log.simTimeThreads) EXPECT_NE(id, runThread);  // pooled callbacks ran on workers
   EXPECT_EQ(log.destroyed.size(), 4U);
+}
+
+// Each step of a tick runs after the steps before it in slot order and before the clock goes on,
+// pooled or not, even when a pooled step takes longer than a tick: what one step made is what the
+// next one sees, as in an unpooled run, and the run ends in the tick whose step asked for it.
+TEST_F(ConcurrencySimulatorPool, ClockWaitsForEachPooledStepBeforeItGoesOn) {
+  constexpr long long kStopUs = 667 * 60;
+  RunLog log;
+  std::atomic<long long> published{-1};  // the last tick the clock published
+  std::atomic<long long> produced{-1};   // the tick of the producer's last step
+  std::mutex faultMutex;
+  std::vector<std::string> faults;
+  const auto fault = [&](const char* who, long long t, long long seen) {
+    std::lock_guard lock(faultMutex);
+    faults.push_back(std::string(who) + " at " + std::to_string(t) + " saw " + std::to_string(seen));
+  };
+  DroneSimulator simulator(context);
+  simulator.setSpeed(2.0F);
+  simulator.setNodeBuilder([&](Context& c, const Environment*, DroneSimulator::NodeList& nodes) {
+    nodes.push_back(std::make_unique<ProbeNode>(
+        c, NodeType::Camera, log, [&](long long t, ProbeNode&) { published.store(t); }, true));
+    nodes.push_back(std::make_unique<ProbeNode>(
+        c, NodeType::IMU, log,
+        [&](long long t, ProbeNode&) {
+          if (t % (667 * 4) == 0) std::this_thread::sleep_for(2ms);  // six ticks at this speed
+          if (const long long now = published.load(); now != t) fault("pooled producer", t, now);
+          produced.store(t);
+        },
+        false));
+    for (const bool synchronous : {false, true}) {
+      nodes.push_back(std::make_unique<ProbeNode>(
+          c, synchronous ? NodeType::Actuator : NodeType::Controller, log,
+          [&, synchronous](long long t, ProbeNode&) {
+            if (const long long seen = produced.load(); seen != t) {
+              fault(synchronous ? "synchronous consumer" : "pooled consumer", t, seen);
+            }
+          },
+          synchronous));
+    }
+    nodes.push_back(std::make_unique<ProbeNode>(
+        c, NodeType::FlightManager, log,
+        [](long long t, ProbeNode& self) {
+          if (t == kStopUs) self.requestStop();
+        },
+        false));
+  });
+  Watchdog watchdog(simulator);
+  simulator.run();
+  EXPECT_FALSE(watchdog.finish());
+  EXPECT_EQ(simulator.getEndStatus(), msg::SimulationEndStatus::InternalTerminated);
+  EXPECT_EQ(simulator.getFinalSimTime(), kStopUs);
+  EXPECT_EQ(produced.load(), kStopUs);
+  std::lock_guard lock(faultMutex);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
 }
 
 TEST_F(ConcurrencySimulatorPool, WorkerFailureEndsAHeadlessRun) {
