@@ -21,7 +21,9 @@ namespace aerovant {
 // A node's handle on one subscription. Delivery is synchronous (the callback runs on
 // the publishing thread) unless the handle was constructed while the context held a
 // pool and the subscription is made without the synchronous flag; then each message
-// that passes the filter is copied into a task on the global pool.
+// that passes the filter is copied into a task on the global pool, except one published
+// on a worker of that pool, which that worker delivers at once. Inside a clock's tick
+// (concurrency::TickInTurn) the publish waits until the pool has run the task.
 template <typename T>
 class Subscriber {
  public:
