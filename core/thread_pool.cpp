@@ -14,6 +14,7 @@ namespace {
 thread_local const ThreadPool* currentWorkerPool = nullptr;
 // Depth of the TickInTurn scopes open on this thread.
 thread_local int tickInTurnDepth = 0;
+constexpr int kIdleYields = 16;
 }  // namespace
 
 TickInTurn::TickInTurn() noexcept { ++tickInTurnDepth; }
@@ -71,7 +72,7 @@ std::int64_t ThreadPool::nowNs() const noexcept {
 }
 
 void ThreadPool::push(Task task) {
-  unfinished_.fetch_add(1, std::memory_order_relaxed);
+  unfinished_.fetch_add(1);
   const bool stopping = stopFlag_.load();
   // While older tasks wait in the overflow list a new one queues behind them.
   if ((stopping || overflowSize_.load() == 0) && tryEnqueue(task)) {
@@ -79,7 +80,7 @@ void ThreadPool::push(Task task) {
     return;
   }
   if (stopping) {
-    unfinished_.fetch_sub(1, std::memory_order_release);
+    countOut();
     return;  // ring full while stopping: the task is dropped
   }
   // A worker never waits: every worker may be pushing at once, and none would make room.
@@ -107,7 +108,7 @@ bool ThreadPool::waitForRoom(Task& task) {
       return true;
     }
     if (stopping) {
-      unfinished_.fetch_sub(1, std::memory_order_release);
+      countOut();
       return true;  // dropped
     }
     const std::uint64_t taken = dequeuePos_.load(std::memory_order_relaxed);
@@ -213,7 +214,7 @@ void ThreadPool::workerLoop() {
           }
           task();
           task = nullptr;  // the message copy goes before the task is counted out
-          unfinished_.fetch_sub(1, std::memory_order_release);
+          countOut();
           took = true;
           break;
         }
@@ -254,9 +255,30 @@ void ThreadPool::workerLoop() {
 }
 
 void ThreadPool::waitUntilIdle() const noexcept {
-  while (unfinished_.load(std::memory_order_acquire) != 0 && !stopFlag_.load()) {
+  // A step takes microseconds: the waiter yields a few times, then sleeps until the last task
+  // is counted out or the pool stops. A waiter spinning all along would keep a processor from
+  // the workers on a busy machine, and under a thread sanitizer slow them many times over.
+  for (int round = 0; round < kIdleYields; ++round) {
+    if (unfinished_.load() == 0 || stopFlag_.load()) return;
     std::this_thread::yield();
   }
+  for (;;) {
+    // Read before the test: a change after it is seen by the wait, which then returns at once.
+    const std::uint32_t seen = idleEvents_.load();
+    if (unfinished_.load() == 0 || stopFlag_.load()) return;
+    idleEvents_.wait(seen);
+  }
+}
+
+void ThreadPool::countOut() noexcept {
+  if (unfinished_.fetch_sub(1) == 1) {
+    wakeIdleWaiters();
+  }
+}
+
+void ThreadPool::wakeIdleWaiters() noexcept {
+  idleEvents_.fetch_add(1);
+  idleEvents_.notify_all();
 }
 
 bool ThreadPool::onWorkerThread() const noexcept { return currentWorkerPool == this; }
@@ -267,10 +289,12 @@ void ThreadPool::workerBody(RuntimeContext& context) {
     workerLoop();
   } catch (const std::exception& e) {
     stopFlag_.store(true);
+    wakeIdleWaiters();
     spdlog::debug("Exception in thread pool {}: {}", name_, e.what());
     context.onException(e);
   } catch (...) {
     stopFlag_.store(true);
+    wakeIdleWaiters();
     spdlog::debug("Unknown exception in thread pool {}", name_);
     context.onUnknownException();
   }
@@ -280,6 +304,7 @@ void ThreadPool::stop() {
   spdlog::debug("Stopping thread pool {}...", name_);
   stopFlag_.store(true);
   wakeCondition_.notify_all();
+  wakeIdleWaiters();
   for (auto& worker : workers_) {
     if (worker.get_id() == std::this_thread::get_id()) {
       worker.detach();  // stopped from inside a task: that worker ends at its next check

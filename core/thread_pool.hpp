@@ -62,7 +62,7 @@ class alignas(64) ThreadPool {
   // started. Not for a worker: it would wait for its own task.
   void waitUntilIdle() const noexcept;
   // Tasks pushed and not yet run to their end.
-  std::uint64_t unfinished() const noexcept { return unfinished_.load(std::memory_order_acquire); }
+  std::uint64_t unfinished() const noexcept { return unfinished_.load(); }
   // True on a thread that runs this pool's tasks.
   bool onWorkerThread() const noexcept;
 
@@ -100,6 +100,9 @@ class alignas(64) ThreadPool {
   void drainOverflowLocked();
   void workerLoop();
   void workerBody(RuntimeContext& context);
+  // One task pushed is done with (run or dropped); wakes the idle waiters once none is left.
+  void countOut() noexcept;
+  void wakeIdleWaiters() noexcept;
   std::int64_t nowNs() const noexcept;
 
   std::vector<std::thread> workers_;
@@ -127,6 +130,8 @@ class alignas(64) ThreadPool {
   // Counted up before a task is queued and down once it has run, so a task's own pushes are
   // counted before it is counted out: zero means nothing pushed so far is left to run.
   alignas(64) std::atomic<std::uint64_t> unfinished_{0};
+  // Bumped when the count reaches zero and when the pool stops; waitUntilIdle sleeps on it.
+  std::atomic<std::uint32_t> idleEvents_{0};
 };
 
 // Marks the calling thread, while it lives, as a clock publishing one tick: every pooled
