@@ -1,11 +1,14 @@
 #include "gui/session_view.hpp"
 
+#include "session/visualizer_session.hpp"
+
 namespace aerovant::gui {
 
-std::optional<SessionView> viewOfSession(const session::VisualizerSession* /*session*/) {
-  // Sessions plug in here (replay flag, run state, modified flag of their configuration); the
-  // visualizer holds none yet, so the pointer is always null.
-  return std::nullopt;
+std::optional<SessionView> viewOfSession(const session::VisualizerSession* session) {
+  if (session == nullptr) {
+    return std::nullopt;
+  }
+  return SessionView{session->isReplay(), session->getRunState(), session->getConfig().isModified()};
 }
 
 }  // namespace aerovant::gui

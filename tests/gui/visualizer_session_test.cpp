@@ -29,6 +29,7 @@
 #include "core/temp_root.hpp"
 #include "gfx/drone_renderer.hpp"
 #include "gui/drone_visualizer.hpp"
+#include "gui/frame_script.hpp"
 #include "gui/panels/editor/editor_panel.hpp"
 #include "session/live_session.hpp"
 #include "sim/camera.hpp"
@@ -40,40 +41,7 @@ namespace fs = std::filesystem;
 using session::SessionRunState;
 using Clock = std::chrono::steady_clock;
 
-// Steps run inside the real frame loop, one after the other: each is tried once per frame (in a
-// panel's draw) until it answers true. A step that takes too long fails the test and ends the loop.
-class FrameScript {
- public:
-  using Step = std::function<bool()>;
-
-  FrameScript(DroneVisualizer& visualizer, std::vector<std::pair<std::string, Step>> steps)
-      : visualizer_(&visualizer), steps_(std::move(steps)) {
-    visualizer.getPanelManager().addPanel(PanelId::Dynamic, [this] { frame(); });
-  }
-
-  bool finished() const { return next_ == steps_.size(); }
-
- private:
-  void frame() {
-    if (finished()) {
-      visualizer_->getGUIContext().exitRequested = true;
-      return;
-    }
-    if (!started_) started_ = Clock::now();
-    if (steps_[next_].second()) {
-      ++next_;
-      started_.reset();
-    } else if (Clock::now() - *started_ > std::chrono::seconds(60)) {
-      ADD_FAILURE() << "step did not complete: " << steps_[next_].first;
-      visualizer_->getGUIContext().exitRequested = true;
-    }
-  }
-
-  DroneVisualizer* visualizer_;
-  std::vector<std::pair<std::string, Step>> steps_;
-  std::size_t next_ = 0;
-  std::optional<Clock::time_point> started_;
-};
+using testing::FrameScript;
 
 // The visualizer on a working root with the build's assets, its log captured.
 class OnScreenVisualizerSession : public ::testing::Test {

@@ -1,0 +1,97 @@
+#pragma once
+
+// Steps run inside the real visualizer's frame loop, and the pointer of the X display worked as a
+// person works it, for tests of the window on Xvfb.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+
+#include "gui/drone_visualizer.hpp"
+
+extern char** environ;
+
+namespace aerovant::testing {
+
+// Steps run inside the real frame loop, one after the other: each is tried once per frame (in a
+// panel's draw, after every other panel has drawn) until it answers true. A step that takes too
+// long fails the test and ends the loop.
+class FrameScript {
+ public:
+  using Step = std::function<bool()>;
+  using Steps = std::vector<std::pair<std::string, Step>>;
+
+  FrameScript(gui::DroneVisualizer& visualizer, Steps steps) : visualizer_(&visualizer), steps_(std::move(steps)) {
+    visualizer.getPanelManager().addPanel(gui::PanelId::Dynamic, [this] { frame(); });
+  }
+
+  bool finished() const { return next_ == steps_.size(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void frame() {
+    if (finished()) {
+      visualizer_->getGUIContext().exitRequested = true;
+      return;
+    }
+    if (!started_) started_ = Clock::now();
+    if (steps_[next_].second()) {
+      ++next_;
+      started_.reset();
+    } else if (Clock::now() - *started_ > std::chrono::seconds(60)) {
+      ADD_FAILURE() << "step did not complete: " << steps_[next_].first;
+      visualizer_->getGUIContext().exitRequested = true;
+    }
+  }
+
+  gui::DroneVisualizer* visualizer_;
+  Steps steps_;
+  std::size_t next_ = 0;
+  std::optional<Clock::time_point> started_;
+};
+
+// Appends steps to a script.
+inline void append(FrameScript::Steps& to, FrameScript::Steps more) {
+  for (auto& step : more) to.push_back(std::move(step));
+}
+
+// Runs xdotool to its end (XTest input, as from a real mouse); true when it succeeded.
+inline bool xdotool(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (auto& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The display's pointer over the visualizer's window: moved in the window's own coordinates, its
+// buttons pressed through XTest, so that GLFW and ImGui's backend see them as a person's.
+class ScreenPointer {
+ public:
+  explicit ScreenPointer(gui::DroneVisualizer& visualizer) : visualizer_(&visualizer) {}
+
+  void moveTo(float x, float y) const { glfwSetCursorPos(visualizer_->getWindow().getHandle(), x, y); }
+  // X buttons: 1 left, 2 middle, 3 right.
+  bool press(int button) const { return xdotool({"mousedown", std::to_string(button)}); }
+  bool release(int button) const { return xdotool({"mouseup", std::to_string(button)}); }
+  bool click(int button) const { return xdotool({"click", std::to_string(button)}); }
+
+ private:
+  gui::DroneVisualizer* visualizer_;
+};
+
+}  // namespace aerovant::testing

@@ -1,0 +1,219 @@
+// The visualizer's shell as a person meets it on the display: the Simulation menu over the real
+// sessions, worked with the display's pointer.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glad/gl.h>
+// GLFW after the loader.
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "config/context.hpp"
+#include "core/temp_root.hpp"
+#include "gui/drone_visualizer.hpp"
+#include "gui/frame_script.hpp"
+#include "gui/imgui_driver.hpp"
+
+namespace aerovant::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using session::SessionRunState;
+using testing::DrawnText;
+using testing::FrameScript;
+using testing::ScreenPointer;
+using testing::append;
+
+constexpr const char* kBar = "##MainMenuBar";
+constexpr const char* kOpenMenu = "##Menu_00";
+
+// The visualizer on a copy of the build's assets.
+class OnScreenVisualizerShell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (scripts/test.sh runs these under Xvfb)";
+    fs::copy(fs::path(AEROVANT_WORKING_ROOT) / "assets", root / "assets", fs::copy_options::recursive);
+    context.emplace(root.path());
+  }
+
+  testing::TempRoot root;
+  std::optional<Context> context;
+};
+
+// Whether ImGui's pointer rests at the point (the backend reads the display's pointer each frame).
+bool pointerAt(ImVec2 p) {
+  const ImVec2 at = ImGui::GetIO().MousePos;
+  return std::fabs(at.x - p.x) < 1.0f && std::fabs(at.y - p.y) < 1.0f;
+}
+
+// Steps that point at the first text of a window holding the words and click it once ImGui sees
+// the pointer there.
+FrameScript::Steps clickText(ScreenPointer& pointer, const char* window, const std::string& words) {
+  auto target = std::make_shared<ImVec2>();
+  return {
+      {"point at " + words,
+       [=, &pointer] {
+         const auto text = testing::findText(window, words);
+         if (!text) return false;
+         *target = text->centre();
+         pointer.moveTo(target->x, target->y);
+         return true;
+       }},
+      {"click " + words,
+       [=, &pointer] {
+         if (!pointerAt(*target)) return false;
+         EXPECT_TRUE(pointer.click(1));
+         return true;
+       }},
+  };
+}
+
+// Steps that open the Simulation menu with a click on its title and hand its entries, as drawn,
+// to the check: their texts, and whether they are drawn at full strength (enabled) or faded.
+struct MenuEntries {
+  std::vector<std::string> labels;
+  std::vector<float> alphas;
+};
+
+FrameScript::Steps openSimulationMenu(ScreenPointer& pointer, std::function<void(const MenuEntries&)> check) {
+  FrameScript::Steps steps = clickText(pointer, kBar, "Simulation");
+  steps.push_back({"the Simulation menu opens", [check] {
+                     // A pop-up's first frame only measures it: its items are laid out from the second.
+                     const ImGuiWindow* menu = ImGui::FindWindowByName(kOpenMenu);
+                     if (!testing::shown(kOpenMenu) || menu->Hidden) return false;
+                     MenuEntries seen;
+                     for (const DrawnText& text : testing::drawnTexts(kOpenMenu)) {
+                       seen.labels.push_back(text.text);
+                       seen.alphas.push_back(text.alpha());
+                     }
+                     check(seen);
+                     return true;
+                   }});
+  return steps;
+}
+
+std::function<void(const MenuEntries&)> expectEntries(std::vector<std::string> labels, bool enabled) {
+  return [labels, enabled](const MenuEntries& seen) {
+    EXPECT_EQ(seen.labels, labels);
+    for (std::size_t i = 0; i < seen.alphas.size(); ++i) {
+      if (enabled) {
+        EXPECT_EQ(seen.alphas[i], 1.0f) << seen.labels[i];
+      } else {
+        EXPECT_LT(seen.alphas[i], 0.7f) << seen.labels[i];
+      }
+    }
+  };
+}
+
+// A second click on the menu's title closes it.
+FrameScript::Steps closeSimulationMenu(ScreenPointer& pointer) {
+  FrameScript::Steps steps = clickText(pointer, kBar, "Simulation");
+  steps.push_back({"the Simulation menu closes", [] { return !testing::shown(kOpenMenu); }});
+  return steps;
+}
+
+// The menu offers what the real session's state allows, greys it for a replay and while a request
+// is pending, and its entries drive the run: a person starts, pauses, resumes and resets a run
+// from it, as the README says.
+TEST_F(OnScreenVisualizerShell, SimulationMenuFollowsTheRealSessionAndDrivesTheRun) {
+  DroneVisualizer visualizer(*context);
+  GUIContext& gui = visualizer.getGUIContext();
+  ScreenPointer pointer(visualizer);
+  session::VisualizerSession* idle = nullptr;
+  // Sessions installed since the start (a new one may live where the old one did).
+  int installed = 0;
+  const std::vector<std::string> start{"\uF144  Start Simulation"};
+  const std::vector<std::string> running{"\uF28B  Pause Mission", "\uF28D  Reset Simulation"};
+  const std::vector<std::string> paused{"\uF144  Resume Mission", "\uF28D  Reset Simulation"};
+  auto state = [&] { return gui.session->getRunState(); };
+  auto settled = [&](SessionRunState s) { return state() == s && gui.sessionRequest == SessionRequest::None; };
+
+  FrameScript::Steps steps{{"a small window draws faster", [&] {
+                              glfwSetWindowSize(visualizer.getWindow().getHandle(), 800, 600);
+                              idle = gui.session;
+                              gui.sessionListeners.push_back([&](session::VisualizerSession*) { ++installed; });
+                              return true;
+                            }}};
+  // Idle: Start. With unsaved changes it only asks for a confirmation.
+  append(steps, openSimulationMenu(pointer, [&](const MenuEntries& seen) {
+           expectEntries(start, true)(seen);
+           idle->getConfig().drone().mass += 0.1;
+           idle->getConfig().updateModified();
+         }));
+  append(steps, clickText(pointer, kOpenMenu, "Start Simulation"));
+  steps.push_back({"a confirmation is asked for; nothing started", [&] {
+                     if (!gui.startConfirmRequested) return false;
+                     EXPECT_FALSE(idle->hasStarted());
+                     gui.startConfirmRequested = false;
+                     idle->getConfig().drone().mass -= 0.1;
+                     idle->getConfig().updateModified();
+                     return true;
+                   }});
+  append(steps, openSimulationMenu(pointer, expectEntries(start, true)));
+  append(steps, clickText(pointer, kOpenMenu, "Start Simulation"));
+  steps.push_back({"running", [&] { return settled(SessionRunState::Running); }});
+
+  // Running: Pause and Reset; paused: Resume and Reset.
+  append(steps, openSimulationMenu(pointer, expectEntries(running, true)));
+  append(steps, clickText(pointer, kOpenMenu, "Pause Mission"));
+  steps.push_back({"paused", [&] { return settled(SessionRunState::Paused); }});
+  append(steps, openSimulationMenu(pointer, expectEntries(paused, true)));
+  append(steps, clickText(pointer, kOpenMenu, "Resume Mission"));
+  steps.push_back({"resumed; a pause pending", [&] {
+                     if (!settled(SessionRunState::Running)) return false;
+                     // A request the frame loop still waits for: it holds while the run flies.
+                     gui.sessionRequest = SessionRequest::Pause;
+                     return true;
+                   }});
+
+  // Pending: every entry greyed, and a click does nothing.
+  append(steps, openSimulationMenu(pointer, expectEntries(running, false)));
+  append(steps, clickText(pointer, kOpenMenu, "Reset Simulation"));
+  append(steps, closeSimulationMenu(pointer));
+  steps.push_back({"nothing was asked of the session", [&] {
+                     EXPECT_EQ(installed, 0);
+                     EXPECT_EQ(state(), SessionRunState::Running);
+                     EXPECT_EQ(gui.sessionRequest, SessionRequest::Pause);
+                     gui.sessionRequest = SessionRequest::None;
+                     return true;
+                   }});
+
+  // Reset from the menu while the run flies: the run ends and a new idle session takes its place.
+  append(steps, openSimulationMenu(pointer, expectEntries(running, true)));
+  append(steps, clickText(pointer, kOpenMenu, "Reset Simulation"));
+  steps.push_back({"reset to a new idle session, then the run's replay", [&] {
+                     if (installed != 1 || !settled(SessionRunState::Idle)) return false;
+                     EXPECT_TRUE(gui.loadReplay(gui.runs.at(0), 0).ok());
+                     return true;
+                   }});
+
+  // A replay: the entries of its state, greyed.
+  steps.push_back({"the replay is shown", [&] {
+                     return gui.session->isReplay() && gui.sessionRequest == SessionRequest::None;
+                   }});
+  append(steps, openSimulationMenu(pointer, [&](const MenuEntries& seen) {
+           EXPECT_EQ(state(), SessionRunState::Paused);
+           expectEntries(paused, false)(seen);
+         }));
+  append(steps, clickText(pointer, kOpenMenu, "Resume Mission"));
+  append(steps, closeSimulationMenu(pointer));
+  steps.push_back({"the replay stays paused", [&] {
+                     EXPECT_EQ(state(), SessionRunState::Paused);
+                     return true;
+                   }});
+
+  FrameScript script(visualizer, std::move(steps));
+  visualizer.run();
+  EXPECT_TRUE(script.finished());
+}
+
+}  // namespace
+}  // namespace aerovant::gui
