@@ -146,7 +146,8 @@ void DroneVisualizer::frame() {
   clock.lap(&FramePasses::session);
 
   const ImGuiIO& io = ImGui::GetIO();
-  if (!io.WantCaptureMouse) {
+  // A drag that began over the scene is followed to its release, wherever the pointer goes.
+  if (!io.WantCaptureMouse || guiContext.cameraDragging) {
     handleMouseInput();
   }
   if (!io.WantCaptureKeyboard) {

@@ -135,6 +135,8 @@ void DroneVisualizer::handleMouseInput() {
     lastRotateX = x;
     lastRotateY = y;
     window.setInputMode(GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+    // ImGui's GLFW backend sets the cursor again every frame: it leaves it alone while the drag lasts.
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     guiContext.cameraDragging = true;
   } else if (pressed) {
     const double dx = x - lastRotateX;
@@ -148,6 +150,7 @@ void DroneVisualizer::handleMouseInput() {
     lastRotateY = y;
   } else if (guiContext.cameraDragging) {
     window.setInputMode(GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+    ImGui::GetIO().ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
     guiContext.cameraDragging = false;
   }
 }

@@ -215,5 +215,86 @@ TEST_F(OnScreenVisualizerShell, SimulationMenuFollowsTheRealSessionAndDrivesTheR
   EXPECT_TRUE(script.finished());
 }
 
+// Dragging over the scene with the middle button rotates the camera with the cursor hidden, from
+// the press to the release, in every frame between; released over a GUI window it shows again.
+TEST_F(OnScreenVisualizerShell, MiddleDragHidesTheCursorExactlyWhileItLasts) {
+  DroneVisualizer visualizer(*context);
+  GUIContext& gui = visualizer.getGUIContext();
+  GLFWwindow* handle = visualizer.getWindow().getHandle();
+  ScreenPointer pointer(visualizer);
+  auto cursor = [&] { return glfwGetInputMode(handle, GLFW_CURSOR); };
+  // Over the scene, clear of every window of an idle session at 800 x 600; the overview takes the
+  // right sixth of the window below a third of its height.
+  const ImVec2 scene(400.0f, 300.0f);
+  const ImVec2 overview(730.0f, 400.0f);
+  glm::vec3 eye{};
+  int dragFrames = 0;
+  int hiddenFrames = 0;
+
+  // A drag from the scene's middle, moved a little every frame, released over the scene or the overview.
+  auto drag = [&](const char* name, ImVec2 releaseAt) {
+    return FrameScript::Steps{
+        {std::string(name) + ": point at the scene",
+         [&, releaseAt] {
+           pointer.moveTo(scene.x, scene.y);
+           dragFrames = 0;
+           hiddenFrames = 0;
+           return true;
+         }},
+        {std::string(name) + ": press the middle button",
+         [&] {
+           if (!pointerAt(scene) || ImGui::GetIO().WantCaptureMouse) return false;
+           EXPECT_EQ(cursor(), GLFW_CURSOR_NORMAL);
+           eye = gui.camera->getPosition();
+           EXPECT_TRUE(pointer.press(2));
+           return true;
+         }},
+        {std::string(name) + ": the drag begins", [&] { return gui.cameraDragging; }},
+        {std::string(name) + ": drag for ten frames",
+         [&, releaseAt] {
+           ++dragFrames;
+           hiddenFrames += cursor() == GLFW_CURSOR_HIDDEN ? 1 : 0;
+           EXPECT_TRUE(gui.cameraDragging);
+           if (dragFrames < 10) {
+             const float step = static_cast<float>(dragFrames) / 10.0f;
+             pointer.moveTo(scene.x + step * (releaseAt.x - scene.x), scene.y + step * (releaseAt.y - scene.y) + 5.0f);
+             return false;
+           }
+           pointer.moveTo(releaseAt.x, releaseAt.y);
+           return true;
+         }},
+        {std::string(name) + ": release",
+         [&, releaseAt] {
+           if (!pointerAt(releaseAt)) return false;
+           EXPECT_EQ(cursor(), GLFW_CURSOR_HIDDEN);
+           EXPECT_TRUE(pointer.release(2));
+           return true;
+         }},
+        {std::string(name) + ": the drag ends", [&] { return !gui.cameraDragging; }},
+        {std::string(name) + ": the cursor shows again",
+         [&, name] {
+           EXPECT_EQ(hiddenFrames, dragFrames) << name;
+           EXPECT_NE(gui.camera->getPosition(), eye) << name << ": the camera did not turn";
+           return cursor() == GLFW_CURSOR_NORMAL;
+         }},
+        {std::string(name) + ": and stays shown",
+         [&] {
+           EXPECT_EQ(cursor(), GLFW_CURSOR_NORMAL);
+           return true;
+         }},
+    };
+  };
+
+  FrameScript::Steps steps{{"a small window draws faster", [&] {
+                              glfwSetWindowSize(handle, 800, 600);
+                              return true;
+                            }}};
+  append(steps, drag("over the scene", ImVec2(scene.x + 60.0f, scene.y)));
+  append(steps, drag("into the overview", overview));
+  FrameScript script(visualizer, std::move(steps));
+  visualizer.run();
+  EXPECT_TRUE(script.finished());
+}
+
 }  // namespace
 }  // namespace aerovant::gui
