@@ -9,8 +9,10 @@
 namespace aerovant::gfx {
 
 namespace {
-// Where the overlay sits in normalized device coordinates: the left edge, around the middle.
-constexpr glm::vec2 kOverlayPosition{-1.0F, -0.2F};
+// Where the overlay sits in normalized device coordinates (lower-left corner): the left edge, from
+// 0.69 to 0.89 of the height down, below the sensor status window (0.32 to 0.68) that would
+// otherwise cover it, and above the coordinates line along the bottom.
+constexpr glm::vec2 kOverlayPosition{-1.0F, -0.78F};
 constexpr glm::vec2 kOverlaySize{0.4F, 0.4F};
 }  // namespace
 

@@ -1,6 +1,9 @@
 #include "gui/panels/sim_panels.hpp"
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include <spdlog/spdlog.h>
 
@@ -50,6 +53,19 @@ bool simButton(const std::string& label, bool enabled, const ImVec2& size = ImVe
 
 void runCommand(const GUIContext::CommandFn& command) {
   if (command) command();
+}
+
+// Stretch columns weighted by the widest button label each one holds, so that every label shows
+// whole wherever the row is wide enough for all of them (the overview is a sixth of the window).
+void setupButtonColumns(std::initializer_list<std::initializer_list<std::string_view>> columns) {
+  const float padding = 2.0f * ImGui::GetStyle().FramePadding.x;
+  for (const auto& labels : columns) {
+    float widest = 0.0f;
+    for (const std::string_view label : labels) {
+      widest = std::max(widest, ImGui::CalcTextSize(label.data(), label.data() + label.size()).x);
+    }
+    ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthStretch, widest + padding);
+  }
 }
 
 }  // namespace
@@ -263,12 +279,21 @@ void SimPanels::drawStatusLine(bool details) {
 
 void SimPanels::drawLiveRunActions() {
   const LiveRunActionRules rules = liveRunActionRules(session->getRunState(), runState, requestPending());
+  const std::string start = icons::withIcon(icons::kPlayCircle, "  Start");
+  const std::string pause = icons::withIcon(icons::kPauseCircle, "  Pause");
+  const std::string resume = icons::withIcon(icons::kPlayCircle, "  Resume");
+  const std::string stop = icons::withIcon(icons::kStopCircle, "  Stop");
+  const std::string reset = icons::withIcon(icons::kStopCircle, "  Reset");
+  const std::string edit = icons::withIcon(icons::kSliders, "  Edit");
+  const std::string plots = icons::withIcon(icons::kChartLine, "  Plots");
+  const std::string telemetry = icons::withIcon(icons::kBarChart, "  Telemetry");
   if (ImGui::BeginTable("LiveRunActionsTable", 3, ImGuiTableFlags_SizingStretchSame)) {
+    setupButtonColumns({{start, pause, resume, edit, telemetry}, {stop, plots}, {reset, "Results"}});
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     switch (rules.first) {
       case FirstRunAction::Start:
-        if (simButton(icons::withIcon(icons::kPlayCircle, "  Start"), rules.firstEnabled)) {
+        if (simButton(start, rules.firstEnabled)) {
           if (session->getConfig().isModified()) {
             spdlog::debug("[{}] Displaying dirty confirmation to start mission.", name);
             context->startConfirmRequested = true;
@@ -279,22 +304,22 @@ void SimPanels::drawLiveRunActions() {
         }
         break;
       case FirstRunAction::Pause:
-        if (simButton(icons::withIcon(icons::kPauseCircle, "  Pause"), rules.firstEnabled)) {
+        if (simButton(pause, rules.firstEnabled)) {
           runCommand(context->pauseSimulation);
         }
         break;
       case FirstRunAction::Resume:
-        if (simButton(icons::withIcon(icons::kPlayCircle, "  Resume"), rules.firstEnabled)) {
+        if (simButton(resume, rules.firstEnabled)) {
           runCommand(context->resumeSimulation);
         }
         break;
     }
     ImGui::TableNextColumn();
-    if (simButton(icons::withIcon(icons::kStopCircle, "  Stop"), rules.stopEnabled)) {
+    if (simButton(stop, rules.stopEnabled)) {
       runCommand(context->stopSimulation);
     }
     ImGui::TableNextColumn();
-    if (simButton(icons::withIcon(icons::kStopCircle, "  Reset"), rules.resetEnabled)) {
+    if (simButton(reset, rules.resetEnabled)) {
       // The reset may replace the session: everything after it reads the new one.
       runCommand(context->resetSimulation);
     }
@@ -302,18 +327,18 @@ void SimPanels::drawLiveRunActions() {
 
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    if (simButton(icons::withIcon(icons::kSliders, "  Edit"), rules.editEnabled)) {
+    if (simButton(edit, rules.editEnabled)) {
       context->editorOpen = !context->editorOpen;
     }
     ImGui::TableNextColumn();
-    if (simButton(icons::withIcon(icons::kChartLine, "  Plots"), true)) context->showPlots = !context->showPlots;
+    if (simButton(plots, true)) context->showPlots = !context->showPlots;
     ImGui::TableNextColumn();
     if (simButton("Results", rules.resultsEnabled)) context->showResults = !context->showResults;
     ImGui::Dummy(ImVec2(0.0f, 1.0f));
 
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    if (simButton(icons::withIcon(icons::kBarChart, "  Telemetry"), true)) {
+    if (simButton(telemetry, true)) {
       context->showStateHistory = !context->showStateHistory;
     }
     ImGui::EndTable();
@@ -346,13 +371,13 @@ void SimPanels::drawSpeedRow() {
 }
 
 void SimPanels::drawReplayRunActions() {
-  if (!ImGui::BeginTable("LiveRunActionsTable", 3, ImGuiTableFlags_SizingStretchSame)) return;
-  ImGui::TableNextRow();
-  ImGui::TableNextColumn();
-  if (ImGui::Button(icons::withIcon(icons::kFilm, "  Replay Bar").c_str(), ImVec2(-1.0f, 0.0f))) {
+  // The first row's two buttons share the width between them, each half of it: their labels do
+  // not fit a third.
+  const float half = 0.5f * (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x);
+  if (ImGui::Button(icons::withIcon(icons::kFilm, "  Replay Bar").c_str(), ImVec2(half, 0.0f))) {
     context->showReplayBar = !context->showReplayBar;
   }
-  ImGui::TableNextColumn();
+  ImGui::SameLine();
   if (ImGui::Button(icons::withIcon(icons::kClose, "  End Replay").c_str(), ImVec2(-1.0f, 0.0f))) {
     const auto& index = context->loadedMissionIndex;
     if (!index || *index >= context->missions.size()) {
@@ -370,15 +395,19 @@ void SimPanels::drawReplayRunActions() {
       }
     }
   }
+  const std::string plots = icons::withIcon(icons::kChartLine, "  Plots");
+  const std::string telemetry = icons::withIcon(icons::kBarChart, "  Telemetry");
+  // A table of its own: column weights are taken when a table is first laid out, and the live
+  // actions' table weighs its columns differently.
+  if (!ImGui::BeginTable("ReplayRunActionsTable", 3, ImGuiTableFlags_SizingStretchSame)) return;
+  setupButtonColumns({{plots}, {"Results"}, {telemetry}});
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
-  if (ImGui::Button(icons::withIcon(icons::kChartLine, "  Plots").c_str(), ImVec2(-1.0f, 0.0f))) {
-    context->showPlots = !context->showPlots;
-  }
+  if (ImGui::Button(plots.c_str(), ImVec2(-1.0f, 0.0f))) context->showPlots = !context->showPlots;
   ImGui::TableNextColumn();
   if (ImGui::Button("Results", ImVec2(-1.0f, 0.0f))) context->showResults = !context->showResults;
   ImGui::TableNextColumn();
-  if (ImGui::Button(icons::withIcon(icons::kBarChart, "  Telemetry").c_str(), ImVec2(-1.0f, 0.0f))) {
+  if (ImGui::Button(telemetry.c_str(), ImVec2(-1.0f, 0.0f))) {
     context->showStateHistory = !context->showStateHistory;
   }
   ImGui::EndTable();

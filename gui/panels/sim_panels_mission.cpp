@@ -41,12 +41,12 @@ void missionElapsedCell(const ElapsedCell& cell) {
 
 void SimPanels::drawLiveWaypoints() {
   std::lock_guard lock(session->getDataMutex());
-  if (!ImGui::BeginTable("Mission Live Status", 5)) return;
-  ImGui::TableSetupColumn("ID", ImGuiTableColumnFlags_WidthStretch, 0.3f);
-  ImGui::TableSetupColumn("Pos(x,y,z) [m]", ImGuiTableColumnFlags_WidthStretch, 2.0f);
-  ImGui::TableSetupColumn("Yaw [deg]", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-  ImGui::TableSetupColumn("Status", ImGuiTableColumnFlags_WidthStretch, 1.3f);
-  ImGui::TableSetupColumn("Elapsed [s]", ImGuiTableColumnFlags_WidthStretch, 1.2f);
+  // Each column as wide as its header or its widest cell: in the narrow overview the table scrolls
+  // sideways rather than cutting the positions.
+  if (!ImGui::BeginTable("Mission Live Status", 5, ImGuiTableFlags_ScrollX)) return;
+  for (const char* column : {"ID", "Pos(x,y,z) [m]", "Yaw [deg]", "Status", "Elapsed [s]"}) {
+    ImGui::TableSetupColumn(column, ImGuiTableColumnFlags_WidthFixed);
+  }
   ImGui::TableHeadersRow();
   if (isReplay || runState != session::SessionRunState::Idle) {
     const msg::MissionProgress& progress = session->getMissionProgress();
@@ -148,7 +148,10 @@ void SimPanels::drawMissionComplete() {
       ImGui::TextWrapped("%s |", msg::toString(milestone).data());
     }
     ImGui::Separator();
-    if (ImGui::BeginChild("WaypointReviewChild", ImVec2(0.0f, 0.75f * a.y), true)) drawWaypointReview();
+    // The review takes the height left above the separator and the action row, so that the row
+    // stays inside the window whatever the window's height.
+    const float actionRow = 2.0f * style.ItemSpacing.y + 1.0f + ImGui::GetFrameHeight() + 2.0f * style.CellPadding.y;
+    if (ImGui::BeginChild("WaypointReviewChild", ImVec2(0.0f, -actionRow), true)) drawWaypointReview();
     ImGui::EndChild();
     ImGui::Separator();
   }
@@ -202,9 +205,9 @@ void SimPanels::drawWaypointReview() {
                                                "Arrival Speed[m/s]",
                                                "Number of tries",
                                                "Overshoot[m]"};
-  for (std::size_t c = 0; c < 13; ++c) {
-    ImGui::TableSetupColumn(kColumns[c], ImGuiTableColumnFlags_WidthStretch, c == 0 ? 0.3f : (c == 1 ? 2.0f : 1.0f));
-  }
+  // Each column as wide as its header or its widest cell: the table scrolls sideways rather than
+  // cutting its headers.
+  for (const char* column : kColumns) ImGui::TableSetupColumn(column, ImGuiTableColumnFlags_WidthFixed);
   ImGui::TableHeadersRow();
   for (const msg::WaypointProgress& record : r.waypoints) {
     const msg::Waypoint& w = record.waypoint;

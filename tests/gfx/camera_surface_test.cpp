@@ -132,7 +132,8 @@ TEST_F(CameraSurfaceTest, ShareOfTheGuiThreadHoldsTheNextPictureBack) {
 
 TEST_F(CameraSurfaceTest, OverlayShowsTheLastPictureAtTheLeftEdgeOnceOneWasTaken) {
   CameraSensorSurface surface([this] { return &*renderer; }, [] { return std::pair{100, 100}; });
-  // x from −1 to −0.6 and y from −0.2 to 0.2: columns 0-19, rows 40-59 of a 100 × 100 target.
+  // x from −1 to −0.6 and y from −0.78 to −0.38 (below the sensor status window): columns 0-19,
+  // rows 11-30 of a 100 × 100 target.
   auto drawnOverlay = [&] {
     OffscreenTarget target(100, 100);
     target.clear(0, 0, 0);
@@ -144,22 +145,22 @@ TEST_F(CameraSurfaceTest, OverlayShowsTheLastPictureAtTheLeftEdgeOnceOneWasTaken
     const std::size_t i = static_cast<std::size_t>((row * 100 + x) * 4);
     return std::array<int, 3>{shown[i], shown[i + 1], shown[i + 2]};
   };
-  EXPECT_EQ(at(drawnOverlay(), 10, 50), (std::array<int, 3>{0, 0, 0})) << "no picture yet";
+  EXPECT_EQ(at(drawnOverlay(), 10, 20), (std::array<int, 3>{0, 0, 0})) << "no picture yet";
 
   std::vector<std::uint8_t> pixels;
   renderLevelView(surface, pixels);
   const std::vector<std::uint8_t> shown = drawnOverlay();
   // Upright: the ground in the square's lower rows, the sky in its upper rows.
-  const std::array<int, 3> ground = at(shown, 10, 42);
+  const std::array<int, 3> ground = at(shown, 10, 13);
   EXPECT_GT(ground[1], ground[0] + 10);
   EXPECT_GT(ground[1], ground[2] + 10);
-  const std::array<int, 3> sky = at(shown, 10, 57);
+  const std::array<int, 3> sky = at(shown, 10, 28);
   EXPECT_NEAR(sky[0], 26, 2);
   EXPECT_NEAR(sky[1], 38, 2);
   EXPECT_NEAR(sky[2], 51, 2);
   // Outside its square the overlay draws nothing.
-  EXPECT_EQ(at(shown, 30, 42), (std::array<int, 3>{0, 0, 0}));
-  EXPECT_EQ(at(shown, 10, 70), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(at(shown, 30, 13), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(at(shown, 10, 50), (std::array<int, 3>{0, 0, 0}));
 }
 
 }  // namespace

@@ -19,11 +19,27 @@
 namespace aerovant::testing {
 
 // One run of text drawn in one call: its characters (UTF-8), the box of its glyphs and its colour.
+// Glyphs that a button's clipping trims on the CPU are not found at all; `cut` marks, byte by byte
+// of the text, the glyphs that were drawn but stick out of their clip rectangle (a table cell too
+// narrow for its text). Neighbouring runs a few spaces apart (table cells) read as one text.
 struct DrawnText {
   std::string text;
   ImVec2 min;
   ImVec2 max;
   ImU32 colour = 0;
+  std::vector<bool> cut;
+
+  // Whether the words show whole: they stand in the text between spaces or its ends, no glyph cut.
+  bool showsWhole(const std::string& words) const {
+    for (auto at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) {
+      const std::size_t end = at + words.size();
+      if ((at > 0 && text[at - 1] != ' ') || (end < text.size() && text[end] != ' ')) continue;
+      bool whole = true;
+      for (std::size_t i = at; i < end && whole; ++i) whole = !cut[i];
+      if (whole) return true;
+    }
+    return false;
+  }
 
   ImVec2 centre() const { return ImVec2((min.x + max.x) / 2.0f, (min.y + max.y) / 2.0f); }
   float alpha() const { return static_cast<float>((colour >> IM_COL32_A_SHIFT) & 0xFF) / 255.0f; }
@@ -58,6 +74,15 @@ inline std::vector<DrawnText> drawnTexts(const ImDrawList* drawList) {
   std::vector<DrawnText> texts;
   if (drawList == nullptr) return texts;
   const ImVector<ImDrawVert>& v = drawList->VtxBuffer;
+  // The clip rectangle each vertex is drawn with.
+  std::vector<const ImVec4*> clipOf(static_cast<std::size_t>(v.Size), nullptr);
+  for (const ImDrawCmd& cmd : drawList->CmdBuffer) {
+    if (cmd.UserCallback != nullptr) continue;
+    for (unsigned int k = cmd.IdxOffset; k < cmd.IdxOffset + cmd.ElemCount; ++k) {
+      const std::size_t vertex = cmd.VtxOffset + drawList->IdxBuffer[static_cast<int>(k)];
+      if (vertex < clipOf.size()) clipOf[vertex] = &cmd.ClipRect;
+    }
+  }
   float penX = 0.0f;
   float penY = 0.0f;
   const ImFont* lastFont = nullptr;
@@ -82,12 +107,22 @@ inline std::vector<DrawnText> drawnTexts(const ImDrawList* drawList) {
       if (gap < -0.5f || std::fabs(spaces - whole) > 0.05f || whole > 4.0f) {
         continues = false;
       } else {
-        for (int s = 0; s < static_cast<int>(whole); ++s) texts.back().text += ' ';
+        for (int s = 0; s < static_cast<int>(whole); ++s) {
+          texts.back().text += ' ';
+          texts.back().cut.push_back(false);
+        }
       }
     }
-    if (!continues) texts.push_back(DrawnText{"", v[i].pos, v[i + 2].pos, v[i].col});
+    if (!continues) texts.push_back(DrawnText{"", v[i].pos, v[i + 2].pos, v[i].col, {}});
     DrawnText& text = texts.back();
     appendUtf8(text.text, g.Codepoint);
+    bool cut = false;
+    if (const ImVec4* clip = clipOf[static_cast<std::size_t>(i)]) {
+      constexpr float kSlack = 0.5f;
+      cut = v[i].pos.x < clip->x - kSlack || v[i].pos.y < clip->y - kSlack || v[i + 2].pos.x > clip->z + kSlack ||
+            v[i + 2].pos.y > clip->w + kSlack;
+    }
+    text.cut.resize(text.text.size(), cut);
     text.min = ImVec2(std::min(text.min.x, v[i].pos.x), std::min(text.min.y, v[i].pos.y));
     text.max = ImVec2(std::max(text.max.x, v[i + 2].pos.x), std::max(text.max.y, v[i + 2].pos.y));
     penX = glyphPenX + g.AdvanceX * scale;
@@ -113,6 +148,17 @@ inline std::optional<DrawnText> findText(const char* windowName, const std::stri
     if (text.text.find(words) != std::string::npos) return text;
   }
   return std::nullopt;
+}
+
+// The texts of a window and of every window inside it (child windows, scrolling tables).
+inline std::vector<DrawnText> drawnTextsWithin(const std::string& windowName) {
+  std::vector<DrawnText> all;
+  for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    const std::string name = window->Name;
+    if (!window->Active || (name != windowName && name.rfind(windowName + "/", 0) != 0)) continue;
+    for (DrawnText& text : drawnTexts(window)) all.push_back(std::move(text));
+  }
+  return all;
 }
 
 inline std::vector<std::string> textsOf(const char* windowName) {

@@ -559,8 +559,8 @@ TEST_F(OnScreenVisualizerSession, CameraSensorPicturesTheSceneAtItsRateAndTheWin
   EXPECT_GE(states.load(), 1000);
   EXPECT_LT(waitedUs.load(), 1000000);
 
-  // The overlay: x from −1 to −0.6 and y from −0.2 to 0.2 of the window; its top row shows the
-  // picture's sky, its bottom row its ground.
+  // The overlay: x from −1 to −0.6 and y from −0.78 to −0.38 of the window (below the sensor
+  // status); its top row shows the picture's sky, its bottom row its ground.
   ASSERT_EQ(window.size(), static_cast<std::size_t>(width * height * 3));
   auto windowAt = [&](double fx, double fy) {
     const auto x = static_cast<std::size_t>(fx * width);
@@ -568,11 +568,11 @@ TEST_F(OnScreenVisualizerSession, CameraSensorPicturesTheSceneAtItsRateAndTheWin
     const std::size_t i = (y * static_cast<std::size_t>(width) + x) * 3;
     return std::array<int, 3>{window[i], window[i + 1], window[i + 2]};
   };
-  const std::array<int, 3> top = windowAt(0.1, 0.59);
+  const std::array<int, 3> top = windowAt(0.1, 0.30);
   EXPECT_NEAR(top[0], 26, 3);
   EXPECT_NEAR(top[1], 38, 3);
   EXPECT_NEAR(top[2], 51, 3);
-  const std::array<int, 3> bottom = windowAt(0.1, 0.405);
+  const std::array<int, 3> bottom = windowAt(0.1, 0.115);
   EXPECT_GT(bottom[1], bottom[0] + 10);
   EXPECT_GT(bottom[1], bottom[2] + 10);
 

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <stb_image_write.h>
 
 #include "config/context.hpp"
 #include "core/temp_root.hpp"
@@ -295,6 +299,218 @@ TEST_F(OnScreenVisualizerShell, MiddleDragHidesTheCursorExactlyWhileItLasts) {
   visualizer.run();
   EXPECT_TRUE(script.finished());
 }
+
+// The whole frame as it goes to the screen, scene and windows: read back by a callback on the
+// foreground draw list, which ImGui's OpenGL backend runs after every window of the frame.
+class FrameGrab {
+ public:
+  void request() {
+    ImDrawList* foreground = ImGui::GetForegroundDrawList();
+    foreground->AddCallback(&FrameGrab::read, this);
+    foreground->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+  }
+  bool done() const { return !rgb_.empty(); }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // y counted from the top, as on the screen.
+  std::array<int, 3> at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(height_ - 1 - y) * static_cast<std::size_t>(width_) + x) * 3;
+    return {rgb_[i], rgb_[i + 1], rgb_[i + 2]};
+  }
+  void save(const std::string& name) const {
+    const fs::path shots = fs::path(AEROVANT_WORKING_ROOT).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    stbi_flip_vertically_on_write(1);
+    EXPECT_NE(stbi_write_png((shots / name).c_str(), width_, height_, 3, rgb_.data(), width_ * 3), 0);
+    stbi_flip_vertically_on_write(0);
+  }
+
+ private:
+  static void read(const ImDrawList*, const ImDrawCmd* cmd) {
+    auto* self = static_cast<FrameGrab*>(cmd->UserCallbackData);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    self->width_ = viewport[2];
+    self->height_ = viewport[3];
+    self->rgb_.resize(static_cast<std::size_t>(self->width_ * self->height_ * 3));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, self->width_, self->height_, GL_RGB, GL_UNSIGNED_BYTE, self->rgb_.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  }
+
+  std::vector<std::uint8_t> rgb_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// A text drawn whole in the window or a window inside it: all its glyphs drawn, none cut.
+bool wholeText(const std::string& window, const std::string& text) {
+  for (const DrawnText& drawn : testing::drawnTextsWithin(window)) {
+    if (drawn.showsWhole(text)) return true;
+  }
+  return false;
+}
+
+// A button's label drawn whole, alone.
+std::optional<DrawnText> wholeLabel(const std::string& window, const std::string& label) {
+  for (const DrawnText& drawn : testing::drawnTextsWithin(window)) {
+    if (drawn.text == label && drawn.showsWhole(label)) return drawn;
+  }
+  return std::nullopt;
+}
+
+struct LayoutCase {
+  int width;
+  int height;
+  bool labels;  // the labels are checked at the default size
+};
+
+// The windows of a run fit the window at the default size (1536 x 864 on a 1920 x 1080 screen) and
+// at 1280 x 720: the camera sensor's picture shows at the left edge clear of the sensor status,
+// the results window keeps its action row on screen, and labels show whole.
+class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
+ protected:
+  void flyStopAndLook(const LayoutCase& c) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    DroneVisualizer visualizer(*context);
+    GUIContext& gui = visualizer.getGUIContext();
+    ScreenPointer pointer(visualizer);
+    FrameGrab grab;
+    FrameGrab resultsGrab;
+    const std::string overview = "Simulation Overview";
+    const char* results = "Mission Complete";
+    auto state = [&] { return gui.session->getRunState(); };
+
+    FrameScript::Steps steps{
+        {"size the window",
+         [&] {
+           glfwSetWindowSize(visualizer.getWindow().getHandle(), c.width, c.height);
+           return true;
+         }},
+        {"sized; start",
+         [&] {
+           const ImVec2 display = ImGui::GetIO().DisplaySize;
+           if (display.x != static_cast<float>(c.width) || display.y != static_cast<float>(c.height)) return false;
+           gui.startSimulation();
+           return true;
+         }},
+        {"the camera has pictured the flight; the frame is read back",
+         [&] {
+           if (state() != SessionRunState::Running || gui.session->getCurrentTime() < 1.5f) return false;
+           grab.request();
+           return true;
+         }},
+        {"the live overview's labels",
+         [&] {
+           if (!grab.done()) return false;
+           if (c.labels) {
+             EXPECT_TRUE(wholeLabel(overview, "\uF080  Telemetry")) << "Telemetry is cut";
+             EXPECT_TRUE(wholeText(overview, "Pos(x,y,z) [m]"));
+             for (const char* position : {"(0.00, 0.00, 4.00)", "(5.00, 5.00, 10.00)", "(0.00, 0.00, 5.00)"}) {
+               EXPECT_TRUE(wholeText(overview, position)) << position << " is cut";
+             }
+           }
+           const ImGuiWindow* sensors = ImGui::FindWindowByName("Sensor Status");
+           EXPECT_TRUE(sensors != nullptr && sensors->Active);
+           if (sensors != nullptr) sensorStatus = ImRect(sensors->Pos.x, sensors->Pos.y, sensors->Pos.x + sensors->Size.x,
+                                                       sensors->Pos.y + sensors->Size.y);
+           gui.stopSimulation();
+           return true;
+         }},
+        {"the results window opens",
+         [&] {
+           const ImGuiWindow* window = ImGui::FindWindowByName(results);
+           return state() == SessionRunState::Stopped && gui.showResults && window != nullptr && window->Active &&
+                  !window->Hidden;
+         }},
+        {"its action row is on screen",
+         [&] {
+           const ImGuiWindow* window = ImGui::FindWindowByName(results);
+           const ImRect inside(window->Pos.x, window->Pos.y, window->Pos.x + window->Size.x,
+                               window->Pos.y + window->Size.y);
+           const ImVec2 display = ImGui::GetIO().DisplaySize;
+           for (const char* label : {"\uF201  Plots", "\uF080  Telemetry", "Reset & Close", "Close"}) {
+             const auto button = wholeLabel(results, label);
+             EXPECT_TRUE(button) << label << " is not drawn whole in the results window";
+             if (!button) continue;
+             EXPECT_TRUE(inside.Contains(ImRect(button->min, button->max))) << label;
+             EXPECT_LE(button->max.y, display.y) << label;
+             if (std::string(label) == "Close") closeButton = button->centre();
+           }
+           resultsGrab.request();
+           if (c.labels) {
+             EXPECT_TRUE(wholeText(results, "Time assigned[s]")) << "the review's header is cut";
+             EXPECT_TRUE(wholeText(results, "(5.00, 5.00, 10.00)"));
+           }
+           pointer.moveTo(closeButton.x, closeButton.y);
+           return true;
+         }},
+        {"press Close",
+         [&] {
+           // Without a Close button to press (reported above) the window is closed for the rest.
+           if (closeButton.x == 0.0f) gui.showResults = false;
+           if (closeButton.x == 0.0f || !pointerAt(closeButton)) return closeButton.x == 0.0f;
+           EXPECT_TRUE(pointer.click(1));
+           return true;
+         }},
+        {"the results window closes", [&] { return !gui.showResults; }},
+    };
+    if (c.labels) {
+      steps.push_back({"load the run's replay", [&] {
+                         EXPECT_TRUE(gui.loadReplay(gui.runs.at(0), 0).ok());
+                         return true;
+                       }});
+      steps.push_back({"the replay overview's labels", [&] {
+                         if (!gui.session->isReplay() || gui.sessionRequest != SessionRequest::None) return false;
+                         for (const char* label : {"\uF008  Replay Bar", "\uF00D  End Replay", "\uF080  Telemetry"}) {
+                           EXPECT_TRUE(wholeLabel(overview, label)) << label << " is cut";
+                         }
+                         return true;
+                       }});
+    }
+    FrameScript script(visualizer, std::move(steps));
+    visualizer.run();
+    EXPECT_TRUE(script.finished());
+    ASSERT_TRUE(grab.done() && resultsGrab.done());
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    grab.save("layout-run-" + size + ".png");
+    resultsGrab.save("layout-results-" + size + ".png");
+    ASSERT_EQ(grab.width(), c.width);
+    ASSERT_EQ(grab.height(), c.height);
+
+    // The picture at the left edge: its sky (the clear colour, which the scene's floor never shows
+    // there) above its floor, in plain sight, clear of the sensor status window.
+    const int x = c.width / 10;
+    int skyTop = -1;
+    int skyBottom = -1;
+    for (int y = 0; y < c.height; ++y) {
+      const auto p = grab.at(x, y);
+      if (std::abs(p[0] - 26) <= 2 && std::abs(p[1] - 38) <= 2 && std::abs(p[2] - 51) <= 2) {
+        if (skyTop < 0) skyTop = y;
+        skyBottom = y;
+      }
+    }
+    ASSERT_GE(skyTop, 0) << "the camera's picture is nowhere to be seen";
+    EXPECT_GE(skyBottom - skyTop, c.height / 20) << "too little of the picture's sky shows";
+    EXPECT_FALSE(sensorStatus.Overlaps(ImRect(0.0f, static_cast<float>(skyTop), static_cast<float>(c.width),
+                                              static_cast<float>(skyBottom + 1))))
+        << "sky rows " << skyTop << "-" << skyBottom << " overlap the sensor status window at "
+        << sensorStatus.Min.y << "-" << sensorStatus.Max.y;
+    const auto floor = grab.at(x, skyBottom + 10);
+    EXPECT_GT(floor[1], floor[0] + 10) << "no floor under the picture's sky";
+    // The sensor status window shows on top of the scene: its see-through black darkens it.
+    const auto sensors = grab.at(static_cast<int>(sensorStatus.GetCenter().x), static_cast<int>(sensorStatus.Min.y) + 3);
+    EXPECT_LT(sensors[0] + sensors[1] + sensors[2], 120);
+  }
+
+  ImRect sensorStatus;
+  ImVec2 closeButton;
+};
+
+TEST_F(OnScreenVisualizerLayout, RunWindowsFitTheDefaultWindow) { flyStopAndLook({1536, 864, true}); }
+
+TEST_F(OnScreenVisualizerLayout, RunWindowsFitA1280By720Window) { flyStopAndLook({1280, 720, false}); }
 
 }  // namespace
 }  // namespace aerovant::gui
