@@ -94,6 +94,9 @@ Window::Window(const Context& context_, std::string title) : context(context_) {
   // Keyboard navigation takes the keys only once its cursor is in use (see beginFrame): a panel that
   // merely has the focus (clicked, or just appeared) leaves them to the scene.
   ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavNoCaptureKeyboard;
+  // The layout goes to the working root, not to whatever folder the program was started from.
+  iniPath = (context.rootPath / "imgui.ini").string();
+  ImGui::GetIO().IniFilename = iniPath.c_str();
 
   contentScale = computeContentScale();
   const float base = kBaseFontPixels * contentScale;

@@ -79,6 +79,8 @@ class Window {
   double cursorY = 0.0;
   float contentScale = 1.0f;
   bool backendsReady = false;
+  // Where ImGui keeps its layout between starts; ImGui holds a pointer to its text.
+  std::string iniPath;
 
  public:
   // Null stands for ImGui's default font (a font file that could not be read).

@@ -184,6 +184,8 @@ struct ProcessOptions {
   // Largest file the program may write, in bytes (0: no limit). Writes past it fail as on
   // a full disk; the signal a write would raise is ignored, so the program sees the error.
   rlim_t fileSizeLimit = 0;
+  // The folder the program starts in; the root when empty.
+  fs::path workingDirectory{};
 };
 
 // The built program started on a working root, without a shell; runs alongside others
@@ -200,7 +202,7 @@ class ProgramRun {
     std::vector<char*> argv;
     for (auto& a : storage) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string workDir = root.string();
+    const std::string workDir = options.workingDirectory.empty() ? root.string() : options.workingDirectory.string();
 
     // Only async-signal-safe calls between fork and exec: the test process may have threads.
     pid_ = ::fork();

@@ -31,9 +31,11 @@ class OnScreenProgram : public ::testing::Test {
     fs::copy(fs::path(AEROVANT_WORKING_ROOT), root.path(), fs::copy_options::recursive);
   }
 
-  void start() {
+  void start(const fs::path& workingDirectory = {}) {
     started = std::chrono::steady_clock::now();
-    program = std::make_unique<ProgramRun>(root.path(), ProcessOptions{std::chrono::seconds(120)});
+    ProcessOptions options{std::chrono::seconds(120)};
+    options.workingDirectory = workingDirectory;
+    program = std::make_unique<ProgramRun>(root.path(), options);
     window = std::make_unique<ProgramWindow>(program->pid());
   }
 
@@ -143,6 +145,17 @@ TEST_F(OnScreenProgram, WindowManagerCloseEndsTheProgramCleanly) {
   window->photographWhen("wm-close-before", 700, 4, kMenuBar);
   window->askToClose();
   expectCleanEnd();
+}
+
+// ImGui's layout file goes to the working root, never into the folder the program was started from.
+TEST_F(OnScreenProgram, WindowLayoutIsKeptInTheWorkingRootWhereverTheProgramStarts) {
+  testing::TempRoot elsewhere;
+  start(elsewhere.path());
+  window->photographWhen("layout-file", 700, 4, kMenuBar);
+  window->askToClose();
+  expectCleanEnd();
+  EXPECT_FALSE(fs::exists(elsewhere / "imgui.ini"));
+  EXPECT_TRUE(fs::exists(root / "imgui.ini"));
 }
 
 TEST_F(OnScreenProgram, MissingBoldFontIsLoggedAndReplacedNotFatal) {
