@@ -176,9 +176,17 @@ class ProgramWindow {
 
   void focus() const { runTool({"xdotool", "windowfocus", "--sync", id_}); }
 
+  // Moves the pointer to a point of the window (its own coordinates) and waits until it is there.
+  // xdotool's wait is for a motion: a pointer already at the point is first moved a pixel aside,
+  // or the wait would last until xdotool gives up.
+  void pointAt(int x, int y) const {
+    runTool({"xdotool", "mousemove", "--window", id_, std::to_string(x + 1), std::to_string(y)});
+    runTool({"xdotool", "mousemove", "--window", id_, "--sync", std::to_string(x), std::to_string(y)});
+  }
+
   // A left click at a point of the window (its own coordinates).
   void click(int x, int y) const {
-    runTool({"xdotool", "mousemove", "--window", id_, "--sync", std::to_string(x), std::to_string(y)});
+    pointAt(x, y);
     // ImGui sees the pointer over the item for a frame before the press.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     runTool({"xdotool", "mousedown", "1"});
@@ -209,8 +217,15 @@ class ProgramWindow {
 
   // Turns the mouse wheel towards the user (content moves up) with the pointer at a point.
   void scrollDown(int x, int y, int notches) const {
-    runTool({"xdotool", "mousemove", "--window", id_, "--sync", std::to_string(x), std::to_string(y)});
+    pointAt(x, y);
     runTool({"xdotool", "click", "--repeat", std::to_string(notches), "--delay", "150", "5"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+
+  // Turns the mouse wheel away from the user (content moves down) with the pointer at a point.
+  void scrollUp(int x, int y, int notches) const {
+    pointAt(x, y);
+    runTool({"xdotool", "click", "--repeat", std::to_string(notches), "--delay", "150", "4"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
 

@@ -1,11 +1,13 @@
 // A person's whole session in the real program's window, driven with keys and clicks and read off
-// the screen: fly the default mission, look at the results, replay the run from the run history,
-// save an edited copy of the mission, fly it and close the window during that run.
+// the screen: fly the default mission started from the Simulation menu, look at the results and the
+// plots, replay the run from the run history, save an edited copy of the mission, fly it and close
+// the window during that run.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -88,6 +90,35 @@ PlotFit plotFitUnder(const Screenshot& picture, const Region& title) {
     }
   }
   return fit;
+}
+
+bool referenceYellow(Rgb c) { return c.r > 200 && c.g > 200 && c.b < 90; }
+
+// The row of a region most filled with yellow when at least 300 of its pixels are (a reference
+// line across a plot; a time cursor is upright, a legend's swatch small), with the line's left end.
+struct YellowLine {
+  int row = -1;
+  int left = -1;
+};
+
+std::optional<YellowLine> yellowLineIn(const Screenshot& picture, const Region& region) {
+  YellowLine best;
+  int most = 0;
+  for (int y = region.y; y < std::min(region.y + region.height, picture.height()); ++y) {
+    int yellow = 0;
+    int left = -1;
+    for (int x = region.x; x < std::min(region.x + region.width, picture.width()); ++x) {
+      if (!referenceYellow(picture.at(x, y))) continue;
+      ++yellow;
+      if (left < 0) left = x;
+    }
+    if (yellow > most) {
+      most = yellow;
+      best = {y, left};
+    }
+  }
+  if (most < 300) return std::nullopt;
+  return best;
 }
 
 // The windows the program lays out at fixed fractions of its viewport; the texts inside are found
@@ -221,8 +252,9 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   const Region editButton = overviewButton("Edit");
   const Region startButton = overviewButton("Start");
 
-  // Start the default mission with I and play it at twice the speed (RIGHT ten times).
-  window->key("i");
+  // Start the default mission from the Simulation menu and play it at twice the speed (RIGHT ten times).
+  clickPhraseUntil("person-0-simulation-menu", menus(), "Simulation", "Start Simulation");
+  clickPhrase("person-0-simulation-menu", menus(), "Start Simulation");
   ASSERT_TRUE(waitFor([&] { return !runFolders().empty(); }, 60s)) << "no run folder";
   const fs::path first = runFolders().front();
   for (int i = 0; i < 10; ++i) window->key("Right");
@@ -254,6 +286,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   const Region plots = overviewButton("Plots");
   window->click(plots.centreX(), plots.centreY());
   waitForPhrase("person-2-plots", centreWindow(), "Display Events");
+  std::optional<Region> batteryTab;
   {
     // The altitude plot, third of its tab: the wheel brings it up. Its axis fits the data, so the highest
     // altitude drawn (the true one in deep sky blue or the estimate in orange) touches the top of its
@@ -279,16 +312,66 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
       if (fit.lineTop >= 0 && fit.lineTop - fit.areaTop <= 4) break;
     }
     ASSERT_TRUE(altitude) << "the altitude plot did not show";
+    batteryTab = altitude->text->find("Battery");
     ASSERT_GE(fit.areaTop, 0) << "no plot area under the altitude plot's title in " << altitude->picture->path();
     ASSERT_GE(fit.lineTop, 0) << "no altitude line in " << altitude->picture->path();
     EXPECT_LE(fit.lineTop - fit.areaTop, 4) << "the altitude axis does not fit its data: its highest line is "
                                             << fit.lineTop - fit.areaTop << " pixels below the top in "
                                             << altitude->picture->path();
   }
+  lap("the altitude plot was read");
+  {
+    // Battery: the state of charge's failsafe line, yellow, lies across its plot where the axis reads
+    // 20 %, however far above it the charge stayed. Found by its colour (no other plot of the tab
+    // draws a long yellow line) while the wheel turns: the tabs share one scrolled region, left at
+    // the altitude plot, third of its tab as the state of charge is of its own.
+    ASSERT_TRUE(batteryTab) << "no Battery tab among the plots' tabs";
+    const Region plotsWindow = centreWindow();
+    const Region plotsArea{plotsWindow.x, plotsWindow.y + 110, plotsWindow.width, plotsWindow.height - 114};
+    const int wheelX = plotsWindow.centreX();
+    const int wheelY = plotsWindow.y + plotsWindow.height * 2 / 3;
+    std::unique_ptr<Screenshot> look;
+    std::optional<YellowLine> line;
+    for (int turn = 0; turn < 16 && !line; ++turn) {
+      // Clicked again now and then: under load a click on the tab was lost once.
+      if (turn % 4 == 0) window->click(batteryTab->centreX(), batteryTab->centreY());
+      look = window->tryPhotograph("person-2-battery");
+      if (look != nullptr) line = yellowLineIn(*look, plotsArea);
+      if (line) break;
+      if (turn < 8) {
+        window->scrollDown(wheelX, wheelY, 1);
+      } else {
+        window->scrollUp(wheelX, wheelY, 1);
+      }
+    }
+    ASSERT_TRUE(look != nullptr && line) << "no yellow failsafe line in the Battery tab";
+    // The axis label beside it, read on its own (short numbers read badly among other text).
+    const ScreenText label(*look, Region{std::max(0, line->left - 50), line->row - 12, 52, 24});
+    EXPECT_TRUE(label.find("20")) << "the failsafe line at row " << line->row << " is not where the axis reads 20 %: "
+                                  << label.all() << " in " << look->path();
+  }
+  lap("the failsafe line was seen");
   window->click(plots.centreX(), plots.centreY());
-  waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
+  {
+    // The results window's own Close (the last "Close" of its action row, after "Reset & Close").
+    const Seen complete = waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
+    std::optional<Region> close;
+    for (const Word& w : complete.text->words()) {
+      if (w.text == "Close" && (!close || w.box.x > close->x)) close = w.box;
+    }
+    ASSERT_TRUE(close) << complete.text->all();
+    window->click(close->centreX(), close->centreY());
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const auto shot = window->tryPhotograph("person-3-results-closed");
+          return shot != nullptr && !ScreenText(*shot, centreWindow()).find("Mission Status: SUCCESS");
+        },
+        60s))
+        << "the results window stayed after its Close";
+  }
+  lap("the results window was closed");
 
-  // R resets the ended run (the results window closes with it); the run history is in the File menu.
+  // R resets the ended run; the run history is in the File menu.
   window->key("r");
   waitForPhrase("person-3-after-reset", overview(), "Uninitialized");
   window->click(20, 10);
