@@ -49,7 +49,7 @@ class FrameScript {
       ++next_;
       started_.reset();
     } else if (Clock::now() - *started_ > std::chrono::seconds(60)) {
-      ADD_FAILURE() << "step did not complete: " << steps_[next_].first;
+      ADD_FAILURE() << "step " << next_ << " did not complete: " << steps_[next_].first;
       visualizer_->getGUIContext().exitRequested = true;
     }
   }
@@ -84,7 +84,13 @@ class ScreenPointer {
  public:
   explicit ScreenPointer(gui::DroneVisualizer& visualizer) : visualizer_(&visualizer) {}
 
-  void moveTo(float x, float y) const { glfwSetCursorPos(visualizer_->getWindow().getHandle(), x, y); }
+  // The window also takes the input focus: ImGui's backend reads the pointer of a focused window
+  // even when GLFW has not seen it enter.
+  void moveTo(float x, float y) const {
+    GLFWwindow* handle = visualizer_->getWindow().getHandle();
+    if (glfwGetWindowAttrib(handle, GLFW_FOCUSED) == GLFW_FALSE) glfwFocusWindow(handle);
+    glfwSetCursorPos(handle, x, y);
+  }
   // X buttons: 1 left, 2 middle, 3 right.
   bool press(int button) const { return xdotool({"mousedown", std::to_string(button)}); }
   bool release(int button) const { return xdotool({"mouseup", std::to_string(button)}); }

@@ -59,25 +59,44 @@ bool pointerAt(ImVec2 p) {
 }
 
 // Steps that point at the first text of a window holding the words and click it once ImGui sees
-// the pointer there.
-FrameScript::Steps clickText(ScreenPointer& pointer, const char* window, const std::string& words) {
-  auto target = std::make_shared<ImVec2>();
-  return {
-      {"point at " + words,
-       [=, &pointer] {
-         const auto text = testing::findText(window, words);
-         if (!text) return false;
-         *target = text->centre();
-         pointer.moveTo(target->x, target->y);
-         return true;
-       }},
+// the pointer there. With a condition, the steps end once it holds; while it does not, the text is
+// clicked again every 30 frames as long as it is still drawn, as a person clicks again when a click
+// was lost (under a loaded software renderer one was, once in many runs).
+FrameScript::Steps clickText(ScreenPointer& pointer, const char* window, const std::string& words,
+                             std::function<bool()> done = {}) {
+  struct Target {
+    ImVec2 at;
+    int frames = 0;
+  };
+  auto target = std::make_shared<Target>();
+  auto point = [=, &pointer] {
+    const auto text = testing::findText(window, words);
+    if (!text) return false;
+    target->at = text->centre();
+    pointer.moveTo(target->at.x, target->at.y);
+    return true;
+  };
+  FrameScript::Steps steps{
+      {"point at " + words, point},
       {"click " + words,
        [=, &pointer] {
-         if (!pointerAt(*target)) return false;
+         if (!pointerAt(target->at)) return false;
          EXPECT_TRUE(pointer.click(1));
+         target->frames = 0;
          return true;
        }},
   };
+  if (done) {
+    steps.push_back({"after a click on " + words, [=, &pointer] {
+                       if (done()) return true;
+                       if (++target->frames >= 30 && pointerAt(target->at) && point()) {
+                         EXPECT_TRUE(pointer.click(1));
+                         target->frames = 0;
+                       }
+                       return false;
+                     }});
+  }
+  return steps;
 }
 
 // Steps that open the Simulation menu with a click on its title and hand its entries, as drawn,
@@ -87,12 +106,16 @@ struct MenuEntries {
   std::vector<float> alphas;
 };
 
+// The menu is open and laid out: a pop-up's first frame only measures it.
+bool simulationMenuOpen() {
+  const ImGuiWindow* menu = ImGui::FindWindowByName(kOpenMenu);
+  return testing::shown(kOpenMenu) && !menu->Hidden;
+}
+
 FrameScript::Steps openSimulationMenu(ScreenPointer& pointer, std::function<void(const MenuEntries&)> check) {
-  FrameScript::Steps steps = clickText(pointer, kBar, "Simulation");
-  steps.push_back({"the Simulation menu opens", [check] {
-                     // A pop-up's first frame only measures it: its items are laid out from the second.
-                     const ImGuiWindow* menu = ImGui::FindWindowByName(kOpenMenu);
-                     if (!testing::shown(kOpenMenu) || menu->Hidden) return false;
+  FrameScript::Steps steps = clickText(pointer, kBar, "Simulation", simulationMenuOpen);
+  steps.push_back({"the Simulation menu's entries", [check] {
+                     if (!simulationMenuOpen()) return false;
                      MenuEntries seen;
                      for (const DrawnText& text : testing::drawnTexts(kOpenMenu)) {
                        seen.labels.push_back(text.text);
@@ -117,11 +140,11 @@ std::function<void(const MenuEntries&)> expectEntries(std::vector<std::string> l
   };
 }
 
+bool menuClosed() { return !testing::shown(kOpenMenu); }
+
 // A second click on the menu's title closes it.
 FrameScript::Steps closeSimulationMenu(ScreenPointer& pointer) {
-  FrameScript::Steps steps = clickText(pointer, kBar, "Simulation");
-  steps.push_back({"the Simulation menu closes", [] { return !testing::shown(kOpenMenu); }});
-  return steps;
+  return clickText(pointer, kBar, "Simulation", menuClosed);
 }
 
 // The menu offers what the real session's state allows, greys it for a replay and while a request
@@ -152,7 +175,7 @@ TEST_F(OnScreenVisualizerShell, SimulationMenuFollowsTheRealSessionAndDrivesTheR
            idle->getConfig().drone().mass += 0.1;
            idle->getConfig().updateModified();
          }));
-  append(steps, clickText(pointer, kOpenMenu, "Start Simulation"));
+  append(steps, clickText(pointer, kOpenMenu, "Start Simulation", menuClosed));
   steps.push_back({"a confirmation is asked for; nothing started", [&] {
                      if (!gui.startConfirmRequested) return false;
                      EXPECT_FALSE(idle->hasStarted());
@@ -162,15 +185,15 @@ TEST_F(OnScreenVisualizerShell, SimulationMenuFollowsTheRealSessionAndDrivesTheR
                      return true;
                    }});
   append(steps, openSimulationMenu(pointer, expectEntries(start, true)));
-  append(steps, clickText(pointer, kOpenMenu, "Start Simulation"));
+  append(steps, clickText(pointer, kOpenMenu, "Start Simulation", menuClosed));
   steps.push_back({"running", [&] { return settled(SessionRunState::Running); }});
 
   // Running: Pause and Reset; paused: Resume and Reset.
   append(steps, openSimulationMenu(pointer, expectEntries(running, true)));
-  append(steps, clickText(pointer, kOpenMenu, "Pause Mission"));
+  append(steps, clickText(pointer, kOpenMenu, "Pause Mission", menuClosed));
   steps.push_back({"paused", [&] { return settled(SessionRunState::Paused); }});
   append(steps, openSimulationMenu(pointer, expectEntries(paused, true)));
-  append(steps, clickText(pointer, kOpenMenu, "Resume Mission"));
+  append(steps, clickText(pointer, kOpenMenu, "Resume Mission", menuClosed));
   steps.push_back({"resumed; a pause pending", [&] {
                      if (!settled(SessionRunState::Running)) return false;
                      // A request the frame loop still waits for: it holds while the run flies.
@@ -192,7 +215,7 @@ TEST_F(OnScreenVisualizerShell, SimulationMenuFollowsTheRealSessionAndDrivesTheR
 
   // Reset from the menu while the run flies: the run ends and a new idle session takes its place.
   append(steps, openSimulationMenu(pointer, expectEntries(running, true)));
-  append(steps, clickText(pointer, kOpenMenu, "Reset Simulation"));
+  append(steps, clickText(pointer, kOpenMenu, "Reset Simulation", menuClosed));
   steps.push_back({"reset to a new idle session, then the run's replay", [&] {
                      if (installed != 1 || !settled(SessionRunState::Idle)) return false;
                      EXPECT_TRUE(gui.loadReplay(gui.runs.at(0), 0).ok());
@@ -454,7 +477,16 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
            EXPECT_TRUE(pointer.click(1));
            return true;
          }},
-        {"the results window closes", [&] { return !gui.showResults; }},
+        {"the results window closes",
+         [&] {
+           // Clicked again when the click was lost (see clickText).
+           if (!gui.showResults) return true;
+           if (++framesSinceClick >= 30 && pointerAt(closeButton)) {
+             EXPECT_TRUE(pointer.click(1));
+             framesSinceClick = 0;
+           }
+           return false;
+         }},
     };
     if (c.labels) {
       steps.push_back({"load the run's replay", [&] {
@@ -506,6 +538,7 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
 
   ImRect sensorStatus;
   ImVec2 closeButton;
+  int framesSinceClick = 0;
 };
 
 TEST_F(OnScreenVisualizerLayout, RunWindowsFitTheDefaultWindow) { flyStopAndLook({1536, 864, true}); }
