@@ -11,6 +11,7 @@
 #include "core/log_capture.hpp"
 #include "msg/simulation_command.hpp"
 #include "session/flown_run.hpp"
+#include "session/replay_load_wait.hpp"
 #include "session/replay_loader.hpp"
 #include "session/replay_session.hpp"
 #include "session/session_test_support.hpp"
@@ -23,16 +24,8 @@ using Clock = std::chrono::steady_clock;
 using testing::FlownRun;
 using testing::LogCapture;
 
-constexpr const char* kLoadedLine =
-    "info|[ReplayLoader] Successfully loaded replay data. Replay mode active for this session.";
-
-ReplayLoadStatus waitWhileLoading(const ReplayLoader& loader) {
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (loader.getStatus() == ReplayLoadStatus::Loading && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return loader.getStatus();
-}
+using testing::waitWhileLoading;
+constexpr const char* kLoadedLine = testing::kReplayLoadedLine;
 
 // Lines of the log that hold every one of the words.
 std::vector<std::string> linesWith(const LogCapture& log, std::initializer_list<std::string> words) {

@@ -7,6 +7,7 @@
 
 #include "app/e2e_support.hpp"
 #include "recorded_run.hpp"
+#include "session/replay_load_wait.hpp"
 #include "session/replay_loader.hpp"
 #include "session/replay_plan.hpp"
 #include "session/replay_session.hpp"
@@ -22,11 +23,7 @@ using sessiontest::Workspace;
 std::unique_ptr<ReplayData> loadReplay(const RunMetadata& run) {
   ReplayLoader loader(std::chrono::milliseconds(0));
   if (!loader.loadReplay(run, 0)) return nullptr;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (loader.getStatus() == ReplayLoadStatus::Loading && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (loader.getStatus() != ReplayLoadStatus::Loaded) return nullptr;
+  if (testing::waitWhileLoading(loader) != ReplayLoadStatus::Loaded) return nullptr;
   return loader.takeReplayData();
 }
 

@@ -7,6 +7,7 @@
 #include "app/e2e_support.hpp"
 #include "config/workspace_catalogue.hpp"
 #include "core/log_capture.hpp"
+#include "session/replay_load_wait.hpp"
 #include "session/replay_loader.hpp"
 
 namespace aerovant::session {
@@ -40,11 +41,7 @@ TEST(ReplayLoaderOnARecordedRun, DefaultMissionFlownHeadlessLoadsAsRecorded) {
   testing::LogCapture log(spdlog::level::warn);
   ReplayLoader loader;
   ASSERT_TRUE(loader.loadReplay(run, 0));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (loader.getStatus() == ReplayLoadStatus::Loading && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_EQ(loader.getStatus(), ReplayLoadStatus::Loaded) << loader.getError().value_or("");
+  ASSERT_EQ(testing::waitWhileLoading(loader), ReplayLoadStatus::Loaded) << loader.getError().value_or("");
   // Every topic of a flown mission was recorded: nothing is short, nothing is missing.
   EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 

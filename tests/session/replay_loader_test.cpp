@@ -15,6 +15,7 @@
 #include "core/log_capture.hpp"
 #include "core/temp_root.hpp"
 #include "session/recorded_run.hpp"
+#include "session/replay_load_wait.hpp"
 #include "session/replay_loader.hpp"
 #include "session/replay_plan.hpp"
 
@@ -27,16 +28,8 @@ using testing::LogCapture;
 using testing::RecordedRunOptions;
 using testing::TempRoot;
 
-constexpr const char* kLoadedLine =
-    "info|[ReplayLoader] Successfully loaded replay data. Replay mode active for this session.";
-
-ReplayLoadStatus waitWhileLoading(const ReplayLoader& loader) {
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (loader.getStatus() == ReplayLoadStatus::Loading && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return loader.getStatus();
-}
+using testing::waitWhileLoading;
+constexpr const char* kLoadedLine = testing::kReplayLoadedLine;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
