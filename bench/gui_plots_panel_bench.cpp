@@ -26,7 +26,7 @@
 #include "bench/scratch_root.hpp"
 #include "config/context.hpp"
 #include "gui/gui_context.hpp"
-#include "gui/panels/plots_panel.hpp"
+#include "gui/panels/plots/plots_panel.hpp"
 #include "gui/plot/plot.hpp"
 #include "session/session_host.hpp"
 #include "session/visualizer_session.hpp"

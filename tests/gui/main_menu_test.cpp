@@ -6,7 +6,7 @@
 #include "core/log_capture.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/gui_frame.hpp"
-#include "gui/panels/main_menu_panel.hpp"
+#include "gui/panels/main_menu/main_menu_panel.hpp"
 
 namespace aerovant::gui {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "config/json_file.hpp"
 #include "config/workspace_catalogue.hpp"
-#include "gui/manager_rules.hpp"
-#include "gui/mission_save.hpp"
 #include "gui/manager_test_support.hpp"
+#include "gui/mission_save.hpp"
+#include "gui/panels/manager/manager_rules.hpp"
 
 namespace aerovant::gui {
 namespace {

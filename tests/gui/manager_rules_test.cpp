@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "gui/manager_rules.hpp"
+#include "gui/panels/manager/manager_rules.hpp"
 
 namespace aerovant::gui {
 namespace {

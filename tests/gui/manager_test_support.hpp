@@ -15,7 +15,7 @@
 
 #include "gui/gui_context.hpp"
 #include "gui/gui_frame.hpp"
-#include "gui/panels/manager_panel.hpp"
+#include "gui/panels/manager/manager_panel.hpp"
 #include "gui/scripted_session.hpp"
 #include "session/session_test_support.hpp"
 

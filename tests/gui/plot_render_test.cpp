@@ -16,10 +16,10 @@
 #include <imgui_impl_opengl3.h>
 #include <stb_image_write.h>
 
+#include "gui/panels/plots/plot_series.hpp"
+#include "gui/panels/plots/plot_tabs.hpp"
 #include "gui/plot/plot.hpp"
 #include "gui/plot/plot_internal.hpp"
-#include "gui/plot_series.hpp"
-#include "gui/plot_tabs.hpp"
 #include "msg/params/actuator_params.hpp"
 #include "msg/params/monitor_params.hpp"
 #include "telemetry/telemetry_history.hpp"

@@ -1,11 +1,11 @@
-#include "gui/plot_series.hpp"
+#include "gui/panels/plots/plot_series.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "gui/plot_tabs.hpp"
+#include "gui/panels/plots/plot_tabs.hpp"
 #include "msg/params/actuator_params.hpp"
 #include "msg/params/monitor_params.hpp"
 

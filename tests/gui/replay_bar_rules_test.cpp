@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gui/replay_bar_rules.hpp"
+#include "gui/panels/replay_bar/replay_bar_rules.hpp"
 
 namespace aerovant::gui {
 namespace {

@@ -13,7 +13,7 @@
 #include "gui/gui_context.hpp"
 #include "gui/gui_frame.hpp"
 #include "gui/icons.hpp"
-#include "gui/panels/replay_bar.hpp"
+#include "gui/panels/replay_bar/replay_bar.hpp"
 #include "session/live_session.hpp"
 #include "session/replay_session.hpp"
 #include "session/session_host.hpp"

@@ -16,7 +16,7 @@
 #include "config/context.hpp"
 #include "gui/drone_visualizer.hpp"
 #include "gui/imgui_driver.hpp"
-#include "gui/panels/replay_bar.hpp"
+#include "gui/panels/replay_bar/replay_bar.hpp"
 #include "session/replay_session.hpp"
 
 namespace aerovant::gui {

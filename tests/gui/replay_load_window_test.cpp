@@ -19,7 +19,7 @@
 #include "gui/drone_visualizer.hpp"
 #include "gui/imgui_driver.hpp"
 #include "gui/manager_test_support.hpp"
-#include "gui/panels/manager_panel.hpp"
+#include "gui/panels/manager/manager_panel.hpp"
 #include "session/flown_run.hpp"
 #include "session/replay_session.hpp"
 

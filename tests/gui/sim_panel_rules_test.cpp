@@ -1,11 +1,11 @@
-#include "gui/sim_panel_rules.hpp"
+#include "gui/panels/sim/sim_panel_rules.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <variant>
 
-#include "gui/minimap_rules.hpp"
+#include "gui/panels/plots/minimap_rules.hpp"
 
 namespace aerovant::gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/panels/sim_panels.hpp"
+#include "gui/panels/sim/sim_panels.hpp"
 
 #include <gtest/gtest.h>
 

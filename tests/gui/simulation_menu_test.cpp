@@ -1,4 +1,4 @@
-#include "gui/simulation_menu.hpp"
+#include "gui/panels/main_menu/simulation_menu.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gui/panel.hpp"
-#include "gui/plot_series.hpp"
-#include "gui/plot_tabs.hpp"
+#include "gui/panels/plots/plot_series.hpp"
+#include "gui/panels/plots/plot_tabs.hpp"
 
 namespace aerovant::session {
 class TelemetryHistory;

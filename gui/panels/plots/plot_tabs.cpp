@@ -1,4 +1,4 @@
-#include "gui/plot_tabs.hpp"
+#include "gui/panels/plots/plot_tabs.hpp"
 
 #include "msg/params/actuator_params.hpp"
 #include "msg/params/monitor_params.hpp"

@@ -1,4 +1,4 @@
-#include "gui/panels/replay_bar.hpp"
+#include "gui/panels/replay_bar/replay_bar.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include "gfx/window.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
-#include "gui/replay_bar_rules.hpp"
+#include "gui/panels/replay_bar/replay_bar_rules.hpp"
 #include "session/visualizer_session.hpp"
 
 namespace aerovant::gui {

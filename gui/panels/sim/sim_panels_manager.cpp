@@ -1,6 +1,6 @@
 // The "Mission & Run Manager" window and its two pop-ups, drawn among the simulation panels' windows.
 
-#include "gui/panels/sim_panels.hpp"
+#include "gui/panels/sim/sim_panels.hpp"
 
 namespace aerovant::gui {
 

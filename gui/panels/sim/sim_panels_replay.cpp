@@ -1,7 +1,7 @@
 // The replay bar, the loading window and the run-state badge of the simulation panels.
 
-#include "gui/panels/replay_bar.hpp"
-#include "gui/panels/sim_panels.hpp"
+#include "gui/panels/replay_bar/replay_bar.hpp"
+#include "gui/panels/sim/sim_panels.hpp"
 
 namespace aerovant::gui {
 

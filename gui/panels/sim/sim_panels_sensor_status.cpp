@@ -10,8 +10,8 @@
 #include "config/config.hpp"
 #include "gfx/window.hpp"
 #include "gui/gui_context.hpp"
-#include "gui/panels/sim_panels.hpp"
-#include "gui/sim_panel_rules.hpp"
+#include "gui/panels/sim/sim_panel_rules.hpp"
+#include "gui/panels/sim/sim_panels.hpp"
 #include "session/visualizer_session.hpp"
 
 namespace aerovant::gui {

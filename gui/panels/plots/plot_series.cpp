@@ -1,4 +1,4 @@
-#include "gui/plot_series.hpp"
+#include "gui/panels/plots/plot_series.hpp"
 
 #include <algorithm>
 #include <cmath>

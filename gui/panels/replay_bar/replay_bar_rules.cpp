@@ -1,4 +1,4 @@
-#include "gui/replay_bar_rules.hpp"
+#include "gui/panels/replay_bar/replay_bar_rules.hpp"
 
 #include <algorithm>
 

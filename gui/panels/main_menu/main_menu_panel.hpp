@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "gui/panel.hpp"
-#include "gui/session_view.hpp"
+#include "gui/panels/main_menu/session_view.hpp"
 
 namespace aerovant::gui {
 

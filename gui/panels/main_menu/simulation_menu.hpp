@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/gui_context.hpp"
-#include "gui/session_view.hpp"
+#include "gui/panels/main_menu/session_view.hpp"
 
 namespace aerovant::gui {
 

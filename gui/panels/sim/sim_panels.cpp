@@ -1,4 +1,4 @@
-#include "gui/panels/sim_panels.hpp"
+#include "gui/panels/sim/sim_panels.hpp"
 
 #include <algorithm>
 #include <initializer_list>
@@ -13,7 +13,7 @@
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
 #include "gui/imgui_compat.hpp"
-#include "gui/sim_panel_rules.hpp"
+#include "gui/panels/sim/sim_panel_rules.hpp"
 #include "session/visualizer_session.hpp"
 
 namespace aerovant::gui {
@@ -71,8 +71,6 @@ void setupButtonColumns(std::initializer_list<std::initializer_list<std::string_
 }  // namespace
 
 SimPanels::SimPanels(GUIContext* guiContext) : Panel(PanelId::SimPanels, guiContext), manager(guiContext) {
-  selectedMissionIndex = context->loadedMissionIndex;
-  if (!context->runs.empty()) selectedRunIndex = context->runs.size() - 1;
   refreshSession();
   // Each piece reads the session afresh: the manager's buttons may have replaced it.
   const auto withSession = [this](auto drawPiece) {

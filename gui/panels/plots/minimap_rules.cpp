@@ -1,4 +1,4 @@
-#include "gui/minimap_rules.hpp"
+#include "gui/panels/plots/minimap_rules.hpp"
 
 #include <algorithm>
 

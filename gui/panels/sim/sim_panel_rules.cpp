@@ -1,4 +1,4 @@
-#include "gui/sim_panel_rules.hpp"
+#include "gui/panels/sim/sim_panel_rules.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "gui/panels/main_menu_panel.hpp"
+#include "gui/panels/main_menu/main_menu_panel.hpp"
 
 #include <imgui.h>
 #include <spdlog/spdlog.h>
@@ -7,7 +7,7 @@
 
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
-#include "gui/simulation_menu.hpp"
+#include "gui/panels/main_menu/simulation_menu.hpp"
 
 namespace aerovant::gui {
 

@@ -5,14 +5,11 @@
 // the state search history; the live waypoint table and the mission results; the replay bar and
 // overlays; and the mission and run manager.
 
-#include <array>
-#include <cstdint>
-#include <optional>
 
 #include <imgui.h>
 
 #include "gui/panel.hpp"
-#include "gui/panels/manager_panel.hpp"
+#include "gui/panels/manager/manager_panel.hpp"
 #include "msg/mission_progress.hpp"
 #include "session/session_run_state.hpp"
 #include "telemetry/telemetry_snapshot.hpp"
@@ -90,10 +87,6 @@ class SimPanels : public Panel {
   session::VisualizerSession* session = nullptr;
   bool isReplay = false;
   session::SessionRunState runState = session::SessionRunState::Idle;
-  std::optional<std::uint64_t> selectedMissionIndex;
-  std::optional<std::uint64_t> selectedRunIndex;
-  std::array<char, 128> missionSearchBuffer{};
-  std::array<char, 128> runSearchBuffer{};
   float closeButtonWidth = 40.0f;
   float transportButtonWidth = 70.0f;
 

@@ -7,8 +7,8 @@
 
 #include "config/config.hpp"
 #include "gui/gui_context.hpp"
-#include "gui/minimap_rules.hpp"
-#include "gui/panels/plots_panel.hpp"
+#include "gui/panels/plots/minimap_rules.hpp"
+#include "gui/panels/plots/plots_panel.hpp"
 #include "gui/plot/plot.hpp"
 #include "session/visualizer_session.hpp"
 

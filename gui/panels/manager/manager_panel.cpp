@@ -1,4 +1,4 @@
-#include "gui/panels/manager_panel.hpp"
+#include "gui/panels/manager/manager_panel.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -13,7 +13,7 @@
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
 #include "gui/imgui_compat.hpp"
-#include "gui/manager_rules.hpp"
+#include "gui/panels/manager/manager_rules.hpp"
 #include "msg/frames.hpp"
 #include "session/visualizer_session.hpp"
 

@@ -1,4 +1,4 @@
-#include "gui/manager_rules.hpp"
+#include "gui/panels/manager/manager_rules.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "gui/session_view.hpp"
+#include "gui/panels/main_menu/session_view.hpp"
 
 #include "session/visualizer_session.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "gui/plot_series.hpp"
+#include "gui/panels/plots/plot_series.hpp"
 
 namespace aerovant {
 struct MonitorParams;

@@ -1,4 +1,4 @@
-#include "gui/panels/plots_panel.hpp"
+#include "gui/panels/plots/plots_panel.hpp"
 
 #include <imgui.h>
 #include <spdlog/spdlog.h>
