@@ -338,6 +338,30 @@ TEST(E2eHeadlessRun, GpsOffAndWindRunsStillEndWithWellFormedFiles) {
   }
 }
 
+// Programs started at once, each on a root of its own made from one of the configurations.
+struct RunsAtOnce {
+  std::vector<std::unique_ptr<WorkingRoot>> roots;
+  std::vector<std::unique_ptr<ProgramRun>> runs;
+};
+
+RunsAtOnce startAtOnce(const std::vector<nlohmann::json>& configs) {
+  ProcessOptions options;
+  options.deadline = std::chrono::seconds(60);
+  RunsAtOnce started;
+  for (const auto& config : configs) {
+    started.roots.push_back(std::make_unique<WorkingRoot>(config));
+    started.runs.push_back(std::make_unique<ProgramRun>(started.roots.back()->path(), options));
+  }
+  return started;
+}
+
+// A run refused at start ends with exit code 1 and leaves runs/ empty.
+void expectRefusedWithoutFolder(const ProcessOutcome& outcome, const WorkingRoot& root) {
+  EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+  EXPECT_TRUE(fs::is_directory(root.runs()));
+  EXPECT_TRUE(fs::is_empty(root.runs())) << "a refused run left " << root.runFolders().size() << " folder(s)";
+}
+
 // A run that nothing could end (no terminating rule the mission can reach from its start, and
 // nobody to press stop) is refused before its folder exists; a rule list of one's own that can end
 // it runs.
@@ -360,30 +384,24 @@ TEST(E2eHeadlessRun, RunThatCouldNeverEndIsRefusedBeforeItsFolderExists) {
       {"only reaching home ends it, and nothing sends the vehicle home", endingOn("Home Reached"), true},
       {"the completed waypoints end it", endingOn("Waypoints Completed"), false},
   };
-  std::vector<std::unique_ptr<WorkingRoot>> roots;
-  std::vector<std::unique_ptr<ProgramRun>> runs;
-  ProcessOptions options;
-  options.deadline = std::chrono::seconds(60);
+  std::vector<nlohmann::json> configs;
   for (const auto& c : cases) {
-    nlohmann::json config = shortMissionConfig();
-    config["flight_manager"]["event_rules"] = c.eventRules;
-    roots.push_back(std::make_unique<WorkingRoot>(config));
-    runs.push_back(std::make_unique<ProgramRun>(roots.back()->path(), options));
+    configs.push_back(shortMissionConfig());
+    configs.back()["flight_manager"]["event_rules"] = c.eventRules;
   }
+  const RunsAtOnce started = startAtOnce(configs);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const ProcessOutcome outcome = runs[i]->wait();
+    const WorkingRoot& root = *started.roots[i];
+    const ProcessOutcome outcome = started.runs[i]->wait();
     EXPECT_TRUE(outcome.endedByItself) << describe(outcome);
     if (c.refused) {
-      EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+      expectRefusedWithoutFolder(outcome, root);
       EXPECT_NE(outcome.err.find("This headless run could never end"), std::string::npos) << describe(outcome);
-      EXPECT_TRUE(fs::is_directory(roots[i]->runs()));
-      EXPECT_TRUE(fs::is_empty(roots[i]->runs())) << "a refused run left " << roots[i]->runFolders().size()
-                                                  << " folder(s)";
     } else {
-      expectCleanExit(outcome, *roots[i]);
-      const auto folders = roots[i]->runFolders();
+      expectCleanExit(outcome, root);
+      const auto folders = root.runFolders();
       ASSERT_EQ(folders.size(), 1U);
       const nlohmann::json summary = readJson(folders[0] / "summary.json");
       EXPECT_EQ(summary["metadata"]["end_status"], "internal_terminated") << summary;
@@ -404,29 +422,22 @@ TEST(E2eHeadlessRun, VehicleThatCannotFlyIsRefusedBeforeItsFolderExists) {
       {"no drag: full thrust would lift it 3e299 times over", false, "is too light for its rotors"},
       {"drag: the step cannot integrate it", true, "is below "},
   };
-  std::vector<std::unique_ptr<WorkingRoot>> roots;
-  std::vector<std::unique_ptr<ProgramRun>> runs;
-  ProcessOptions options;
-  options.deadline = std::chrono::seconds(60);
+  std::vector<nlohmann::json> configs;
   for (const auto& c : cases) {
-    nlohmann::json config = shortMissionConfig();
-    config["drone"]["mass"] = 1e-300;
-    config["drone"]["use_quadratic_drag"] = c.drag;
-    roots.push_back(std::make_unique<WorkingRoot>(config));
-    runs.push_back(std::make_unique<ProgramRun>(roots.back()->path(), options));
+    configs.push_back(shortMissionConfig());
+    configs.back()["drone"]["mass"] = 1e-300;
+    configs.back()["drone"]["use_quadratic_drag"] = c.drag;
   }
+  const RunsAtOnce started = startAtOnce(configs);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
-    const ProcessOutcome outcome = runs[i]->wait();
+    const ProcessOutcome outcome = started.runs[i]->wait();
     EXPECT_TRUE(outcome.endedByItself) << describe(outcome);
-    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    expectRefusedWithoutFolder(outcome, *started.roots[i]);
     EXPECT_NE(outcome.err.find("The run is not started: Configuration error: Drone mass 1e-300 kg "),
               std::string::npos)
         << describe(outcome);
     EXPECT_NE(outcome.err.find(cases[i].reason), std::string::npos) << describe(outcome);
-    EXPECT_TRUE(fs::is_directory(roots[i]->runs()));
-    EXPECT_TRUE(fs::is_empty(roots[i]->runs())) << "a refused run left " << roots[i]->runFolders().size()
-                                                << " folder(s)";
   }
 }
 
