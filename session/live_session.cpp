@@ -135,24 +135,24 @@ LiveSession::~LiveSession() {
 
 // ---- intake ----
 
-// A throttled record passes while the scene's flag or the next sample's flag is raised; each flag
-// it finds raised is cleared and gets the record.
+template <typename T>
+void LiveSession::takeThrottled(std::size_t flag, const T& record) {
+  const bool forScene = flags_[flag].exchange(false, std::memory_order_relaxed);
+  const bool forSample = sampleFlags_[flag].exchange(false, std::memory_order_relaxed);
+  const std::lock_guard lock(getDataMutex());
+  if (forScene) getSnapshot().update(record);
+  if (forSample) takeForSample(sampleSnapshot_, record);
+}
+
+bool LiveSession::wantsThrottled(std::size_t flag) const noexcept {
+  return flags_[flag].load(std::memory_order_relaxed) || sampleFlags_[flag].load(std::memory_order_relaxed);
+}
+
 template <typename T>
 void LiveSession::subscribeThrottled(Subscriber<T>& subscriber, Throttled topic) {
-  std::atomic<bool>& flag = flags_[static_cast<std::size_t>(topic)];
-  std::atomic<bool>& sampleFlag = sampleFlags_[static_cast<std::size_t>(topic)];
-  subscriber.subscribe(
-      [this, &flag, &sampleFlag](const Message<T>& m) {
-        const bool forScene = flag.exchange(false, std::memory_order_relaxed);
-        const bool forSample = sampleFlag.exchange(false, std::memory_order_relaxed);
-        const std::lock_guard lock(getDataMutex());
-        if (forScene) getSnapshot().update(m.get());
-        if (forSample) takeForSample(sampleSnapshot_, m.get());
-      },
-      [&flag, &sampleFlag](const Message<T>&) {
-        return flag.load(std::memory_order_relaxed) || sampleFlag.load(std::memory_order_relaxed);
-      },
-      false);
+  const auto flag = static_cast<std::size_t>(topic);
+  subscriber.subscribe([this, flag](const Message<T>& m) { takeThrottled(flag, m.get()); },
+                       [this, flag](const Message<T>&) { return wantsThrottled(flag); }, false);
 }
 
 void LiveSession::subscribePidLog() {
@@ -163,17 +163,10 @@ void LiveSession::subscribePidLog() {
     return static_cast<std::size_t>(Throttled::PidPosition) + loop;
   };
   pidSubscriber_.subscribe(
-      [this, indexOf](const Message<msg::PIDLog>& m) {
-        const std::size_t i = *indexOf(m.get());
-        const bool forScene = flags_[i].exchange(false, std::memory_order_relaxed);
-        const bool forSample = sampleFlags_[i].exchange(false, std::memory_order_relaxed);
-        const std::lock_guard lock(getDataMutex());
-        if (forScene) getSnapshot().update(m.get());
-        if (forSample) takeForSample(sampleSnapshot_, m.get());
-      },
+      [this, indexOf](const Message<msg::PIDLog>& m) { takeThrottled(*indexOf(m.get()), m.get()); },
       [this, indexOf](const Message<msg::PIDLog>& m) {
         const std::optional<std::size_t> i = indexOf(m.get());
-        return i && (flags_[*i].load(std::memory_order_relaxed) || sampleFlags_[*i].load(std::memory_order_relaxed));
+        return i && wantsThrottled(*i);
       },
       false);
 }

@@ -109,7 +109,11 @@ class LiveSession : public VisualizerSession {
   void repeatEarlyStop();
   void raiseFlags() noexcept;
   void raiseSampleFlags() noexcept;
-  // A throttled topic's filter: passes while its flag is raised.
+  // A throttled record passes while the scene's flag or the next sample's flag is raised; each flag
+  // it finds raised is cleared and gets the record.
+  template <typename T>
+  void takeThrottled(std::size_t flag, const T& record);
+  bool wantsThrottled(std::size_t flag) const noexcept;
   template <typename T>
   void subscribeThrottled(Subscriber<T>& subscriber, Throttled topic);
   void subscribePidLog();
