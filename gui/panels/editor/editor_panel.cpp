@@ -7,6 +7,7 @@
 
 #include "config/config.hpp"
 #include "gfx/window.hpp"
+#include "gui/font_scope.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/imgui_compat.hpp"
 #include "gui/mission_save.hpp"
@@ -41,10 +42,6 @@ constexpr std::array<SectionEntry, kEditorSectionCount> kSections{{
 
 constexpr float kCloseButtonWidth = 40.0f;
 constexpr std::string_view kCopySuffix = " (Copy)";
-
-ImFont* fontOf(const GUIContext* context, ImFont* gfx::Window::*font) {
-  return context->window != nullptr ? context->window->*font : nullptr;
-}
 
 // Tooltip of a disabled button, also while disabled.
 void disabledTooltip(const editor::ButtonState& state) {
@@ -108,7 +105,7 @@ void EditorPanel::drawWindow() {
 
   // Header: title, and the close button at the right edge.
   const ImVec2 available = ImGui::GetContentRegionAvail();
-  ImGui::PushFont(fontOf(context, &gfx::Window::bigFont));
+  ImGui::PushFont(windowFont(*context, &gfx::Window::bigFont));
   ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "%s  Editor", editor::kSlidersIcon);
   ImGui::SameLine(available.x + ImGui::GetStyle().WindowPadding.x - closeButtonWidth);
   if (ImGui::Button(editor::kCloseIcon, ImVec2(closeButtonWidth, 0.0f))) context->editorOpen = false;
@@ -130,7 +127,7 @@ void EditorPanel::drawWindow() {
       if (ImGui::BeginChild("TabEdit", ImVec2(-1.0f, body.y * 0.85f), false)) {
         const std::uint8_t section = context->editorSection;
         if (section < kEditorSectionCount) {
-          ImGui::PushFont(fontOf(context, &gfx::Window::bigBoldFont));
+          ImGui::PushFont(windowFont(*context, &gfx::Window::bigBoldFont));
           ImGui::Text("%s", kSections[section].heading);
           ImGui::PopFont();
           ImGui::Separator();

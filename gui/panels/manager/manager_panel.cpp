@@ -10,6 +10,7 @@
 
 #include "config/config.hpp"
 #include "gfx/window.hpp"
+#include "gui/font_scope.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
 #include "gui/imgui_compat.hpp"
@@ -41,22 +42,6 @@ constexpr const char* kManagerLogName = "Sim Panels";
 constexpr ImGuiTableFlags kManagerTableFlags = ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg |
                                                ImGuiTableFlags_BordersOuterH | ImGuiTableFlags_BordersOuterV |
                                                ImGuiTableFlags_ScrollY;
-
-// Pushes the font when there is one; a missing font leaves the current one.
-class ScopedManagerFont {
- public:
-  explicit ScopedManagerFont(ImFont* font) : pushed(font != nullptr) {
-    if (pushed) ImGui::PushFont(font);
-  }
-  ~ScopedManagerFont() {
-    if (pushed) ImGui::PopFont();
-  }
-  ScopedManagerFont(const ScopedManagerFont&) = delete;
-  ScopedManagerFont& operator=(const ScopedManagerFont&) = delete;
-
- private:
-  bool pushed;
-};
 
 void setRowTint(RowTint tint, ImU32 ofSelectedMission) {
   switch (tint) {
@@ -103,11 +88,9 @@ MissionRunManager::MissionRunManager(GUIContext* guiContext) : context(guiContex
   readSession();
 }
 
-ImFont* MissionRunManager::bigFont() const { return context->window != nullptr ? context->window->bigFont : nullptr; }
-ImFont* MissionRunManager::boldFont() const { return context->window != nullptr ? context->window->boldFont : nullptr; }
-ImFont* MissionRunManager::italicFont() const {
-  return context->window != nullptr ? context->window->italicFont : nullptr;
-}
+ImFont* MissionRunManager::bigFont() const { return windowFont(*context, &gfx::Window::bigFont); }
+ImFont* MissionRunManager::boldFont() const { return windowFont(*context, &gfx::Window::boldFont); }
+ImFont* MissionRunManager::italicFont() const { return windowFont(*context, &gfx::Window::italicFont); }
 
 void MissionRunManager::readSession() {
   session = context->session;
@@ -136,7 +119,7 @@ void MissionRunManager::drawManager() {
                        ImGuiWindowFlags_NoFocusOnAppearing)) {
     const float available = ImGui::GetContentRegionAvail().x;
     {
-      ScopedManagerFont big(bigFont());
+      FontScope big(bigFont());
       ImGui::TextColored(kManagerAmber, "Mission & Run Manager");
     }
     ImGui::SameLine(ImGui::GetStyle().WindowPadding.x + available - closeButtonWidth);
@@ -229,7 +212,7 @@ void MissionRunManager::drawMissionTable() {
 void MissionRunManager::drawMissionDetails(const MissionMetadata& mission) {
   ImGui::BeginChild("MissionDetails", ImVec2(0.0f, -1.0f), true);
   {
-    ScopedManagerFont bold(boldFont());
+    FontScope bold(boldFont());
     ImGui::TextColored(kManagerYellow, "Mission Details");
   }
   ImGui::Separator();
@@ -238,7 +221,7 @@ void MissionRunManager::drawMissionDetails(const MissionMetadata& mission) {
   ImGui::Text("ID: %s", mission.mission_id.c_str());
   ImGui::Text("Version: %s", mission.version.c_str());
   {
-    ScopedManagerFont italic(italicFont());
+    FontScope italic(italicFont());
     ImGui::Text("Date/Time: %s", mission.dateTime.c_str());
   }
   if (selectedMissionIndex && context->loadedMissionIndex && *selectedMissionIndex == *context->loadedMissionIndex) {
@@ -474,7 +457,7 @@ void MissionRunManager::drawActiveRun() {
     ImGui::SameLine();
     ImGui::BeginChild("Live Waypoints", ImVec2(0.0f, 0.0f), true);
     {
-      ScopedManagerFont bold(boldFont());
+      FontScope bold(boldFont());
       ImGui::TextColored(kManagerYellow, "Waypoints");
     }
     ImGui::Separator();
@@ -592,7 +575,7 @@ void MissionRunManager::drawRunDetails(const RunMetadata& shown) {
   const RunMetadata run = shown;
   ImGui::BeginChild("Run Details", ImVec2(0.0f, -1.0f), true);
   {
-    ScopedManagerFont big(bigFont());
+    FontScope big(bigFont());
     ImGui::TextColored(kManagerYellow, "Selected Run Details");
   }
   ImGui::Text("Run ID: %s", run.run_id.c_str());

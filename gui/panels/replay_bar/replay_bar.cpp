@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gfx/window.hpp"
+#include "gui/font_scope.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
 #include "gui/panels/replay_bar/replay_bar_rules.hpp"
@@ -20,23 +21,6 @@ const ImVec4 kReplayAmber(1.0f, 0.8f, 0.2f, 1.0f);
 constexpr ImGuiWindowFlags kOverlayNoNav = ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
 constexpr const char* kReplaySpeedRefused = "Internal error: Failed to alter speed.";
 constexpr const char* kReplayLoadingText = "Loading replay data...";
-
-// A window font pushed for as long as this lives; a missing one leaves the current font.
-class OverlayFont {
- public:
-  OverlayFont(const GUIContext& context, ImFont* gfx::Window::*member)
-      : pushed_(context.window != nullptr && context.window->*member != nullptr) {
-    if (pushed_) ImGui::PushFont(context.window->*member);
-  }
-  ~OverlayFont() {
-    if (pushed_) ImGui::PopFont();
-  }
-  OverlayFont(const OverlayFont&) = delete;
-  OverlayFont& operator=(const OverlayFont&) = delete;
-
- private:
-  bool pushed_;
-};
 
 void requestReplaySpeed(GUIContext& context, session::VisualizerSession& session, float speed) {
   if (!session.setSpeed(speed)) pushNotification(context, kReplaySpeedRefused);
@@ -151,7 +135,7 @@ void drawReplayBar(GUIContext& context, float buttonWidth) {
   }
   ImGui::SameLine();
   {
-    const OverlayFont big(context, &gfx::Window::bigFont);
+    const FontScope big(windowFont(context, &gfx::Window::bigFont));
     ImGui::TextColored(kReplayAmber, "%s", speedLabel.c_str());
   }
   ImGui::SameLine();
@@ -235,7 +219,7 @@ void drawRunStateBadge(GUIContext& context) {
   ImDrawList* drawList = ImGui::GetBackgroundDrawList();
   drawList->AddLine(ImVec2(0.4f * w, y), ImVec2(0.6f * w, y),
                     ImGui::GetColorU32(ImVec4(0.9f * c.x, 0.9f * c.y, 0.9f * c.z, l)), 4.0f);
-  const OverlayFont bold(context, &gfx::Window::boldFont);
+  const FontScope bold(windowFont(context, &gfx::Window::boldFont));
   const ImVec2 size = ImGui::CalcTextSize(badge->text);
   const ImVec2 p((w - size.x) / 2.0f, y - size.y / 2.0f);
   drawList->AddRectFilled(ImVec2(p.x - 8.0f, p.y - 4.0f), ImVec2(p.x + size.x + 8.0f, p.y + size.y + 4.0f),

@@ -10,6 +10,7 @@
 #include "config/config.hpp"
 #include "gfx/scene_camera.hpp"
 #include "gfx/window.hpp"
+#include "gui/font_scope.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
 #include "gui/imgui_compat.hpp"
@@ -26,22 +27,6 @@ constexpr float kSimCloseButtonWidth = 40.0f;
 constexpr float kSimTransportButtonWidth = 70.0f;
 
 ImVec4 simColour(const Rgba& c) { return ImVec4(c[0], c[1], c[2], c[3]); }
-
-// Pushes a font for its scope; a missing font leaves the current one in place.
-class SimFontScope {
- public:
-  explicit SimFontScope(ImFont* font) : pushed_(font != nullptr) {
-    if (pushed_) ImGui::PushFont(font);
-  }
-  ~SimFontScope() {
-    if (pushed_) ImGui::PopFont();
-  }
-  SimFontScope(const SimFontScope&) = delete;
-  SimFontScope& operator=(const SimFontScope&) = delete;
-
- private:
-  bool pushed_;
-};
 
 // A button drawn disabled when it cannot act now; true when pressed.
 bool simButton(const std::string& label, bool enabled, const ImVec2& size = ImVec2(-1.0f, 0.0f)) {
@@ -98,7 +83,7 @@ void SimPanels::refreshSession() {
 }
 
 ImFont* SimPanels::font(ImFont* gfx::Window::*member) const {
-  return context->window != nullptr ? context->window->*member : nullptr;
+  return windowFont(*context, member);
 }
 
 float SimPanels::contentScale() const {
@@ -163,7 +148,7 @@ void SimPanels::drawOverview() {
   if (ImGui::Begin("Simulation Overview", nullptr, kFlags)) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.85f, 0.3f, 1.0f));
     {
-      SimFontScope big(font(&gfx::Window::bigBoldFont));
+      FontScope big(font(&gfx::Window::bigBoldFont));
       ImGui::TextUnformatted("Overview Panel");
     }
     ImGui::PopStyleColor();
@@ -218,12 +203,12 @@ void SimPanels::drawOverview() {
 void SimPanels::drawStatusLine(bool details) {
   const float t = session->getCurrentTime();
   {
-    SimFontScope bold(font(&gfx::Window::boldFont));
+    FontScope bold(font(&gfx::Window::boldFont));
     ImGui::TextColored(simColour(kYellow), "Simulation Status: ");
   }
   ImGui::SameLine();
   if (context->sessionRequest == SessionRequest::LoadReplay) {
-    SimFontScope big(font(&gfx::Window::bigBoldFont));
+    FontScope big(font(&gfx::Window::bigBoldFont));
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() - 1.0f);
     ImGui::TextColored(simColour(kYellow), "Loading Replay");
     return;
@@ -231,7 +216,7 @@ void SimPanels::drawStatusLine(bool details) {
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 1.0f);
   const StatusWord word = statusWord(isReplay, runState);
   {
-    SimFontScope bold(font(&gfx::Window::boldFont));
+    FontScope bold(font(&gfx::Window::boldFont));
     ImGui::TextColored(simColour(word.colour), "%s", word.text);
   }
   ImGui::Text("%s  Elapsed [s]: %.1f", icons::kClock, static_cast<double>(t));
@@ -457,7 +442,7 @@ void SimPanels::drawStartConfirmation() {
 
 void SimPanels::drawSceneOptions() {
   {
-    SimFontScope bold(font(&gfx::Window::boldFont));
+    FontScope bold(font(&gfx::Window::boldFont));
     ImGui::TextColored(simColour(kYellow), "Scene Options");
     ImGui::SameLine();
   }
