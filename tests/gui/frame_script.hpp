@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <GLFW/glfw3.h>
+#include <imgui.h>
 
 #include "gui/drone_visualizer.hpp"
 
@@ -99,5 +101,52 @@ class ScreenPointer {
  private:
   gui::DroneVisualizer* visualizer_;
 };
+
+// Steps that click the left button once `ready` holds (it puts the pointer in place, or says it is
+// there) and wait until ImGui has seen the whole click. The display hands a click to the window a
+// frame or more after it was sent, and the 1.86 backend places it where the pointer is when it
+// arrives: a pointer moved on before that puts the click somewhere else. With a condition, the
+// steps end once it holds; while a seen click has not made it hold, the click is given again every
+// 30 frames, as a person clicks again when a click did nothing.
+inline FrameScript::Steps clickSeen(const ScreenPointer& pointer, const std::string& what, std::function<bool()> ready,
+                                    std::function<bool()> done = {}) {
+  struct Click {
+    bool seen = false;
+    int framesSinceSeen = 0;
+  };
+  auto click = std::make_shared<Click>();
+  auto send = [=, &pointer] {
+    EXPECT_TRUE(pointer.click(1));
+    click->seen = false;
+  };
+  // True in the frame ImGui takes the release of a click sent since the last send.
+  auto releaseSeen = [=] {
+    if (click->seen || !ImGui::IsMouseReleased(ImGuiMouseButton_Left)) return false;
+    click->seen = true;
+    click->framesSinceSeen = 0;
+    return true;
+  };
+  FrameScript::Steps steps{
+      {"click " + what,
+       [=] {
+         if (!ready()) return false;
+         send();
+         return true;
+       }},
+      {"the click on " + what + " is seen", releaseSeen},
+  };
+  if (done) {
+    steps.push_back({"after a click on " + what, [=] {
+                       if (done()) return true;
+                       if (!click->seen) {
+                         releaseSeen();
+                       } else if (++click->framesSinceSeen >= 30 && ready()) {
+                         send();
+                       }
+                       return false;
+                     }});
+  }
+  return steps;
+}
 
 }  // namespace aerovant::testing

@@ -35,6 +35,7 @@ using testing::DrawnText;
 using testing::FrameScript;
 using testing::ScreenPointer;
 using testing::append;
+using testing::clickSeen;
 
 constexpr const char* kBar = "##MainMenuBar";
 constexpr const char* kOpenMenu = "##Menu_00";
@@ -59,43 +60,20 @@ bool pointerAt(ImVec2 p) {
 }
 
 // Steps that point at the first text of a window holding the words and click it once ImGui sees
-// the pointer there. With a condition, the steps end once it holds; while it does not, the text is
-// clicked again every 30 frames as long as it is still drawn, as a person clicks again when a click
-// was lost (under a loaded software renderer one was, once in many runs).
+// the pointer there (see clickSeen for the condition).
 FrameScript::Steps clickText(ScreenPointer& pointer, const char* window, const std::string& words,
                              std::function<bool()> done = {}) {
-  struct Target {
-    ImVec2 at;
-    int frames = 0;
-  };
-  auto target = std::make_shared<Target>();
+  auto at = std::make_shared<ImVec2>();
   auto point = [=, &pointer] {
     const auto text = testing::findText(window, words);
     if (!text) return false;
-    target->at = text->centre();
-    pointer.moveTo(target->at.x, target->at.y);
+    *at = text->centre();
+    pointer.moveTo(at->x, at->y);
     return true;
   };
-  FrameScript::Steps steps{
-      {"point at " + words, point},
-      {"click " + words,
-       [=, &pointer] {
-         if (!pointerAt(target->at)) return false;
-         EXPECT_TRUE(pointer.click(1));
-         target->frames = 0;
-         return true;
-       }},
-  };
-  if (done) {
-    steps.push_back({"after a click on " + words, [=, &pointer] {
-                       if (done()) return true;
-                       if (++target->frames >= 30 && pointerAt(target->at) && point()) {
-                         EXPECT_TRUE(pointer.click(1));
-                         target->frames = 0;
-                       }
-                       return false;
-                     }});
-  }
+  FrameScript::Steps steps{{"point at " + words, point}};
+  // Clicked again only where the words are still drawn.
+  append(steps, clickSeen(pointer, words, [=] { return pointerAt(*at) && point() && pointerAt(*at); }, done));
   return steps;
 }
 
@@ -466,28 +444,15 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
              EXPECT_TRUE(wholeText(results, "Time assigned[s]")) << "the review's header is cut";
              EXPECT_TRUE(wholeText(results, "(5.00, 5.00, 10.00)"));
            }
+           // Without a Close button to press (reported above) the window is closed for the rest.
+           if (closeButton.x == 0.0f) gui.showResults = false;
            pointer.moveTo(closeButton.x, closeButton.y);
            return true;
          }},
-        {"press Close",
-         [&] {
-           // Without a Close button to press (reported above) the window is closed for the rest.
-           if (closeButton.x == 0.0f) gui.showResults = false;
-           if (closeButton.x == 0.0f || !pointerAt(closeButton)) return closeButton.x == 0.0f;
-           EXPECT_TRUE(pointer.click(1));
-           return true;
-         }},
-        {"the results window closes",
-         [&] {
-           // Clicked again when the click was lost (see clickText).
-           if (!gui.showResults) return true;
-           if (++framesSinceClick >= 30 && pointerAt(closeButton)) {
-             EXPECT_TRUE(pointer.click(1));
-             framesSinceClick = 0;
-           }
-           return false;
-         }},
     };
+    append(steps, clickSeen(
+                      pointer, "Close", [&] { return !gui.showResults || pointerAt(closeButton); },
+                      [&] { return !gui.showResults; }));
     if (c.labels) {
       steps.push_back({"load the run's replay", [&] {
                          EXPECT_TRUE(gui.loadReplay(gui.runs.at(0), 0).ok());
@@ -538,7 +503,6 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
 
   ImRect sensorStatus;
   ImVec2 closeButton;
-  int framesSinceClick = 0;
 };
 
 TEST_F(OnScreenVisualizerLayout, RunWindowsFitTheDefaultWindow) { flyStopAndLook({1536, 864, true}); }
