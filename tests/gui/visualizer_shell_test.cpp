@@ -73,7 +73,7 @@ FrameScript::Steps clickText(ScreenPointer& pointer, const char* window, const s
   };
   FrameScript::Steps steps{{"point at " + words, point}};
   // Clicked again only where the words are still drawn.
-  append(steps, clickSeen(pointer, words, [=] { return pointerAt(*at) && point() && pointerAt(*at); }, done));
+  append(steps, clickSeen(pointer, words, [=] { return point() && pointerAt(*at); }, done));
   return steps;
 }
 
