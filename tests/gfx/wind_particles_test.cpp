@@ -211,8 +211,14 @@ class RendererWind : public GlTest {
   void SetUp() override {
     GlTest::SetUp();
     if (HasFatalFailure()) return;
-    renderer = std::make_unique<DroneRenderer>(root.context(), toggles.link(), drone,
-                                               loadShaderSources(root.shaders(), "DroneVisualizer"));
+    // The 500 particles share one random birth; one born in its last step of life would be reborn
+    // apart at the first update, so draw again until the shared life lasts a few steps.
+    for (int draw = 0; draw < 50; ++draw) {
+      renderer = std::make_unique<DroneRenderer>(root.context(), toggles.link(), drone,
+                                                 loadShaderSources(root.shaders(), "DroneVisualizer"));
+      if (renderer->windParticles()[0].age < WindParticle::kLifeEnd - 3.0F * kDt) return;
+    }
+    FAIL() << "every draw was born at the end of its life";
   }
 
   // The wind vertices as the GPU holds them.
