@@ -8,6 +8,7 @@
 
 #include "gfx/scene_camera.hpp"
 #include "gfx/window.hpp"
+#include "gui/font_scope.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
 #include "gui/imgui_compat.hpp"
@@ -64,7 +65,7 @@ float UtilsPanels::contentScale() const {
   return context->window != nullptr ? context->window->getContentScale() : 1.0f;
 }
 
-ImFont* UtilsPanels::bigFont() const { return context->window != nullptr ? context->window->bigFont : nullptr; }
+ImFont* UtilsPanels::bigFont() const { return windowFont(*context, &gfx::Window::bigFont); }
 
 void UtilsPanels::draw() {
   buttonHeight = kButtonHeight * contentScale();
@@ -144,9 +145,10 @@ void UtilsPanels::drawControls() {
           "Controls Panel", nullptr,
           ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | kUtilsNoNav)) {
     const float available = ImGui::GetContentRegionAvail().x;
-    ImGui::PushFont(bigFont());
-    ImGui::TextColored(kControlsTitleColour, "List of Controls & Shortcuts");
-    ImGui::PopFont();
+    {
+      const FontScope big(bigFont());
+      ImGui::TextColored(kControlsTitleColour, "List of Controls & Shortcuts");
+    }
     ImGui::SameLine(available + ImGui::GetStyle().WindowPadding.x - buttonWidth);
     if (ImGui::Button(icons::kClose, ImVec2(buttonWidth, 0.0f))) {
       context->showControls = false;
@@ -192,9 +194,10 @@ void UtilsPanels::drawAbout() {
                        ImGuiWindowFlags_NoCollapse)) {
     const float padding = ImGui::GetStyle().WindowPadding.x;
     const float available = ImGui::GetContentRegionAvail().x;
-    ImGui::PushFont(bigFont());
-    ImGui::TextColored(kUtilsBlue, "%s", icons::withIcon(icons::kGraduate, "  Aerovant Visualizer").c_str());
-    ImGui::PopFont();
+    {
+      const FontScope big(bigFont());
+      ImGui::TextColored(kUtilsBlue, "%s", icons::withIcon(icons::kGraduate, "  Aerovant Visualizer").c_str());
+    }
     ImGui::SameLine();
     ImGui::SetCursorPosX(available + padding - buttonWidth);
     if (ImGui::Button(icons::kClose, ImVec2(buttonWidth, 0.0f))) {
@@ -283,16 +286,17 @@ void UtilsPanels::drawCameraModeIndicator() {
   ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::PushFont(bigFont());
-  ImGui::SetNextWindowPos(ImVec2(0.0f, frameHeight), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowBgAlpha(0.5f);
-  ImGui::Begin("Camera Mode Indicator", nullptr,
-               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
-                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
-                   ImGuiWindowFlags_NoFocusOnAppearing | kUtilsNoNav);
-  ImGui::TextUnformatted(context->camera->getMode() == gfx::CameraMode::Orbit ? "Camera Mode: Orbit"
-                                                                              : "Camera Mode: Free");
-  ImGui::PopFont();
+  {
+    const FontScope big(bigFont());
+    ImGui::SetNextWindowPos(ImVec2(0.0f, frameHeight), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowBgAlpha(0.5f);
+    ImGui::Begin("Camera Mode Indicator", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoFocusOnAppearing | kUtilsNoNav);
+    ImGui::TextUnformatted(context->camera->getMode() == gfx::CameraMode::Orbit ? "Camera Mode: Orbit"
+                                                                                : "Camera Mode: Free");
+  }
   ImGui::End();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(2);

@@ -105,11 +105,12 @@ void EditorPanel::drawWindow() {
 
   // Header: title, and the close button at the right edge.
   const ImVec2 available = ImGui::GetContentRegionAvail();
-  ImGui::PushFont(windowFont(*context, &gfx::Window::bigFont));
-  ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "%s  Editor", editor::kSlidersIcon);
-  ImGui::SameLine(available.x + ImGui::GetStyle().WindowPadding.x - closeButtonWidth);
-  if (ImGui::Button(editor::kCloseIcon, ImVec2(closeButtonWidth, 0.0f))) context->editorOpen = false;
-  ImGui::PopFont();
+  {
+    const FontScope big(windowFont(*context, &gfx::Window::bigFont));
+    ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "%s  Editor", editor::kSlidersIcon);
+    ImGui::SameLine(available.x + ImGui::GetStyle().WindowPadding.x - closeButtonWidth);
+    if (ImGui::Button(editor::kCloseIcon, ImVec2(closeButtonWidth, 0.0f))) context->editorOpen = false;
+  }
   ImGui::Separator();
 
   if (ImGui::BeginChild("EditorContainer", ImVec2(-1.0f, -1.0f), true)) {
@@ -127,9 +128,10 @@ void EditorPanel::drawWindow() {
       if (ImGui::BeginChild("TabEdit", ImVec2(-1.0f, body.y * 0.85f), false)) {
         const std::uint8_t section = context->editorSection;
         if (section < kEditorSectionCount) {
-          ImGui::PushFont(windowFont(*context, &gfx::Window::bigBoldFont));
-          ImGui::Text("%s", kSections[section].heading);
-          ImGui::PopFont();
+          {
+            const FontScope bold(windowFont(*context, &gfx::Window::bigBoldFont));
+            ImGui::Text("%s", kSections[section].heading);
+          }
           ImGui::Separator();
           drawSectionBody(section);
         }

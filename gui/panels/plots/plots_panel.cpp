@@ -5,6 +5,7 @@
 
 #include "config/config.hpp"
 #include "gfx/window.hpp"
+#include "gui/font_scope.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
 #include "gui/plot/plot.hpp"
@@ -76,10 +77,10 @@ void PlotsPanel::drawPlotsWindow() {
     return;
   }
   const ImVec2 available = ImGui::GetContentRegionAvail();
-  ImFont* bigFont = context->window != nullptr ? context->window->bigFont : nullptr;
-  if (bigFont != nullptr) ImGui::PushFont(bigFont);
-  ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "%s  Plots", icons::kChartLine);
-  if (bigFont != nullptr) ImGui::PopFont();
+  {
+    const FontScope big(windowFont(*context, &gfx::Window::bigFont));
+    ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "%s  Plots", icons::kChartLine);
+  }
   ImGui::SameLine(available.x + ImGui::GetStyle().WindowPadding.x - closeButtonWidth);
   if (ImGui::Button(icons::kClose, ImVec2(closeButtonWidth, 0.0f))) context->showPlots = false;
   ImGui::Separator();

@@ -9,6 +9,7 @@
 
 #include "config/config.hpp"
 #include "gfx/window.hpp"
+#include "gui/font_scope.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/panels/sim/sim_panel_rules.hpp"
 #include "gui/panels/sim/sim_panels.hpp"
@@ -91,13 +92,11 @@ void SimPanels::drawSensorStatus() {
     }
     const float pulse = 0.7f + 0.3f * std::sin(2.0f * sensorPulseTime);
     {
-      ImFont* bold = font(&gfx::Window::boldFont);
-      if (bold != nullptr) ImGui::PushFont(bold);
+      const FontScope bold(font(&gfx::Window::boldFont));
       sensorStateLine("SYSTEM STATUS: ", "SYSTEM STATUS:", upperAscii(msg::toString(status)),
                       sensorColour(systemStatusColour(status), pulse));
       sensorStateLine("FLIGHT MODE: ", "FLIGHT MODE:", upperAscii(msg::toString(mode)),
                       sensorColour(flightModeColour(mode), pulse));
-      if (bold != nullptr) ImGui::PopFont();
     }
     ImGui::Separator();
 
@@ -135,10 +134,8 @@ void SimPanels::drawSensorCard(std::size_t index, bool switchesDisabled, float f
 
     ImGui::SetCursorPosY((h - 30.0f) / 2.0f + style.WindowPadding.y);
     {
-      ImFont* bold = font(&gfx::Window::boldFont);
-      if (bold != nullptr) ImGui::PushFont(bold);
+      const FontScope bold(font(&gfx::Window::boldFont));
       drawBadge(card.tag, ImGui::GetCursorScreenPos(), ImVec2(50.0f, 30.0f), card.tagColour);
-      if (bold != nullptr) ImGui::PopFont();
     }
     ImGui::SameLine(0.0f, 10.0f);
 

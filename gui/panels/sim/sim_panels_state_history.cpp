@@ -6,6 +6,7 @@
 
 #include "config/config.hpp"
 #include "gfx/window.hpp"
+#include "gui/font_scope.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
 #include "gui/panels/sim/sim_panel_rules.hpp"
@@ -20,9 +21,8 @@ namespace {
 ImVec4 searchColour(const Rgba& c) { return ImVec4(c[0], c[1], c[2], c[3]); }
 
 void searchHeading(ImFont* bold, const char* heading) {
-  if (bold != nullptr) ImGui::PushFont(bold);
+  const FontScope scope(bold);
   ImGui::TextUnformatted(heading);
-  if (bold != nullptr) ImGui::PopFont();
 }
 
 // "Health Status: " and the health's name in its colour.
@@ -74,10 +74,8 @@ void SimPanels::drawStateSearchHistory() {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float w = ImGui::GetContentRegionAvail().x;
   {
-    ImFont* big = font(&gfx::Window::bigBoldFont);
-    if (big != nullptr) ImGui::PushFont(big);
+    const FontScope big(font(&gfx::Window::bigBoldFont));
     ImGui::TextColored(searchColour(kAmber), "  Simulation Telemetry & Data");
-    if (big != nullptr) ImGui::PopFont();
   }
   ImGui::SameLine(w + style.WindowPadding.x - closeButtonWidth);
   if (ImGui::Button(icons::kClose, ImVec2(closeButtonWidth, 0.0f))) context->showStateHistory = false;
