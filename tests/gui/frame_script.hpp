@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,20 +21,22 @@
 #include <imgui.h>
 
 #include "gui/drone_visualizer.hpp"
+#include "gui/imgui_driver.hpp"
 
 extern char** environ;
 
 namespace aerovant::testing {
 
 // Steps run inside the real frame loop, one after the other: each is tried once per frame (in a
-// panel's draw, after every other panel has drawn) until it answers true. A step that takes too
-// long fails the test and ends the loop.
+// panel's draw, after every other panel has drawn) until it answers true. A step that takes longer
+// than its limit fails the test and ends the loop.
 class FrameScript {
  public:
   using Step = std::function<bool()>;
   using Steps = std::vector<std::pair<std::string, Step>>;
 
-  FrameScript(gui::DroneVisualizer& visualizer, Steps steps) : visualizer_(&visualizer), steps_(std::move(steps)) {
+  FrameScript(gui::DroneVisualizer& visualizer, Steps steps, std::chrono::seconds stepLimit = std::chrono::seconds(60))
+      : visualizer_(&visualizer), steps_(std::move(steps)), stepLimit_(stepLimit) {
     visualizer.getPanelManager().addPanel(gui::PanelId::Dynamic, [this] { frame(); });
   }
 
@@ -50,7 +54,7 @@ class FrameScript {
     if (steps_[next_].second()) {
       ++next_;
       started_.reset();
-    } else if (Clock::now() - *started_ > std::chrono::seconds(60)) {
+    } else if (Clock::now() - *started_ > stepLimit_) {
       ADD_FAILURE() << "step " << next_ << " did not complete: " << steps_[next_].first;
       visualizer_->getGUIContext().exitRequested = true;
     }
@@ -58,6 +62,7 @@ class FrameScript {
 
   gui::DroneVisualizer* visualizer_;
   Steps steps_;
+  std::chrono::seconds stepLimit_;
   std::size_t next_ = 0;
   std::optional<Clock::time_point> started_;
 };
@@ -81,7 +86,8 @@ inline bool xdotool(std::vector<std::string> arguments) {
 }
 
 // The display's pointer over the visualizer's window: moved in the window's own coordinates, its
-// buttons pressed through XTest, so that GLFW and ImGui's backend see them as a person's.
+// buttons pressed through XTest, so that GLFW and ImGui's backend see them as a person's. It
+// counts the clicks it had to give again because the one before never reached ImGui.
 class ScreenPointer {
  public:
   explicit ScreenPointer(gui::DroneVisualizer& visualizer) : visualizer_(&visualizer) {}
@@ -96,35 +102,52 @@ class ScreenPointer {
   // X buttons: 1 left, 2 middle, 3 right.
   bool press(int button) const { return xdotool({"mousedown", std::to_string(button)}); }
   bool release(int button) const { return xdotool({"mouseup", std::to_string(button)}); }
-  bool click(int button) const { return xdotool({"click", std::to_string(button)}); }
+  bool click(int button) const {
+    if (loseNextClick_) {
+      loseNextClick_ = false;
+      return true;
+    }
+    return xdotool({"click", std::to_string(button)});
+  }
+
+  // A click given again: said in the test's output and counted.
+  void repeated(const std::string& what) const {
+    ++repeatedClicks_;
+    std::cout << "[clicks] the click on " << what << " never reached ImGui; given again\n";
+  }
+  int repeatedClicks() const { return repeatedClicks_; }
+
+  // The next click goes nowhere, as one the display never handed to the window (for the tests of
+  // these steps).
+  void loseNextClick() const { loseNextClick_ = true; }
 
  private:
   gui::DroneVisualizer* visualizer_;
+  mutable int repeatedClicks_ = 0;
+  mutable bool loseNextClick_ = false;
 };
 
 // Steps that click the left button once `ready` holds (it puts the pointer in place, or says it is
-// there) and wait until ImGui has seen the whole click. The display hands a click to the window a
-// frame or more after it was sent, and the 1.86 backend places it where the pointer is when it
-// arrives: a pointer moved on before that puts the click somewhere else. With a condition, the
-// steps end once it holds; while a seen click has not made it hold, the click is given again every
-// 30 frames, as a person clicks again when a click did nothing.
+// there) and wait until ImGui has seen the whole click where the pointer rested. The display hands
+// a click to the window a frame or more after it was sent, and the 1.86 backend places it where the
+// pointer is when it arrives: a pointer moved on before that puts the click somewhere else, so it
+// stays until the release is seen. A click ImGui has not seen pressed after 60 frames and two
+// seconds never reached it: it is given again, and counted, once `ready` holds. A click ImGui saw
+// is never given again: with a condition, the steps end once it holds, and a program that ignored
+// the click fails the test in the step named after it.
 inline FrameScript::Steps clickSeen(const ScreenPointer& pointer, const std::string& what, std::function<bool()> ready,
                                     std::function<bool()> done = {}) {
+  using Clock = std::chrono::steady_clock;
   struct Click {
-    bool seen = false;
-    int framesSinceSeen = 0;
+    ImVec2 at;
+    bool pressed = false;
+    int frames = 0;
+    Clock::time_point sent;
   };
   auto click = std::make_shared<Click>();
   auto send = [=, &pointer] {
     EXPECT_TRUE(pointer.click(1));
-    click->seen = false;
-  };
-  // True in the frame ImGui takes the release of a click sent since the last send.
-  auto releaseSeen = [=] {
-    if (click->seen || !ImGui::IsMouseReleased(ImGuiMouseButton_Left)) return false;
-    click->seen = true;
-    click->framesSinceSeen = 0;
-    return true;
+    *click = Click{ImGui::GetIO().MousePos, false, 0, Clock::now()};
   };
   FrameScript::Steps steps{
       {"click " + what,
@@ -133,19 +156,47 @@ inline FrameScript::Steps clickSeen(const ScreenPointer& pointer, const std::str
          send();
          return true;
        }},
-      {"the click on " + what + " is seen", releaseSeen},
+      {"the click on " + what + " reaches ImGui",
+       [=, &pointer] {
+         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+           click->pressed = true;
+           const ImVec2 pressedAt = ImGui::GetIO().MouseClickedPos[ImGuiMouseButton_Left];
+           EXPECT_TRUE(std::fabs(pressedAt.x - click->at.x) < 1.0f && std::fabs(pressedAt.y - click->at.y) < 1.0f)
+               << "the click on " << what << " was pressed at (" << pressedAt.x << ", " << pressedAt.y
+               << "), the pointer rested at (" << click->at.x << ", " << click->at.y << ")";
+         }
+         if (click->pressed) return ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+         if (++click->frames < 60 || Clock::now() - click->sent < std::chrono::seconds(2) || !ready()) return false;
+         pointer.repeated(what);
+         send();
+         return false;
+       }},
   };
-  if (done) {
-    steps.push_back({"after a click on " + what, [=] {
-                       if (done()) return true;
-                       if (!click->seen) {
-                         releaseSeen();
-                       } else if (++click->framesSinceSeen >= 30 && ready()) {
-                         send();
-                       }
-                       return false;
-                     }});
-  }
+  if (done) steps.push_back({"the click on " + what + ", seen by ImGui, takes effect", std::move(done)});
+  return steps;
+}
+
+// Whether ImGui's pointer rests at the point (the backend reads the display's pointer each frame).
+inline bool pointerAt(ImVec2 p) {
+  const ImVec2 at = ImGui::GetIO().MousePos;
+  return std::fabs(at.x - p.x) < 1.0f && std::fabs(at.y - p.y) < 1.0f;
+}
+
+// Steps that point at the first text of a window holding the words and click it once ImGui sees
+// the pointer there (see clickSeen for the condition).
+inline FrameScript::Steps clickText(const ScreenPointer& pointer, const char* window, const std::string& words,
+                                    std::function<bool()> done = {}) {
+  auto at = std::make_shared<ImVec2>();
+  auto point = [=, &pointer] {
+    const auto text = findText(window, words);
+    if (!text) return false;
+    *at = text->centre();
+    pointer.moveTo(at->x, at->y);
+    return true;
+  };
+  FrameScript::Steps steps{{"point at " + words, point}};
+  // Given again only where the words are still drawn.
+  append(steps, clickSeen(pointer, words, [=] { return point() && pointerAt(*at); }, std::move(done)));
   return steps;
 }
 

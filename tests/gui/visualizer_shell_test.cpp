@@ -36,6 +36,8 @@ using testing::FrameScript;
 using testing::ScreenPointer;
 using testing::append;
 using testing::clickSeen;
+using testing::clickText;
+using testing::pointerAt;
 
 constexpr const char* kBar = "##MainMenuBar";
 constexpr const char* kOpenMenu = "##Menu_00";
@@ -52,30 +54,6 @@ class OnScreenVisualizerShell : public ::testing::Test {
   testing::TempRoot root;
   std::optional<Context> context;
 };
-
-// Whether ImGui's pointer rests at the point (the backend reads the display's pointer each frame).
-bool pointerAt(ImVec2 p) {
-  const ImVec2 at = ImGui::GetIO().MousePos;
-  return std::fabs(at.x - p.x) < 1.0f && std::fabs(at.y - p.y) < 1.0f;
-}
-
-// Steps that point at the first text of a window holding the words and click it once ImGui sees
-// the pointer there (see clickSeen for the condition).
-FrameScript::Steps clickText(ScreenPointer& pointer, const char* window, const std::string& words,
-                             std::function<bool()> done = {}) {
-  auto at = std::make_shared<ImVec2>();
-  auto point = [=, &pointer] {
-    const auto text = testing::findText(window, words);
-    if (!text) return false;
-    *at = text->centre();
-    pointer.moveTo(at->x, at->y);
-    return true;
-  };
-  FrameScript::Steps steps{{"point at " + words, point}};
-  // Clicked again only where the words are still drawn.
-  append(steps, clickSeen(pointer, words, [=] { return point() && pointerAt(*at); }, done));
-  return steps;
-}
 
 // Steps that open the Simulation menu with a click on its title and hand its entries, as drawn,
 // to the check: their texts, and whether they are drawn at full strength (enabled) or faded.
