@@ -461,8 +461,9 @@ void expectWholeRecordings(const fs::path& run, std::size_t minStates) {
 
 // Ctrl-C, a plain kill and a closed terminal end a headless run the normal way: the run stops
 // as aborted from outside, its files are closed whole, its summary is written, the exit code
-// is 0. One run is pooled. The mission holds at its first waypoint long enough never to end
-// by itself here.
+// is 0. One run is pooled. The mission holds at each waypoint for the longest hold a waypoint
+// takes: a paced run's simulated time never gets ahead of the wall clock, so it cannot end by
+// itself before the test's deadline, however busy the machine.
 TEST(E2eHeadlessRun, StopSignalEndsTheRunWithItsFilesAndSummary) {
   struct Case {
     int signal;
@@ -475,11 +476,13 @@ TEST(E2eHeadlessRun, StopSignalEndsTheRunWithItsFilesAndSummary) {
     std::unique_ptr<ProgramRun> run;
   };
   std::vector<Started> started;
+  constexpr double kHoldS = 60.0;
   ProcessOptions options;
   options.deadline = std::chrono::seconds(120);
   for (const auto& c : cases) {
     nlohmann::json config = shortMissionConfig();
-    config["mission"]["waypoints"][0]["hold_time"] = 600.0;
+    for (auto& waypoint : config["mission"]["waypoints"]) waypoint["hold_time"] = kHoldS;
+    ASSERT_GT(static_cast<double>(config["mission"]["waypoints"].size()) * kHoldS, options.deadline.count());
     config["general"]["central_thread_number"] = c.poolThreads;
     Started s;
     s.root = std::make_unique<WorkingRoot>(config);
@@ -505,9 +508,14 @@ TEST(E2eHeadlessRun, StopSignalEndsTheRunWithItsFilesAndSummary) {
     EXPECT_TRUE(outcome.endedByItself) << describe(outcome);
     EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
     EXPECT_NE(outcome.err.find("Stopping: the run ends"), std::string::npos) << describe(outcome);
+    // The configuration was taken as written: no key was refused and replaced by its default.
+    EXPECT_EQ(outcome.err.find("Config key"), std::string::npos) << describe(outcome);
     EXPECT_LT(outcome.wallSeconds, 90.0);
     const auto folders = started[i].root->runFolders();
     ASSERT_EQ(folders.size(), 1U);
+    const nlohmann::json used = readJson(folders[0] / "config_used.json");
+    for (const auto& waypoint : used["mission"]["waypoints"]) EXPECT_EQ(waypoint["hold_time"], kHoldS) << waypoint;
+    EXPECT_EQ(used["general"]["central_thread_number"], cases[i].poolThreads);
     expectWholeRecordings(folders[0], 100);
     const nlohmann::json summary = readJson(folders[0] / "summary.json");
     const nlohmann::json& md = summary["metadata"];
