@@ -13,7 +13,9 @@
 #   --estimate  fly on the filter's estimate (use_real_state false); the default is the true state
 #   --burn      processes that keep a processor busy for the whole check, to load the machine (0)
 #   --binary    the program (build/bin/aerovant)
-# Each round uses its own sensor seed (42, 43, ...). Exits 1 when a pooled run fails a check.
+# Each round uses its own sensor seed (42, 43, ...). Every run must have used the pool it was given
+# (as its config_used.json records it); the programs' standard error is shown. Exits 1 when a
+# pooled run fails a check.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 exec python3 - "$ROOT" "$@" <<'PY'
@@ -107,6 +109,10 @@ def summary(run):
     with open(os.path.join(run, "summary.json"), encoding="utf-8") as f:
         return json.load(f)
 
+def pool_size(run):
+    with open(os.path.join(run, "config_used.json"), encoding="utf-8") as f:
+        return json.load(f)["general"]["central_thread_number"]
+
 def final_position(run):
     last = rows(os.path.join(run, "state.csv"))[-1]
     return int(last[0]), (float(last[1]), float(last[2]), float(last[3]))
@@ -131,8 +137,11 @@ try:
             pooled.append((threads, make_root(threads, seed)))
         made += [reference_root] + [p for _, p in pooled]
         started = time.time()
-        processes = [subprocess.Popen([binary, "--root", path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                     for path in [reference_root] + [p for _, p in pooled]]
+        # Each program's standard error is kept beside its root and shown: a warning there may say
+        # that the run did not use what it was given.
+        errors = [open(path + ".err", "w+", encoding="utf-8") for path in [reference_root] + [p for _, p in pooled]]
+        processes = [subprocess.Popen([binary, "--root", path], stdout=subprocess.DEVNULL, stderr=err)
+                     for path, err in zip([reference_root] + [p for _, p in pooled], errors)]
         walls = [0.0] * len(processes)
         def wait(k):
             processes[k].wait()
@@ -141,8 +150,18 @@ try:
         for w in waiters: w.start()
         for w in waiters: w.join()
         codes = [p.returncode for p in processes]
+        said = []
+        for err in errors:
+            err.seek(0)
+            said.append(err.read())
+            err.close()
+            os.remove(err.name)
         load = os.getloadavg()[0]
+        for label, text in zip(["unpooled"] + ["run %d" % (index + k + 1) for k in range(count)], said):
+            for line in text.splitlines():
+                print("seed %d %s, standard error: %s" % (seed, label, line))
         reference = run_folder(reference_root)
+        ref_threads = pool_size(reference)
         ref_summary = summary(reference)
         ref_end, ref_final = final_position(reference)
         ref_states = positions(reference, "state.csv")
@@ -150,6 +169,10 @@ try:
         for (threads, path), code, wall in zip(pooled, codes[1:], walls[1:]):
             run = run_folder(path)
             faults = [] if code == 0 else ["exit code %d" % code]
+            # The pool the run was built with, as it recorded it: a refused size runs unpooled.
+            used = pool_size(run)
+            if used != threads: faults.append("asked for %d workers, ran on %s" % (threads, used or "no pool"))
+            if ref_threads != 0: faults.append("the unpooled run ran on %d workers" % ref_threads)
             faults += stamp_faults(run)
             s = summary(run)
             outcome = [w["status"] for w in s["FlightManager"]["waypoints"]]
