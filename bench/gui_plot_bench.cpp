@@ -23,7 +23,7 @@
 
 #include "gui/plot/plot.hpp"
 
-#include "bench/allocation_counter.hpp"
+#include "bench/imgui_allocation_counter.hpp"
 
 namespace {
 
@@ -33,13 +33,6 @@ constexpr int kSamples = 80000;
 constexpr int kPlots = 10;
 constexpr int kSeriesPerPlot = 3;
 constexpr int kTail = 23456;  // the rings have wrapped: their oldest sample is in this slot
-
-std::uint64_t gImGuiAllocations = 0;
-void* countingAlloc(size_t size, void*) {
-  ++gImGuiAllocations;
-  return std::malloc(size);
-}
-void countingFree(void* p, void*) { std::free(p); }
 
 // A history of rings laid out as the telemetry history keeps them.
 struct History {
@@ -66,7 +59,6 @@ struct History {
 class Frame {
  public:
   explicit Frame(ImVec2 display) {
-    ImGui::SetAllocatorFunctions(countingAlloc, countingFree, nullptr);
     imgui_ = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = display;
@@ -96,6 +88,7 @@ class Frame {
   }
 
  private:
+  aerovant::bench::CountedImGuiAllocations countImGui_;  // from before the context to after it
   ImGuiContext* imgui_ = nullptr;
   Context* plot_ = nullptr;
 };
@@ -158,15 +151,13 @@ void BM_PlotTab(benchmark::State& state) {
   };
   for (int i = 0; i < 5; ++i) frame.run(draw);
   seriesDrawn = 0;
-  const std::uint64_t newBefore = aerovant::bench::allocations.load();
-  const std::uint64_t imguiBefore = gImGuiAllocations;
+  const std::uint64_t before = aerovant::bench::allocations.load();
   std::int64_t frames = 0;
   for (auto _ : state) {
     frame.run(draw);
     ++frames;
   }
-  const double allocations =
-      static_cast<double>(aerovant::bench::allocations.load() - newBefore + gImGuiAllocations - imguiBefore);
+  const double allocations = static_cast<double>(aerovant::bench::allocations.load() - before);
   state.counters["series_per_frame"] = static_cast<double>(seriesDrawn) / static_cast<double>(frames);
   state.counters["allocs_per_frame"] = allocations / static_cast<double>(frames);
   state.counters["us_per_series"] = benchmark::Counter(static_cast<double>(seriesDrawn) * 1e-6,

@@ -41,7 +41,7 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
-#include "bench/allocation_counter.hpp"
+#include "bench/imgui_allocation_counter.hpp"
 #include "bench/scratch_root.hpp"
 #include "config/context.hpp"
 #include "gfx/drone_renderer.hpp"
@@ -54,13 +54,6 @@ namespace {
 using namespace aerovant;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// ImGui's own allocations, counted with those of operator new.
-void* countedImGuiAlloc(std::size_t size, void*) {
-  bench::allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size);
-}
-void countedImGuiFree(void* p, void*) { std::free(p); }
 
 void quietLogs() {
   static const auto sink = std::make_shared<spdlog::sinks::null_sink_mt>();
@@ -354,7 +347,7 @@ BENCHMARK(BM_WindowLowCamera)->Arg(0)->Arg(1)->ArgName("camera")->Iterations(1)-
 void BM_WindowIdleAllocations(benchmark::State& state) {
   if (noDisplay(state)) return;
   quietLogs();
-  ImGui::SetAllocatorFunctions(&countedImGuiAlloc, &countedImGuiFree);
+  const bench::CountedImGuiAllocations countImGui;
   constexpr long kWarmFrames = 120;
   constexpr long kCountedFrames = 100;
   for (auto _ : state) {
@@ -374,7 +367,11 @@ void BM_WindowIdleAllocations(benchmark::State& state) {
     });
     state.counters["allocations_per_100_frames"] = static_cast<double>(after - before);
     state.counters["frame_median_ms"] = quantile(log.frameMs, 0.5);
-    if (after != before) state.SkipWithError("idle frames allocate");
+    if (after != before) {
+      const std::string failure = "idle frames allocate: " + std::to_string(after - before) + " in " +
+                                  std::to_string(kCountedFrames) + " frames";
+      state.SkipWithError(failure.c_str());
+    }
   }
 }
 BENCHMARK(BM_WindowIdleAllocations)->Iterations(1)->Unit(benchmark::kSecond);

@@ -38,22 +38,22 @@ void aboutSectionHeading(const char* icon, const char* text) {
   ImGui::Spacing();
   ImGui::Separator();
   ImGui::Spacing();
-  ImGui::TextColored(kUtilsBlue, "%s", icons::withIcon(icon, text).c_str());
+  ImGui::TextColored(kUtilsBlue, "%s%s", icon, text);
   ImGui::Spacing();
 }
 
 // One row of the technical table: a grey label (or a 10-pixel spacer) and one line per entry.
-void aboutTechRow(const char* icon, const char* label, std::initializer_list<std::string> entries) {
+void aboutTechRow(const char* icon, const char* label, std::initializer_list<const char*> entries) {
   ImGui::TableNextRow();
   ImGui::TableSetColumnIndex(0);
   if (icon != nullptr) {
-    ImGui::TextColored(kUtilsGrey, "%s", icons::withIcon(icon, label).c_str());
+    ImGui::TextColored(kUtilsGrey, "%s%s", icon, label);
   } else {
     ImGui::Dummy(ImVec2(10.0f, 0.0f));
   }
   ImGui::TableSetColumnIndex(1);
-  for (const std::string& entry : entries) {
-    ImGui::TextUnformatted(entry.c_str());
+  for (const char* entry : entries) {
+    ImGui::TextUnformatted(entry);
   }
 }
 
@@ -186,6 +186,9 @@ void UtilsPanels::drawAbout() {
   if (!context->showAbout) {
     return;
   }
+  if (openGlVersion.empty()) {
+    openGlVersion = gfx::openGlVersionText();
+  }
   const ImVec2 viewport = ImGui::GetMainViewport()->Size;
   ImGui::SetNextWindowPos(ImVec2(0.3f * viewport.x, 0.25f * viewport.y), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(ImVec2(0.4f * viewport.x, 0.5f * viewport.y), ImGuiCond_Always);
@@ -196,7 +199,7 @@ void UtilsPanels::drawAbout() {
     const float available = ImGui::GetContentRegionAvail().x;
     {
       const FontScope big(bigFont());
-      ImGui::TextColored(kUtilsBlue, "%s", icons::withIcon(icons::kGraduate, "  Aerovant Visualizer").c_str());
+      ImGui::TextColored(kUtilsBlue, "%s  Aerovant Visualizer", icons::kGraduate);
     }
     ImGui::SameLine();
     ImGui::SetCursorPosX(available + padding - buttonWidth);
@@ -217,7 +220,7 @@ void UtilsPanels::drawAbout() {
       ImGui::EndTable();
     }
 
-    ImGui::TextColored(kUtilsBlue, "%s", icons::withIcon(icons::kInfo, "  Description").c_str());
+    ImGui::TextColored(kUtilsBlue, "%s  Description", icons::kInfo);
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 400.0f);
     ImGui::TextWrapped(
         "Aerovant is a lightweight real-time quadrotor simulator: rigid-body physics in a configurable wind "
@@ -251,7 +254,9 @@ void UtilsPanels::drawAbout() {
                    {"Dear ImGui (MIT)", "Own plot layer on Dear ImGui", "nlohmann/json (MIT)",
                     "Boost.Stacktrace (Boost License)", "FreeType (FreeType License)", "GLAD (MIT)"});
       aboutTechRow(icons::kFont, " Fonts:", {"Noto Sans (OFL 1.1)", "Font Awesome (OFL 1.1)"});
-      aboutTechRow(icons::kImage, " Graphics:", {fmt::format("OpenGL ({})", gfx::openGlVersionText()), "GLFW (zlib)"});
+      aboutTechRow(icons::kImage, " Graphics:", {});
+      ImGui::Text("OpenGL (%s)", openGlVersion.c_str());
+      ImGui::TextUnformatted("GLFW (zlib)");
       aboutTechRow(icons::kCube, " Assets:", {"3D models generated at build time", "Textures generated at build time"});
       aboutTechRow(icons::kDumbbell, " System dependencies:",
                    {"Eigen (MPL2)", "spdlog (MIT)", "Assimp (BSD-3-Clause)", "Boost (Boost License)"});

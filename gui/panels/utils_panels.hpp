@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "gui/panel.hpp"
 
 struct ImFont;
@@ -30,6 +32,7 @@ class UtilsPanels : public Panel {
 
   float buttonHeight = kButtonHeight;
   float buttonWidth = kButtonWidth;
+  std::string openGlVersion;  // read from the driver the first time About is drawn
 };
 
 }  // namespace aerovant::gui

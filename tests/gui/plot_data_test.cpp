@@ -14,8 +14,8 @@
 namespace aerovant::gui::plot {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kFloatNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kFloatInf = std::numeric_limits<float>::infinity();
 
 StridedFloats all(const std::vector<float>& v) { return {v.data(), static_cast<int>(v.size())}; }
 
@@ -45,7 +45,7 @@ TEST(PlotData, ARingIsOneRunUntilItWrapsThenTwo) {
 
 TEST(PlotData, ExtentLeavesOutNonFiniteValuesAndFollowsTheStride) {
   // Lengths around the four-wide block size, with the extremes in the block part and the tail.
-  std::vector<float> v{3.0f, kNaN, -7.0f, 2.0f, kInf, 1.0f, 9.0f, -kInf, 0.5f};
+  std::vector<float> v{3.0f, kFloatNaN, -7.0f, 2.0f, kFloatInf, 1.0f, 9.0f, -kFloatInf, 0.5f};
   Extent e = extentOf(all(v));
   EXPECT_EQ(e.min, -7.0);
   EXPECT_EQ(e.max, 9.0);
@@ -68,11 +68,11 @@ TEST(PlotData, NonDecreasingRunsAreRecognised) {
   const Case cases[] = {
       {{}, true},
       {{1.0f}, true},
-      {{kNaN}, false},
+      {{kFloatNaN}, false},
       {{0.0f, 0.1f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f}, true},
       {{0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.35f, 0.5f, 0.6f, 0.7f}, false},  // drop between two blocks
       {{0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.65f}, false},  // drop at the very end
-      {{0.0f, 0.1f, kNaN, 0.3f, 0.4f, 0.5f}, false},
+      {{0.0f, 0.1f, kFloatNaN, 0.3f, 0.4f, 0.5f}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isNonDecreasing(all(c.values)), c.expected) << c.values.size();
@@ -210,7 +210,7 @@ TEST(PlotDecimation, AnUnorderedTrackDropsSamplesWithinAPixelOfTheLastKept) {
   walk(20, 30, 20, 20);
   xs.push_back(20.0f);
   ys.push_back(20.0f);
-  xs[1500] = kNaN;  // a broken sample is skipped
+  xs[1500] = kFloatNaN;  // a broken sample is skipped
   ImVector<ImVec2> out;
   LineExtents extents;
   buildLinePixels(all(xs), all(ys), area.x, area.y, area.columns, out, extents);
@@ -230,7 +230,7 @@ TEST(PlotDecimation, AnUnorderedTrackDropsSamplesWithinAPixelOfTheLastKept) {
 TEST(PlotDecimation, StridedRunsAndNonFiniteSamplesAreHandled) {
   const Area area;
   // Interleaved (x, y) pairs: stride of two floats.
-  const std::vector<float> pairs{10.0f, 10.0f, 20.0f, kNaN, 30.0f, 30.0f, 40.0f, kInf, 50.0f, 50.0f};
+  const std::vector<float> pairs{10.0f, 10.0f, 20.0f, kFloatNaN, 30.0f, 30.0f, 40.0f, kFloatInf, 50.0f, 50.0f};
   const int stride = 2 * static_cast<int>(sizeof(float));
   ImVector<ImVec2> out;
   LineExtents extents;

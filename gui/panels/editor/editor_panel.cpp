@@ -46,7 +46,7 @@ constexpr std::string_view kCopySuffix = " (Copy)";
 // Tooltip of a disabled button, also while disabled.
 void disabledTooltip(const editor::ButtonState& state) {
   if (!state.enabled && !state.tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-    ImGui::SetTooltip("%s", state.tooltip.c_str());
+    ImGui::SetTooltip("%.*s", static_cast<int>(state.tooltip.size()), state.tooltip.data());
   }
 }
 
@@ -253,7 +253,7 @@ void EditorPanel::drawFoot() {
   }
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-    ImGui::SetTooltip("%s", buttons.resetAll.tooltip.c_str());
+    ImGui::SetTooltip("%.*s", static_cast<int>(buttons.resetAll.tooltip.size()), buttons.resetAll.tooltip.data());
   }
 
   if (config->isModified()) {

@@ -431,7 +431,7 @@ FootButtons footButtons(const FootInputs& in) {
   }
 
   buttons.resetAll.enabled = !runActive && !waiting && in.modified;
-  buttons.resetAll.tooltip = std::string(kResetAllTooltip);
+  buttons.resetAll.tooltip = kResetAllTooltip;
   return buttons;
 }
 

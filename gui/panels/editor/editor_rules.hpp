@@ -229,7 +229,7 @@ bool startPositionLock(const LockInputs& in, bool homeSet);
 
 struct ButtonState {
   bool enabled = false;
-  std::string tooltip;  // shown while hovered and disabled; empty: none
+  std::string_view tooltip;  // a constant text, shown while hovered and disabled; empty: none
 };
 struct FootInputs {
   LockInputs lock;

@@ -76,11 +76,11 @@ void MainMenuPanel::drawEditMenu() {
 }
 
 void MainMenuPanel::drawSimulationMenu() {
-  const std::optional<SessionView> session = sessionView();
-  const std::vector<SimulationMenuEntry> entries = simulationMenuEntries(session, context->sessionRequest);
   if (!ImGui::BeginMenu("Simulation")) {
     return;
   }
+  const std::optional<SessionView> session = sessionView();
+  const SimulationMenuEntries entries = simulationMenuEntries(session, context->sessionRequest);
   for (const SimulationMenuEntry& entry : entries) {
     if (!ImGui::MenuItem(entry.label, nullptr, false, entry.enabled)) {
       continue;

@@ -17,8 +17,16 @@ bool SimulationMenuEntry::operator==(const SimulationMenuEntry& other) const {
   return std::string_view(label) == other.label && command == other.command && enabled == other.enabled;
 }
 
-std::vector<SimulationMenuEntry> simulationMenuEntries(const std::optional<SessionView>& session,
-                                                       SessionRequest pending) {
+SimulationMenuEntries::SimulationMenuEntries(std::initializer_list<SimulationMenuEntry> entries) {
+  for (const SimulationMenuEntry& entry : entries) {
+    if (count_ == kCapacity) {
+      break;
+    }
+    entries_[count_++] = entry;
+  }
+}
+
+SimulationMenuEntries simulationMenuEntries(const std::optional<SessionView>& session, SessionRequest pending) {
   if (!session) {
     return {};
   }

@@ -3,9 +3,11 @@
 // The entries of the "Simulation" menu: which ones the session's run state offers and whether they
 // can act now.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
-#include <vector>
 
 #include "gui/gui_context.hpp"
 #include "gui/panels/main_menu/session_view.hpp"
@@ -27,9 +29,27 @@ struct SimulationMenuEntry {
   bool operator==(const SimulationMenuEntry& other) const;
 };
 
+// At most two entries, held in place: the menu is drawn every frame it is open without allocating.
+class SimulationMenuEntries {
+ public:
+  static constexpr std::size_t kCapacity = 2;
+
+  SimulationMenuEntries() = default;
+  SimulationMenuEntries(std::initializer_list<SimulationMenuEntry> entries);
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const SimulationMenuEntry& operator[](std::size_t i) const { return entries_[i]; }
+  const SimulationMenuEntry* begin() const { return entries_.data(); }
+  const SimulationMenuEntry* end() const { return entries_.data() + count_; }
+
+ private:
+  std::array<SimulationMenuEntry, kCapacity> entries_{};
+  std::size_t count_ = 0;
+};
+
 // Idle: start; running: pause and reset; paused: resume and reset; stopped or no session: nothing.
 // Entries are enabled only for a live session while no session request is pending.
-std::vector<SimulationMenuEntry> simulationMenuEntries(const std::optional<SessionView>& session,
-                                                       SessionRequest pending);
+SimulationMenuEntries simulationMenuEntries(const std::optional<SessionView>& session, SessionRequest pending);
 
 }  // namespace aerovant::gui

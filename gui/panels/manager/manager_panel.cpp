@@ -216,7 +216,8 @@ void MissionRunManager::drawMissionDetails(const MissionMetadata& mission) {
     ImGui::TextColored(kManagerYellow, "Mission Details");
   }
   ImGui::Separator();
-  ImGui::Text("File: %s", utf8(mission.path).c_str());
+  // A POSIX path's bytes are its UTF-8 text: shown as they are, with no copy each frame.
+  ImGui::Text("File: %s", mission.path.c_str());
   ImGui::Text("Mission Name: %s", mission.mission_name.c_str());
   ImGui::Text("ID: %s", mission.mission_id.c_str());
   ImGui::Text("Version: %s", mission.version.c_str());
@@ -235,9 +236,7 @@ void MissionRunManager::drawMissionDetails(const MissionMetadata& mission) {
   ImGui::EndChild();
 }
 
-void MissionRunManager::drawMissionActions(const MissionMetadata& shown) {
-  // The commands may replace the GUI's mission list; the shown mission is kept as it was.
-  const MissionMetadata mission = shown;
+void MissionRunManager::drawMissionActions(const MissionMetadata& mission) {
   const bool modified = session != nullptr && session->getConfig().isModified();
   const MissionConditions conditions =
       missionConditions(selectedMissionIndex, context->loadedMissionIndex, isReplay, runState,
@@ -245,7 +244,9 @@ void MissionRunManager::drawMissionActions(const MissionMetadata& shown) {
 
   if (ruleButton("Load Mission", loadMissionRule(conditions))) {
     if (context->loadMission) {
-      auto loaded = context->loadMission(mission, *selectedMissionIndex);
+      // Loading may replace the GUI's mission list, and with it the shown mission: it loads a copy.
+      const MissionMetadata chosen = mission;
+      auto loaded = context->loadMission(chosen, *selectedMissionIndex);
       if (loaded) {
         session = loaded.value();
       } else {
