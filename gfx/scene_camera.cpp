@@ -80,15 +80,19 @@ CameraMode SceneCamera::toggleMode() {
     front = glm::normalize(target - position);
     right = glm::normalize(glm::cross(front, worldUp));
     setDirection(-front);
+    freeStart = position;
     mode = CameraMode::Free;
     return mode;
   }
-  const glm::vec3 fromTarget = position - target;
-  const float length = glm::length(fromTarget);
+  // The orbit offset moves as far as the eye flew in free mode. The eye's distance to the target
+  // would say the same only once both had settled: a switch back within a few frames would measure
+  // to a target still gliding from a metre ahead of the eye.
+  const glm::vec3 offset = orbitOffset + (position - freeStart);
+  const float length = glm::length(offset);
   target = position + front;
   const float distance = std::clamp(length, kMinDistanceM, kMaxDistanceM);
-  // An eye sitting exactly on the old target gives no direction: keep the offset's own.
-  const glm::vec3 direction = length > 1e-6f ? fromTarget / length : glm::normalize(orbitOffset);
+  // An eye flown exactly onto the followed point gives no direction: keep the offset's own.
+  const glm::vec3 direction = length > 1e-6f ? offset / length : glm::normalize(orbitOffset);
   orbitOffset = direction * distance;
   setDirection(orbitOffset);
   mode = CameraMode::Orbit;

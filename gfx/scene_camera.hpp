@@ -76,6 +76,7 @@ class SceneCamera {
   glm::vec3 worldUp{0.0f, 0.0f, 1.0f};
   glm::vec3 right{0.0f, 0.0f, 0.0f};
   glm::vec3 orbitOffset{-2.0f, -2.0f, 2.0f};
+  glm::vec3 freeStart{-2.0f, -2.0f, 2.0f};  // the eye where free mode was last entered
   float yaw = 0.0f;
   float pitch = 0.0f;
   CameraMode mode = CameraMode::Orbit;

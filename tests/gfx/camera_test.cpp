@@ -316,6 +316,40 @@ TEST(SceneCamera, ToggleBackClampsTheOffsetLength) {
   }
 }
 
+// Back in orbit the offset is the one left, moved by the free flight between: whether or not the
+// eye had reached its orbit when free mode began (here it has not: the zoom to 20 m is not yet
+// followed), and however many switches come one after the other.
+TEST(SceneCamera, ToggleBackMovesTheOffsetByTheFreeFlightAlone) {
+  struct Case {
+    const char* name;
+    int pairs;       // orbit-free-orbit switches, the flight in the first free period
+    float climbS;    // seconds of free climb at 5 m/s
+    glm::vec3 offset;
+  };
+  const glm::vec3 far = glm::normalize(glm::vec3(-2, -2, 2)) * 20.0f;
+  const Case cases[] = {
+      {"one switch and back", 1, 0.0f, far},
+      {"five switches and back", 5, 0.0f, far},
+      {"a metre down", 1, -0.2f, far - glm::vec3(0, 0, 1)},
+      {"a climb past the farthest", 3, 4.0f, glm::normalize(far + glm::vec3(0, 0, 20)) * 20.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneCamera camera;
+    camera.zoom(-100.0f);
+    for (int pair = 0; pair < c.pairs; ++pair) {
+      EXPECT_EQ(camera.toggleMode(), CameraMode::Free);
+      if (pair == 0) {
+        FreeMoveKeys climb;
+        (c.climbS < 0.0f ? climb.down : climb.up) = true;
+        camera.moveFree(climb, std::fabs(c.climbS));
+      }
+      EXPECT_EQ(camera.toggleMode(), CameraMode::Orbit);
+    }
+    expectVec(camera.getOrbitOffset(), c.offset, 1e-4f);
+  }
+}
+
 TEST(SceneCamera, ViewMatrixLooksAtTheTargetOrAlongFront) {
   SceneCamera camera;
   const glm::vec4 target = camera.getViewMatrix() * glm::vec4(0, 0, 0, 1);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -16,7 +18,9 @@
 #include "gfx/scene_camera.hpp"
 #include "gfx/theme.hpp"
 #include "gui/drone_visualizer.hpp"
+#include "gui/frame_script.hpp"
 #include "gui/plot/plot.hpp"
+#include "session/visualizer_session.hpp"
 
 namespace aerovant::gui {
 namespace {
@@ -191,6 +195,111 @@ TEST_F(OnScreenVisualizer, SceneKeysActOnPressOnlyAndScrollZooms) {
   const float distance = glm::length(gui.camera->getOrbitOffset());
   scroll(handle, 0.0, 1.0);
   EXPECT_NEAR(glm::length(gui.camera->getOrbitOffset()), distance - 1.0f, 1e-5f);
+}
+
+// TAB pressed any number of times, in one frame or spread over frames, and just after a zoom:
+// each time the camera is back in orbit mode it keeps the offset it had, and the eye settles at
+// the orbit distance from the drone. The presses go through the visualizer's own key callback,
+// from inside its frame loop, as GLFW's event polling delivers them.
+TEST_F(OnScreenVisualizer, TabSwitchesKeepTheOrbitDistanceWhateverFramesTheyFallIn) {
+  DroneVisualizer visualizer(*context);
+  GUIContext& gui = visualizer.getGUIContext();
+  gfx::SceneCamera& camera = *gui.camera;
+  GLFWwindow* handle = visualizer.getWindow().getHandle();
+  const GLFWkeyfun key = glfwSetKeyCallback(handle, nullptr);
+  glfwSetKeyCallback(handle, key);
+  const GLFWscrollfun scroll = glfwSetScrollCallback(handle, nullptr);
+  glfwSetScrollCallback(handle, scroll);
+  ASSERT_NE(key, nullptr);
+  ASSERT_NE(scroll, nullptr);
+  const auto drone = [&] {
+    const auto& p = gui.session->getSnapshot().truePosition;
+    return glm::vec3(p[0], p[1], p[2]);
+  };
+  const auto tab = [&](int presses) {
+    for (int i = 0; i < presses; ++i) {
+      key(handle, GLFW_KEY_TAB, 0, GLFW_PRESS, 0);
+      key(handle, GLFW_KEY_TAB, 0, GLFW_RELEASE, 0);
+    }
+  };
+
+  const struct {
+    const char* name;
+    float scrollFirst;              // scrolled in the frame of the first presses (positive: closer)
+    std::vector<int> pressesPerFrame;
+    float distanceM;                // the orbit distance afterwards
+  } cases[] = {
+      {"four in one frame", 0.0f, {4}, 20.0f},
+      {"one a frame", 0.0f, {1, 1, 1, 1}, 20.0f},
+      {"two, a pause, two", 0.0f, {2, 0, 0, 2}, 20.0f},
+      {"one, three frames in free mode, one", 0.0f, {1, 0, 0, 0, 1}, 20.0f},
+      {"three then one", 0.0f, {3, 1}, 20.0f},
+      {"ten in one frame", 0.0f, {10}, 20.0f},
+      {"two just after a zoom", 8.0f, {2}, 12.0f},
+      {"one a frame just after a zoom", 5.0f, {1, 1}, 15.0f},
+  };
+  struct Seen {
+    glm::vec3 offsetBefore{};
+    glm::vec3 offsetAfter{};
+    gfx::CameraMode mode = gfx::CameraMode::Free;
+    float eyeDistanceM = 0.0f;
+  };
+  std::vector<Seen> seen(std::size(cases));
+
+  const auto settled = [&] {
+    const glm::vec3 point = drone();
+    return camera.getMode() == gfx::CameraMode::Orbit &&
+           glm::length(camera.getPosition() - (point + camera.getOrbitOffset())) < 1e-3f &&
+           glm::length(camera.getTarget() - point) < 1e-3f;
+  };
+  testing::FrameScript::Steps steps;
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    const auto& cs = cases[c];
+    // Each case starts at the farthest orbit, the eye settled there.
+    testing::append(steps, {{std::string(cs.name) + ": zoomed out to the farthest",
+                             [&] {
+                               scroll(handle, 0.0, -100.0);
+                               return std::fabs(glm::length(camera.getOrbitOffset()) -
+                                                gfx::SceneCamera::kMaxDistanceM) < 1e-4f;
+                             }},
+                            {std::string(cs.name) + ": settled", [&, c] {
+                               if (!settled()) return false;
+                               seen[c].offsetBefore = camera.getOrbitOffset();
+                               return true;
+                             }}});
+    for (std::size_t f = 0; f < cs.pressesPerFrame.size(); ++f) {
+      testing::append(steps, {{std::string(cs.name) + ": presses of frame " + std::to_string(f), [&, c, f] {
+                                 if (f == 0 && cases[c].scrollFirst != 0.0f) {
+                                   scroll(handle, 0.0, cases[c].scrollFirst);
+                                   seen[c].offsetBefore = camera.getOrbitOffset();
+                                 }
+                                 tab(cases[c].pressesPerFrame[f]);
+                                 return true;
+                               }}});
+    }
+    testing::append(steps, {{std::string(cs.name) + ": back in orbit",
+                             [&, c] {
+                               seen[c].mode = camera.getMode();
+                               seen[c].offsetAfter = camera.getOrbitOffset();
+                               return true;
+                             }},
+                            {std::string(cs.name) + ": eye settled", [&, c] {
+                               if (!settled()) return false;
+                               seen[c].eyeDistanceM = glm::length(camera.getPosition() - drone());
+                               return true;
+                             }}});
+  }
+  testing::FrameScript script(visualizer, std::move(steps));
+  visualizer.run();
+  ASSERT_TRUE(script.finished());
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    SCOPED_TRACE(cases[c].name);
+    EXPECT_EQ(seen[c].mode, gfx::CameraMode::Orbit);
+    EXPECT_NEAR(glm::length(seen[c].offsetBefore), cases[c].distanceM, 1e-4f);
+    EXPECT_NEAR(glm::length(seen[c].offsetAfter), cases[c].distanceM, 1e-4f);
+    EXPECT_NEAR(glm::length(seen[c].offsetAfter - seen[c].offsetBefore), 0.0f, 1e-4f);
+    EXPECT_NEAR(seen[c].eyeDistanceM, cases[c].distanceM, 2e-3f);
+  }
 }
 
 }  // namespace
