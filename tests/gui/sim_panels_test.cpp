@@ -458,6 +458,8 @@ TEST(StateSearchHistoryPanel, ValuesAndColoursOfTheTable) {
   s.motorTemperatures = {80.0f, 76.0f, 75.9f, 20.0f};
   s.magneticField = {21.0f, -4.5f, 43.25f};
   s.gps.position = {1.0, 2.0, -3.0};  // north-east-down
+  s.estimateGyroBias = {0.001f, -0.002f, 0.003f};
+  s.estimateAccelBias = {0.04f, -0.05f, 0.06f};
   s.monitorStatus[msg::Subsystem::Battery].health = msg::Health::Degraded;
   f.session().setRunState(SessionRunState::Paused);
   f.frames(1);  // the first content frame copies the snapshot
@@ -488,6 +490,9 @@ TEST(StateSearchHistoryPanel, ValuesAndColoursOfTheTable) {
   EXPECT_TRUE(f.textIn(middle, "Mag. field [uT]: (21.00, -4.50, 43.25)").has_value());
   EXPECT_TRUE(f.textIn(middle, "Position [m]: (2.00, 1.00, 3.00)").has_value());
   EXPECT_TRUE(f.textIn(middle, "ESC Threshold: 10.50 [V], 80.0 [ºC]").has_value());
+  // The estimator's biases in their own units: a rate and an acceleration.
+  EXPECT_TRUE(f.textIn(middle, "Gyroscope Bias [rad/s]: (0.0010, -0.0020, 0.0030)").has_value());
+  EXPECT_TRUE(f.textIn(middle, "Accelerometer Bias [m/s²]: (0.0400, -0.0500, 0.0600)").has_value());
   EXPECT_EQ(colourOf("degraded"), IM_COL32(255, 166, 0, 0));
 }
 

@@ -184,7 +184,7 @@ void SimPanels::drawSearchMiddleColumn() {
               searchNum(s.estimateVelocity[2]));
   ImGui::Text("Gyroscope Bias [rad/s]: (%.4f, %.4f, %.4f)", searchNum(s.estimateGyroBias[0]), searchNum(s.estimateGyroBias[1]),
               searchNum(s.estimateGyroBias[2]));
-  ImGui::Text("Accelerometer Bias [rad/s]: (%.4f, %.4f, %.4f)", searchNum(s.estimateAccelBias[0]), searchNum(s.estimateAccelBias[1]),
+  ImGui::Text("Accelerometer Bias [m/s²]: (%.4f, %.4f, %.4f)", searchNum(s.estimateAccelBias[0]), searchNum(s.estimateAccelBias[1]),
               searchNum(s.estimateAccelBias[2]));
   ImGui::Separator();
 
