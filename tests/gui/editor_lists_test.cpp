@@ -67,9 +67,20 @@ TEST(EditorLists, WindRegionsAreAddedWithDefaultsAndRemoved) {
   EXPECT_TRUE(config.isModified());
   ASSERT_TRUE(f.clickText("Region 0"));
   // "Constant Wind" shows east 1, north 2, up 0.
-  for (const char* value : {"1.00", "2.00", "0.00", "Constant Wind", "Box", "Constant"}) {
+  for (const char* value : {"1.00", "2.00", "0.00", "Box", "Constant"}) {
     EXPECT_TRUE(f.editorText(value).has_value()) << value;
   }
+  // The vectors say in which axes they are shown, a gust's direction too, and their labels show whole.
+  const auto shownWhole = [&](const std::string& label) {
+    const auto text = f.editorText(label);
+    return text.has_value() && text->showsWhole(label);
+  };
+  for (const char* label : {"Constant Wind (XYZ Enu) [m/s]", "Position (XYZ Enu) [m]", "Size (XYZ Enu) [m]"}) {
+    EXPECT_TRUE(shownWhole(label)) << label;
+  }
+  config.windRegions()[0].type = msg::WindFieldType::Gusty;
+  f.frames();
+  EXPECT_TRUE(shownWhole("Direction (XYZ Enu)"));
   ASSERT_TRUE(f.clickText("Region 0"));
 
   // Three regions told apart by their swirl strength; the first is removed.

@@ -320,18 +320,27 @@ struct Typing {
 };
 const Typing kTypings[] = {{1, EndEdit::Enter}, {45, EndEdit::ClickAway}, {45, EndEdit::Enter}};
 
+constexpr const char* kDirection = "Direction (XYZ Enu)";
+
+// A click on an empty part of the screen, as a person moving on to something else.
+void clickAway(EditorFixture& f) {
+  testing::click(f.gui.imgui, ImVec2(1590.0f, 890.0f), f.drawer());
+  f.frames(2);
+}
+
 TEST(EditorTyping, GustDirectionIsNormalisedFromTheWholeTypedTriple) {
   struct Case {
     const char* name;
     std::vector<std::string> typedEnu;  // east, north, up; empty leaves the box alone
     NextBox next;
     Eigen::Vector3d storedNed;
-    std::vector<std::string> shownAfter;  // texts the field shows once the edit has ended
+    std::vector<std::string> shownAfter;  // texts the field shows once the person has moved on
   };
   const Eigen::Vector3d defaultNed = editor::newWindRegion().gusty_direction;
   const Case cases[] = {
       {"(3, 0, 4), Tab between boxes", {"3", "0", "4"}, NextBox::Tab, {0.0, 0.6, -0.8}, {"0.60", "0.80"}},
       {"(3, 0, 4), a click into each box", {"3", "0", "4"}, NextBox::Click, {0.0, 0.6, -0.8}, {"0.60", "0.80"}},
+      {"(3, 0, 4), Enter after each box", {"3", "0", "4"}, NextBox::Enter, {0.0, 0.6, -0.8}, {"0.60", "0.80"}},
       {"3 into east alone", {"3", "", ""}, NextBox::Click, Eigen::Vector3d(defaultNed.x(), 3.0, 0.0).normalized(),
        {"0.96", "0.29"}},
       {"(0, 0, 0) points north", {"0", "0", "0"}, NextBox::Tab, {1.0, 0.0, 0.0}, {"1.00"}},
@@ -345,14 +354,56 @@ TEST(EditorTyping, GustDirectionIsNormalisedFromTheWholeTypedTriple) {
       SCOPED_TRACE(::testing::Message() << c.name << ", " << typing.idleFrames << " frames active, ended by "
                                         << (typing.end == EndEdit::Enter ? "Enter" : "a click elsewhere"));
       f.config().current = before;
-      ASSERT_TRUE(f.typeIntoBoxes("Direction", c.typedEnu, c.next, typing.idleFrames, typing.end));
+      ASSERT_TRUE(f.typeIntoBoxes(kDirection, c.typedEnu, c.next, typing.idleFrames, typing.end));
       const Eigen::Vector3d stored = f.config().windRegions().at(0).gusty_direction;
       EXPECT_NEAR(stored.x(), c.storedNed.x(), 1e-7);
       EXPECT_NEAR(stored.y(), c.storedNed.y(), 1e-7);
       EXPECT_NEAR(stored.z(), c.storedNed.z(), 1e-7);
       EXPECT_NEAR(stored.norm(), 1.0, 1e-12);
       EXPECT_TRUE(f.config().isModified());
+      clickAway(f);
       for (const std::string& text : c.shownAfter) EXPECT_TRUE(f.editorText(text).has_value()) << text;
+    }
+  }
+}
+
+// The direction a person types into the three boxes is the one stored, whether they go from box
+// to box with Tab, a click or Enter, and whatever the field held before: Enter used to normalise
+// the partial triple after each box, so (0, -3, 4) typed over (0.6, 0, 0.8) stored (0, -0.23, 0.97).
+TEST(EditorTyping, GustDirectionTypedIsStoredWhicheverWayThePersonMovesBetweenTheBoxes) {
+  struct Start {
+    const char* name;
+    Eigen::Vector3d ned;
+  };
+  const Start starts[] = {{"east-up (0.6, 0, 0.8)", {0.0, 0.6, -0.8}},
+                          {"the new region's (1, 0.5, 0)", editor::newWindRegion().gusty_direction},
+                          {"straight down", {0.0, 0.0, 1.0}}};
+  struct Way {
+    const char* name;
+    NextBox next;
+  };
+  const Way ways[] = {{"Tab", NextBox::Tab}, {"a click", NextBox::Click}, {"Enter", NextBox::Enter}};
+  // (0, -3, 4) east-north-up: north -0.6, east 0, down -0.8.
+  const Eigen::Vector3d expectedNed(-0.6, 0.0, -0.8);
+  EditorFixture f;
+  f.useLiveSession();
+  openWindRegion(f, msg::WindFieldType::Gusty);
+  for (const Start& start : starts) {
+    for (const Way& way : ways) {
+      for (const Typing& typing : kTypings) {
+        SCOPED_TRACE(::testing::Message() << "from " << start.name << ", boxes left by " << way.name << ", ended by "
+                                          << (typing.end == EndEdit::Enter ? "Enter" : "a click elsewhere"));
+        f.config().windRegions().at(0).gusty_direction = start.ned;
+        f.frames();
+        ASSERT_TRUE(f.typeIntoBoxes(kDirection, {"0", "-3", "4"}, way.next, typing.idleFrames, typing.end));
+        const Eigen::Vector3d stored = f.config().windRegions().at(0).gusty_direction;
+        EXPECT_NEAR((stored - expectedNed).norm(), 0.0, 1e-7) << stored.transpose();
+        clickAway(f);
+        EXPECT_TRUE(f.editorText("-0.60").has_value());
+        EXPECT_TRUE(f.editorText("0.80").has_value());
+        const Eigen::Vector3d after = f.config().windRegions().at(0).gusty_direction;
+        EXPECT_EQ(after, stored) << "moving on changes nothing";
+      }
     }
   }
 }
@@ -371,11 +422,11 @@ TEST(EditorTyping, TransformedFieldsStoreTheSameWhateverTheFramesTheyStayActive)
   };
   const auto none = [](Config&) {};
   const Case cases[] = {
-      {"Position", 12, {}, {"-30", "250", "-5"}, none,
+      {"Position (XYZ Enu) [m]", 12, {}, {"-30", "250", "-5"}, none,
        [](Config& c) { EXPECT_EQ(c.windRegions().at(0).position, Eigen::Vector3d(200.0, -30.0, 0.0)); }},
-      {"Size", 12, {}, {"0", "20", "5"}, none,
+      {"Size (XYZ Enu) [m]", 12, {}, {"0", "20", "5"}, none,
        [](Config& c) { EXPECT_EQ(c.windRegions().at(0).size, Eigen::Vector3d(20.0, 0.1, 5.0)); }},
-      {"Constant Wind", 12, {}, {"-1", "7", "-3"}, none,
+      {"Constant Wind (XYZ Enu) [m/s]", 12, {}, {"-1", "7", "-3"}, none,
        [](Config& c) { EXPECT_EQ(c.windRegions().at(0).constant_wind, Eigen::Vector3d(7.0, 0.0, 3.0)); }},
       {"Eath Magnetic Field (ENU) [µT]", 10, {"Magnetometer Parameters"}, {"20", "5", "-45"}, none,
        [](Config& c) { EXPECT_EQ(c.magnetometer().earth_magnetic_field, Eigen::Vector3d(5.0, 20.0, 45.0)); }},
@@ -433,6 +484,52 @@ TEST(EditorTyping, TransformedFieldsStoreTheSameWhateverTheFramesTheyStayActive)
   }
 }
 
+
+// A field compares what is typed with what it stores, not with what it shows: typing 0 where a
+// stored -0.004 shows as 0.00 stores 0, in fields of one box and of three; the boxes not typed
+// into keep their values to the last digit.
+TEST(EditorTyping, TypingWhatAFieldShowsStoresItOverTheHiddenDigits) {
+  struct Case {
+    const char* label;
+    std::uint8_t section;
+    std::vector<std::string> typed;  // per box; empty leaves the box alone
+    std::function<void(EditorFixture&)> prepare;
+    std::function<void(EditorFixture&)> check;
+  };
+  const Case cases[] = {
+      {"Base Speed", 12, {"0"},
+       [](EditorFixture& f) {
+         f.config().windRegions().at(0).type = msg::WindFieldType::Gradient;
+         f.config().windRegions().at(0).gradient_base_speed = -0.004;
+       },
+       [](EditorFixture& f) { EXPECT_EQ(f.config().windRegions().at(0).gradient_base_speed, 0.0); }},
+      {"Position (XYZ Enu) [m]", 12, {"0", "", ""},
+       [](EditorFixture& f) { f.config().windRegions().at(0).position = Eigen::Vector3d(3.25, -0.004, -0.001); },
+       [](EditorFixture& f) {
+         EXPECT_EQ(f.config().windRegions().at(0).position, Eigen::Vector3d(3.25, 0.0, -0.001));
+       }},
+      {"Position [m]", 4, {"", "0", ""},
+       [](EditorFixture&) { gui::editorProgramState().newWaypoint.positionEnu = {1.5, -0.0004, 0.0002}; },
+       [](EditorFixture&) {
+         const std::array<double, 3> expected{1.5, 0.0, 0.0002};
+         EXPECT_EQ(gui::editorProgramState().newWaypoint.positionEnu, expected);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EditorFixture f;
+    f.useLiveSession();
+    if (c.section == 12) {
+      openWindRegion(f, msg::WindFieldType::Constant);
+    } else {
+      f.guiContext.editorSection = c.section;
+    }
+    c.prepare(f);
+    f.frames();
+    ASSERT_TRUE(f.typeIntoBoxes(c.label, c.typed, NextBox::Click, 1, EndEdit::Enter));
+    c.check(f);
+  }
+}
 
 // Values that round to zero are shown as 0.00, never -0.00, in the editor's fields and tables:
 // heights negated from a zero depth, a direction's residue, angles a hair below zero.

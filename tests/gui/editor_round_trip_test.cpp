@@ -79,7 +79,7 @@ TEST(EditorRoundTrip, EverySectionEditedSavedAndLoadedReadsBackTheSame) {
   selectSection(f, 12);
   ASSERT_TRUE(f.clickText("Add Wind Region"));
   ASSERT_TRUE(f.clickText("Region 0"));
-  ASSERT_TRUE(f.typeInto("Size", "20"));
+  ASSERT_TRUE(f.typeInto("Size (XYZ Enu) [m]", "20"));
 
   selectSection(f, 4);
   ASSERT_TRUE(f.typeInto("Yaw [Deg]", "90"));
@@ -255,7 +255,10 @@ TEST(EditorRoundTrip, WindRegionsAsTypedReadBackAsStored) {
   const Region regions[] = {
       {Type::Gradient, {{"Base Speed", {"5000"}}, {"Slope", {"-2000"}}}},
       {Type::Gusty,
-       {{"Base Speed", {"-5000"}}, {"Amplitude", {"1e9"}}, {"Frequency", {"-1"}}, {"Direction", {"3", "0", "4"}}}},
+       {{"Base Speed", {"-5000"}},
+        {"Amplitude", {"1e9"}},
+        {"Frequency", {"-1"}},
+        {"Direction (XYZ Enu)", {"3", "0", "4"}}}},
       {Type::Swirl, {{"Swirl Strength", {"-2000"}}, {"Swirl Decay", {"2000"}}}},
       {Type::Turbulent, {{"Scale X", {"-1"}}, {"Time Scale Z", {"2000000"}}}},
       {Type::Combo, {{"Swirl Decay", {"-3"}}, {"Turbulence Factor", {"5000"}}, {"Swirl Factor", {"-5000"}}}},

@@ -205,8 +205,9 @@ struct EditorFixture {
     }
   }
 
-  // How a person goes from one box of a field to the next, and how the edit ends.
-  enum class NextBox { Click, Tab };
+  // How a person goes from one box of a field to the next, and how the edit ends: Enter confirms
+  // a box and leaves it, and the next box is clicked.
+  enum class NextBox { Click, Tab, Enter };
   enum class EndEdit { Enter, ClickAway };
 
   // Types into the boxes of a field, left to right (an empty text leaves a box alone): the first
@@ -218,14 +219,15 @@ struct EditorFixture {
     if (boxes.size() != texts.size()) return false;
     bool started = false;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      if (texts[i].empty() && next == NextBox::Click) continue;
-      if (!started || next == NextBox::Click) {
+      if (texts[i].empty() && next != NextBox::Tab) continue;
+      if (!started || next != NextBox::Tab) {
         testing::click(gui.imgui, boxes[i], drawer());
       } else {
         pressKey(ImGuiKey_Tab);
       }
       started = true;
       typeCharacters(texts[i]);
+      if (next == NextBox::Enter && i + 1 < texts.size()) pressKey(ImGuiKey_Enter);
     }
     frames(idleFrames);
     if (end == EndEdit::Enter) {

@@ -75,10 +75,12 @@ inline bool inputFloat3(const char* label, std::array<float, 3>& shown, const ch
 }
 
 // A three-float field whose stored value is computed from the whole typed triple (a direction is
-// normalised from it). ImGui applies a box's typed text again in every frame while the box is
-// active; were the field to show the stored value meanwhile, each frame would transform the last
-// frame's result again. So while one of its boxes is active the field shows what was typed, and
-// `typed` receives that triple whenever it changes: the caller stores its transform of it.
+// normalised from it). Were the field to show the stored value between the boxes a person types
+// into, each box would be combined with the last box's transform instead of with what was typed.
+// So from its first edit until the person activates another item, the field shows and keeps what
+// was typed into it, whether the boxes are left by Tab, a click or Enter; `typed` gives what the
+// field stands for and receives the typed triple whenever it changes: the caller stores its
+// transform of it.
 bool inputFloat3Typed(const char* label, std::array<float, 3>& typed, const char* format, ImGuiInputTextFlags flags);
 
 // Three doubles in one row without step.

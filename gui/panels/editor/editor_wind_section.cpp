@@ -18,6 +18,9 @@ namespace aerovant::gui {
 
 namespace {
 
+// The vectors are shown east, north, up and say so; this is the longest label of a region.
+constexpr const char* kConstantWindLabel = "Constant Wind (XYZ Enu) [m/s]";
+
 // A number parameter, kept within the range a file may hold it in so that it reads back.
 bool windValueField(const char* label, double& value, const ParamRange<double>& fileRange) {
   double shown = value;
@@ -39,7 +42,7 @@ bool turbulentScaleFields(WindRegion& region) {
 
 bool constantWindField(WindRegion& region) {
   std::array<float, 3> shown = editor::shownEnu(region.constant_wind);
-  if (!editor::inputFloat3("Constant Wind", shown, "%.2f", ImGuiInputTextFlags_None)) return false;
+  if (!editor::inputFloat3(kConstantWindLabel, shown, "%.2f", ImGuiInputTextFlags_None)) return false;
   region.constant_wind = editor::constantWindFromShown(region.constant_wind, shown);
   return true;
 }
@@ -66,12 +69,12 @@ bool windRegionWidgets(WindRegion& region) {
     edited = true;
   }
   std::array<float, 3> position = editor::shownEnu(region.position);
-  if (editor::inputFloat3("Position", position, "%.2f", ImGuiInputTextFlags_None)) {
+  if (editor::inputFloat3("Position (XYZ Enu) [m]", position, "%.2f", ImGuiInputTextFlags_None)) {
     region.position = editor::windPositionFromShown(region.position, position);
     edited = true;
   }
   std::array<float, 3> size = editor::windSizeShown(region.size);
-  if (editor::inputFloat3("Size", size, "%.2f", ImGuiInputTextFlags_None)) {
+  if (editor::inputFloat3("Size (XYZ Enu) [m]", size, "%.2f", ImGuiInputTextFlags_None)) {
     region.size = editor::windSizeFromShown(region.size, size);
     edited = true;
   }
@@ -88,9 +91,9 @@ bool windRegionWidgets(WindRegion& region) {
       edited |= windValueField("Base Speed", region.gusty_base_speed, kWindSignedParam);
       edited |= windValueField("Amplitude", region.gusty_amplitude, kWindSignedParam);
       edited |= windValueField("Frequency", region.gusty_frequency, kWindFrequencyParam);
-      // Normalised from the whole typed triple, not from the last frame's unit vector.
+      // Normalised from the whole typed triple, not from the last box's unit vector.
       std::array<float, 3> direction = editor::shownEnu(region.gusty_direction);
-      if (editor::inputFloat3Typed("Direction", direction, "%.2f", ImGuiInputTextFlags_None)) {
+      if (editor::inputFloat3Typed("Direction (XYZ Enu)", direction, "%.2f", ImGuiInputTextFlags_None)) {
         region.gusty_direction = editor::gustyDirectionFromShown(direction);
         edited = true;
       }
@@ -129,7 +132,10 @@ void EditorPanel::drawWindRegions() {
     }
     ImGui::Indent();
     ImGui::BeginDisabled(lock);
+    // The fields leave room for the longest label beside them.
+    ImGui::PushItemWidth(-(ImGui::CalcTextSize(kConstantWindLabel).x + ImGui::GetStyle().ItemInnerSpacing.x));
     edited |= windRegionWidgets(regions[i]);
+    ImGui::PopItemWidth();
     const bool remove = ImGui::Button("Remove Region");
     ImGui::EndDisabled();
     ImGui::Unindent();
