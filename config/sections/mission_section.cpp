@@ -103,7 +103,7 @@ std::vector<msg::Waypoint> readWaypoints(const json& waypoints) {
     if (findMember(element, "position") == nullptr) continue;
     msg::Waypoint waypoint;
     waypoint.position = readVec3(element, "position", kWaypointPosition);
-    if (!taken.empty() && msg::samePosition(waypoint.position, taken.back().position)) {
+    if (repeatsLastPosition(taken, waypoint.position)) {
       spdlog::debug("[Config] Rejecting waypoint with same position as latest loaded (count = {})", taken.size());
       continue;
     }
@@ -117,6 +117,14 @@ std::vector<msg::Waypoint> readWaypoints(const json& waypoints) {
   }
   return taken;
 }
+
+}  // namespace
+
+bool repeatsLastPosition(std::span<const msg::Waypoint> before, const Eigen::Vector3d& position) {
+  return !before.empty() && msg::samePosition(position, before.back().position);
+}
+
+namespace {
 
 msg::Waypoint makeWaypoint(std::uint32_t id, const Eigen::Vector3d& position, double yawDeg, double acceptanceRadius,
                            double acceptanceYawDeg, std::optional<double> holdTime) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,11 @@ inline constexpr std::size_t kMaxMissionWaypoints = 1000;
 
 // The home height every configured home position gets: -0.03 m in single precision, as a double.
 inline constexpr double kRtlHomeHeight = -0.029999999329447746;
+
+// Whether a waypoint at `position` following the waypoints `before` repeats the position of the
+// last of them (msg::samePosition). The reader drops such a waypoint; the window refuses to make
+// one, so that a mission reads back as it was saved.
+bool repeatsLastPosition(std::span<const msg::Waypoint> before, const Eigen::Vector3d& position);
 
 // The built-in three-waypoint mission, numbered 0, 1, 2.
 std::vector<msg::Waypoint> makeDefaultMission();

@@ -11,6 +11,7 @@
 #include "core/units.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/imgui_compat.hpp"
+#include "gui/mission_waypoints.hpp"
 #include "gui/number_fields.hpp"
 #include "gui/scene_interaction.hpp"
 #include "session/visualizer_session.hpp"
@@ -143,10 +144,12 @@ void MouseEventPanel::drawConfirmWaypoint() {
   ImGui::BeginDisabled(!canPlace);
   if (ImGui::Button("Confirm")) {
     Config& config = session->getConfig();
+    const msg::Waypoint waypoint = placedWaypoint(context->cursorPoint, context->waypointYaw, dialogValues);
     if (config.mission().waypoints.size() >= kMaxPlacedWaypoints) {
       pushNotification(*context, fmt::format("Cannot load waypoint: reached capacity ({})", kMaxPlacedWaypoints));
+    } else if (const auto refusal = waypointAdditionRefusal(config.mission().waypoints, waypoint.position)) {
+      pushNotification(*context, *refusal);
     } else {
-      const msg::Waypoint waypoint = placedWaypoint(context->cursorPoint, context->waypointYaw, dialogValues);
       context->waypointYaw = 0.0;
       session->handleGuiWaypoint(waypoint);
       config.updateModified();
@@ -175,8 +178,13 @@ void MouseEventPanel::drawWaypointPopup() {
     const bool idle = runState == session::SessionRunState::Idle;
     ImGui::BeginDisabled(!idle);
     if (ImGui::Button("Delete") && validIndex(mission, session->pickedWaypointIndex)) {
-      mission.waypoints.erase(mission.waypoints.begin() + session->pickedWaypointIndex);
-      session->getConfig().updateModified();
+      const auto index = static_cast<std::size_t>(session->pickedWaypointIndex);
+      if (const auto refusal = waypointRemovalRefusal(mission.waypoints, index)) {
+        pushNotification(*context, *refusal);
+      } else {
+        mission.waypoints.erase(mission.waypoints.begin() + session->pickedWaypointIndex);
+        session->getConfig().updateModified();
+      }
       session->waypointPopupOpen = false;
       ImGui::CloseCurrentPopup();
     }

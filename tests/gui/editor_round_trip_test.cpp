@@ -156,6 +156,68 @@ TEST(EditorRoundTrip, EverySectionEditedSavedAndLoadedReadsBackTheSame) {
 }
 
 
+// The waypoints the editor lets a person build are the waypoints the mission file gives back: the
+// reader keeps only the first of two waypoints in a row at one position (within a relative 1e-6),
+// so the editor neither loads such a waypoint nor removes the one between two such waypoints.
+TEST(EditorRoundTrip, WaypointsTheEditorBuildsReadBackAsBuilt) {
+  EditorFixture f;
+  f.useLiveSession();
+  selectSection(f, 4);
+  std::vector<msg::Waypoint>& waypoints = f.config().mission().waypoints;
+  ASSERT_EQ(waypoints.size(), 3u);
+  ASSERT_EQ(waypoints.back().position, Eigen::Vector3d(0.0, 0.0, -5.0));
+  const auto load = [&](const std::vector<std::string>& enu) {
+    EXPECT_TRUE(f.typeIntoBoxes("Position [m]", enu, EditorFixture::NextBox::Tab, 1, EditorFixture::EndEdit::Enter));
+    EXPECT_TRUE(f.clickText("Load Waypoint"));
+  };
+  const std::string refusedAtFive =
+      "Cannot load waypoint: it lies at the position of waypoint 2 before it (0.00, 0.00, 5.00), and a mission "
+      "keeps only the first of two waypoints in a row at one position.";
+  load({"0", "0", "5"});
+  load({"0", "0", "5.000001"});
+  EXPECT_EQ(waypoints.size(), 3u);
+  load({"1", "2", "5"});
+  load({"1", "2", "5"});
+  load({"0", "0", "5"});
+  ASSERT_EQ(waypoints.size(), 5u);
+  EXPECT_EQ(waypoints[3].position, Eigen::Vector3d(2.0, 1.0, -5.0));
+  EXPECT_EQ(waypoints[4].position, Eigen::Vector3d(0.0, 0.0, -5.0));
+
+  // Waypoint 3 lies between two at (0, 0, 5): its Remove is refused; waypoint 0's is not.
+  const auto clickRemove = [&](std::size_t row) {
+    std::vector<testing::DrawnText> removes;
+    for (const testing::DrawnText& text : EditorFixture::editorTexts()) {
+      if (text.text == "Remove") removes.push_back(text);
+    }
+    ASSERT_GT(removes.size(), row);
+    testing::click(f.gui.imgui, removes[row].centre(), f.drawer());
+    f.frames(1);
+  };
+  clickRemove(3);
+  EXPECT_EQ(waypoints.size(), 5u);
+  clickRemove(0);
+  ASSERT_EQ(waypoints.size(), 4u);
+  EXPECT_EQ(f.notificationTexts(),
+            (std::vector<std::string>{
+                refusedAtFive, refusedAtFive,
+                "Cannot load waypoint: it lies at the position of waypoint 3 before it (1.00, 2.00, 5.00), and a "
+                "mission keeps only the first of two waypoints in a row at one position.",
+                "Cannot remove waypoint 3: waypoints 2 and 4 would follow each other at one position (0.00, 0.00, "
+                "5.00), and a mission keeps only the first of two waypoints in a row at one position."}));
+
+  // Saved as a new mission, as the save dialog's callback does, and read from its file.
+  auto saved = saveMissionConfiguration(f.context, f.config(), {f.guiContext.missions, f.guiContext.loadedMissionIndex},
+                                        "Waypoints", "as built", "waypoints", false);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  Config loaded;
+  ASSERT_TRUE(loaded.loadFromFile(f.root.path() / "missions" / "waypoints.json").ok());
+  EXPECT_EQ(loaded.current.mission.waypoints, waypoints);
+  ASSERT_EQ(loaded.current.mission.waypoints.size(), 4u);
+  for (std::size_t i = 0; i < waypoints.size(); ++i) {
+    EXPECT_EQ(loaded.current.mission.waypoints[i].position, waypoints[i].position) << i;
+  }
+}
+
 // Every duration the editor stores, typed at both ends of its range (beyond them, so the field's
 // limit applies), saved as the program saves a mission and read back by the configuration reader:
 // the same value, in the unit it is kept in.

@@ -26,7 +26,10 @@ class MouseEventPanelTest : public ::testing::Test {
   }
   // Clicks the button of the open pop-up whose label is `label`.
   void clickPopupButton(const std::string& label) {
-    ImGuiWindow* popup = testing::windowStartingWith("##Popup_");
+    ImGuiWindow* popup = nullptr;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+      if (window->Active && std::string(window->Name).rfind("##Popup_", 0) == 0) popup = window;
+    }
     ASSERT_NE(popup, nullptr) << "no pop-up open";
     const auto text = testing::findText(popup->Name, label);
     ASSERT_TRUE(text.has_value()) << label;
@@ -102,6 +105,67 @@ TEST_F(MouseEventPanelTest, RightClickedWaypointOfAnIdleSessionCanBeDeleted) {
   EXPECT_FALSE(session.waypointPopupOpen);
 }
 
+
+// A mission file keeps only the first of two waypoints in a row at one position (within the
+// reader's relative 1e-6), so the scene neither adds such a waypoint nor deletes the one between
+// two such waypoints: each refusal says why, and the list stays as it was.
+TEST_F(MouseEventPanelTest, WaypointsTheMissionReaderWouldDropAreNeitherAddedNorLeftBehind) {
+  auto& list = session.getConfig().mission().waypoints;
+  list.resize(3);
+  list[0].position = {2.0, 1.0, -3.0};
+  list[1].position = {5.0, 5.0, -10.0};
+  list[2].position = {2.0, 1.0, -3.0};
+  session.getConfig().commit();
+  const std::vector<msg::Waypoint> before = list;
+
+  // East 1, north 2, up 3 and a micrometre above it: the last waypoint's place.
+  for (const glm::vec3 point : {glm::vec3(1.0f, 2.0f, 3.0f), glm::vec3(1.0f, 2.0f, 3.000001f)}) {
+    gui.notifications.clear();
+    gui.cursorPoint = point;
+    gui.confirmWaypointOpen = true;
+    gui.confirmWaypointPending = true;
+    frames(2);
+    clickPopupButton("Confirm");
+    EXPECT_EQ(waypoints(), before);
+    ASSERT_EQ(gui.notifications.size(), 1u);
+    EXPECT_EQ(gui.notifications[0].text,
+              "Cannot load waypoint: it lies at the position of waypoint 2 before it (1.00, 2.00, 3.00), and a "
+              "mission keeps only the first of two waypoints in a row at one position.");
+    frames(1);
+    EXPECT_TRUE(gui.confirmWaypointOpen) << "the dialog stays for another point";
+  }
+  // A centimetre above it is another place.
+  gui.cursorPoint = {1.0f, 2.0f, 3.01f};
+  frames(1);
+  clickPopupButton("Confirm");
+  ASSERT_EQ(waypoints().size(), 4u);
+  list.pop_back();
+  session.getConfig().commit();
+
+  // Deleting the middle one would leave the other two in a row.
+  session.pickedWaypointIndex = 1;
+  session.waypointHovered = true;
+  session.waypointRightClicked = true;
+  gui.notifications.clear();
+  frames(2);
+  session.waypointRightClicked = false;
+  clickPopupButton("Delete");
+  EXPECT_EQ(waypoints(), before);
+  EXPECT_FALSE(session.getConfig().isModified());
+  ASSERT_EQ(gui.notifications.size(), 1u);
+  EXPECT_EQ(gui.notifications[0].text,
+            "Cannot remove waypoint 1: waypoints 0 and 2 would follow each other at one position (1.00, 2.00, "
+            "3.00), and a mission keeps only the first of two waypoints in a row at one position.");
+  EXPECT_FALSE(session.waypointPopupOpen);
+
+  // The last one may go.
+  session.pickedWaypointIndex = 2;
+  session.waypointRightClicked = true;
+  frames(2);
+  session.waypointRightClicked = false;
+  clickPopupButton("Delete");
+  EXPECT_EQ(waypoints().size(), 2u);
+}
 
 // Numbers that round to zero are printed as 0.00, never -0.00: in the cursor's tooltip, the
 // "Confirm Waypoint" dialog, a hovered waypoint's tooltip and the drone's.

@@ -10,6 +10,7 @@
 
 #include "config/config.hpp"
 #include "gui/gui_context.hpp"
+#include "gui/mission_waypoints.hpp"
 #include "gui/panels/editor/editor_panel.hpp"
 #include "gui/panels/editor/editor_widgets.hpp"
 #include "session/visualizer_session.hpp"
@@ -115,8 +116,12 @@ void EditorPanel::drawWaypoints() {
   ImGui::EndChild();
   // Erased after the table, so no row reads past the shortened list.
   if (removeIndex && *removeIndex < waypoints.size()) {
-    waypoints.erase(waypoints.begin() + static_cast<std::ptrdiff_t>(*removeIndex));
-    changed = true;
+    if (const std::optional<std::string> refusal = waypointRemovalRefusal(waypoints, *removeIndex)) {
+      pushNotification(*context, *refusal);
+    } else {
+      waypoints.erase(waypoints.begin() + static_cast<std::ptrdiff_t>(*removeIndex));
+      changed = true;
+    }
   }
 
   ImGui::Separator();
@@ -141,10 +146,13 @@ void EditorPanel::drawWaypoints() {
     formField("Time [s]", form.holdTimeS, kWaypointHoldS, "%0.3f");
   }
   if (ImGui::Button("Load Waypoint")) {
-    if (const std::optional<std::string> refusal = waypointCapacityRefusal(waypoints.size())) {
+    const msg::Waypoint waypoint = waypointFromForm(form);
+    std::optional<std::string> refusal = waypointCapacityRefusal(waypoints.size());
+    if (!refusal) refusal = waypointAdditionRefusal(waypoints, waypoint.position);
+    if (refusal) {
       pushNotification(*context, *refusal);
     } else {
-      session->handleGuiWaypoint(waypointFromForm(form));
+      session->handleGuiWaypoint(waypoint);
       changed = true;
     }
   }
