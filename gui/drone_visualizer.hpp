@@ -79,6 +79,9 @@ class DroneVisualizer : public Node {
   // Takes a run whose folder has gone out of the Context's and the GUI's run lists.
   void forgetRun(const std::filesystem::path& folder);
   static constexpr const char* kRunDroppedText = "It has been removed from the run list.";
+  // Takes a mission whose file has gone out of the Context's and the GUI's mission lists.
+  void forgetMission(const std::filesystem::path& file);
+  static constexpr const char* kMissionDroppedText = "It has been removed from the mission list.";
   // RIGHT and LEFT: the session's speed one step faster or slower, within the simulator's range.
   void stepSpeed(float step);
   void updateScene();

@@ -9,9 +9,14 @@ GUIContext::GUIContext(std::vector<RunMetadata> runList, const MissionList& miss
   if (missionCatalogue.currentIndex) {
     loadedMissionIndex = *missionCatalogue.currentIndex;
   }
+  indexMissionsById(*this);
+}
+
+void indexMissionsById(GUIContext& context) {
+  context.missionIndexById.clear();
   // A later duplicate id overwrites the earlier index.
-  for (std::size_t i = 0; i < missions.size(); ++i) {
-    missionIndexById[missions[i].mission_id] = i;
+  for (std::size_t i = 0; i < context.missions.size(); ++i) {
+    context.missionIndexById[context.missions[i].mission_id] = i;
   }
 }
 

@@ -134,4 +134,7 @@ struct GUIContext {
 // Appends a notification of age 0.
 void pushNotification(GUIContext& context, std::string text);
 
+// Fills missionIndexById from the missions list.
+void indexMissionsById(GUIContext& context);
+
 }  // namespace aerovant::gui

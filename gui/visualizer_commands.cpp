@@ -2,6 +2,11 @@
 // them through the GUI context.
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "config/context.hpp"
 #include "gui/drone_visualizer.hpp"
@@ -52,11 +57,18 @@ Result<void> DroneVisualizer::loadReplay(const RunMetadata& run, std::uint64_t i
 
 Result<session::VisualizerSession*> DroneVisualizer::loadMission(const MissionMetadata& mission,
                                                                  std::uint64_t index) {
+  std::error_code ignored;
+  if (std::filesystem::status(mission.path, ignored).type() == std::filesystem::file_type::not_found) {
+    forgetMission(mission.path);
+    return Result<session::VisualizerSession*>::failure(
+        fmt::format("The mission file {} no longer exists. {}", mission.path.string(), kMissionDroppedText));
+  }
   // Read again, as the catalogue does: a file without an id gets one written into it.
   (void)readMissionMetadata(mission.path);
   Config configuration;
   if (Result<void> loaded = configuration.loadFromFile(mission.path); !loaded) {
-    return Result<session::VisualizerSession*>::failure(loaded.error());
+    return Result<session::VisualizerSession*>::failure(
+        fmt::format("The mission file {} could not be loaded: {}", mission.path.string(), loaded.error()));
   }
   configuration.setMetadata(mission);
   replaceWithLiveSession(configuration);
@@ -75,6 +87,26 @@ Result<session::VisualizerSession*> DroneVisualizer::endReplay() {
   replaceWithLiveSession(*startupConfiguration);
   guiContext.replayRunIndex.reset();
   return session.get();
+}
+
+void DroneVisualizer::forgetMission(const std::filesystem::path& file) {
+  spdlog::warn("[{}] The mission file {} no longer exists; removing it from the mission list", name(),
+               file.string());
+  // The Context's list and the GUI's are kept index for index: a save refreshes one from the other.
+  const auto forget = [&](std::vector<MissionMetadata>& missions, auto& loadedIndex) {
+    for (std::size_t i = missions.size(); i-- > 0;) {
+      if (missions[i].path != file) continue;
+      missions.erase(missions.begin() + static_cast<std::ptrdiff_t>(i));
+      if (loadedIndex.has_value() && *loadedIndex == i) {
+        loadedIndex.reset();
+      } else if (loadedIndex.has_value() && *loadedIndex > i) {
+        --*loadedIndex;
+      }
+    }
+  };
+  forget(appContext.missions.missions, appContext.missions.currentIndex);
+  forget(guiContext.missions, guiContext.loadedMissionIndex);
+  indexMissionsById(guiContext);
 }
 
 void DroneVisualizer::replaceWithLiveSession(const Config& configuration) {

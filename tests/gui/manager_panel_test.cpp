@@ -646,31 +646,40 @@ TEST(ActiveRun, ShowsTheSessionsCameraViewsAndTheSimulationPanelsParts) {
 }
 
 // The lists the manager shows were read at start; their files may be gone by the time of the click.
-TEST(ManagerFaults, AMissionWhoseFileWentIsReportedAndTheSessionStays) {
+// A mission whose file went: the load command (as the visualizer's does) takes it out of the list
+// and the session stays. The selection goes with it, and a selection on a later mission follows
+// that mission to its new index.
+TEST(ManagerFaults, AMissionWhoseFileWentLeavesTheListAndTheSelection) {
   ManagerFixture f;
-  const auto missionsFolder = f.workspace.root.path() / "missions";
-  Config saved(makeDefaultMissionMetadata(missionsFolder / "gone.json"));
-  ASSERT_TRUE(saved.writeToFile(missionsFolder / "gone.json"));
-  f.context.missions = loadMissionCatalogue(missionsFolder);
-  ASSERT_EQ(f.context.missions.size(), 1u);
-  f.context.loadedMissionIndex.reset();
-  f.panel->selectedMissionIndex = 0;
-  std::filesystem::remove(missionsFolder / "gone.json");
-
-  // The command reads the file as its first step, as the visualizer's does.
-  f.context.loadMission = [](const MissionMetadata& mission, std::uint64_t) {
-    Config config;
-    const auto read = config.loadFromFile(mission.path);
-    if (!read) return Result<session::VisualizerSession*>::failure(read.error());
-    return Result<session::VisualizerSession*>(nullptr);
+  std::vector<std::string> files;
+  f.context.loadMission = [&](const MissionMetadata& mission, std::uint64_t index) {
+    files.push_back(utf8(mission.path));
+    f.context.missions.erase(f.context.missions.begin() + static_cast<std::ptrdiff_t>(index));
+    if (f.context.loadedMissionIndex > index) --*f.context.loadedMissionIndex;
+    return Result<session::VisualizerSession*>::failure("The mission file " + utf8(mission.path) +
+                                                        " no longer exists. It has been removed from the mission list.");
   };
-  f.frames(2);
+  f.clickText(kManager, "Alpha 2");
+  EXPECT_TRUE(exactText(kManager, "File: /work/root/missions/alpha_2.json").has_value());
   f.clickText(kManager, "Load Mission");
+  ASSERT_EQ(files, std::vector<std::string>{"/work/root/missions/alpha_2.json"});
   ASSERT_EQ(f.context.notifications.size(), 1u);
-  EXPECT_EQ(f.context.notifications[0].text, "Invalid file stream");
+  EXPECT_EQ(f.context.notifications[0].text,
+            "The mission file /work/root/missions/alpha_2.json no longer exists. It has been removed from the "
+            "mission list.");
   EXPECT_EQ(f.context.session, f.session.get());
   f.frames(2);
-  EXPECT_TRUE(exactText(kManager, "Status: Not loaded").has_value());
+  EXPECT_FALSE(f.panel->selectedMissionIndex.has_value());
+  EXPECT_FALSE(exactText(kManager, "Mission Details").has_value());
+  EXPECT_FALSE(exactText(kManager, "Alpha 2").has_value());
+
+  // beta selected, now at index 2; the default entry goes from under it.
+  f.clickText(kManager, "beta");
+  ASSERT_EQ(f.panel->selectedMissionIndex, std::optional<std::uint64_t>(2));
+  f.context.missions.erase(f.context.missions.begin());
+  f.frames(2);
+  EXPECT_EQ(f.panel->selectedMissionIndex, std::optional<std::uint64_t>(1));
+  EXPECT_TRUE(exactText(kManager, "File: /work/root/missions/beta.json").has_value());
 }
 
 // A run whose folder went: the load command (as the visualizer's does) takes it out of the list.

@@ -7,16 +7,21 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui.h>
 
 #include "app/screen_driver.hpp"
+#include "config/config.hpp"
 #include "config/context.hpp"
 #include "core/log_capture.hpp"
+#include "core/temp_root.hpp"
 #include "gui/drone_visualizer.hpp"
+#include "gui/frame_script.hpp"
 #include "gui/imgui_driver.hpp"
 #include "gui/manager_test_support.hpp"
 #include "gui/panels/manager/manager_panel.hpp"
@@ -258,4 +263,124 @@ TEST_F(OnScreenReplayLoad, AFinishedLiveRunGivesWayToAReplayWithoutAReset) {
 }
 
 }  // namespace
+
+// Missions loaded from the manager over the real window; named apart, as the test files are
+// compiled in batches.
+namespace missionload {
+
+namespace fs = std::filesystem;
+using testing::FrameScript;
+using testing::ScreenPointer;
+using testing::append;
+using testing::clickSeen;
+using testing::pointerAt;
+
+// The real window over a working root with the build's assets and three saved missions, alpha,
+// beta and gamma, saved in that order (the newest, gamma, is loaded at start).
+class OnScreenMissionLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (scripts/test.sh runs these under Xvfb)";
+    fs::copy(fs::path(AEROVANT_WORKING_ROOT) / "assets", root / "assets", fs::copy_options::recursive);
+    fs::create_directories(root / "missions");
+    int second = 0;
+    for (const char* name : {"alpha", "beta", "gamma"}) {
+      MissionMetadata metadata = makeDefaultMissionMetadata(missionFile(name));
+      metadata.mission_name = name;
+      metadata.dateTime = fmt::format("2026-03-04_05-06-0{}", second++);
+      metadata.overwritable = true;
+      ASSERT_TRUE(Config(metadata).writeToFile(metadata.path));
+    }
+  }
+
+  fs::path missionFile(const std::string& name) const { return root.path() / "missions" / (name + ".json"); }
+
+  testing::TempRoot root;
+};
+
+// Steps that point at a text of the manager window or of one of its children, the whole text, and
+// click it (see clickSeen).
+FrameScript::Steps clickManagerText(ScreenPointer& pointer, const std::string& text, std::function<bool()> done) {
+  auto at = std::make_shared<ImVec2>();
+  auto point = [=, &pointer] {
+    const auto drawn = managertest::exactText(MissionRunManager::kWindowName, text);
+    if (!drawn) return false;
+    *at = drawn->centre();
+    pointer.moveTo(at->x, at->y);
+    return true;
+  };
+  FrameScript::Steps steps{{"point at " + text, point}};
+  append(steps, clickSeen(pointer, text, [=] { return point() && pointerAt(*at); }, std::move(done)));
+  return steps;
+}
+
+std::vector<fs::path> pathsOf(const std::vector<MissionMetadata>& missions) {
+  std::vector<fs::path> paths;
+  for (const MissionMetadata& mission : missions) paths.push_back(mission.path);
+  return paths;
+}
+
+// A mission file deleted after the list was shown: Load Mission names the file and says it is
+// gone, and the mission leaves the lists and the selection, instead of "Invalid file stream" on
+// every try. The missions after it keep their places in both lists: beta then loads as beta.
+TEST_F(OnScreenMissionLoad, AMissionWhoseFileWasDeletedIsNamedAndLeavesTheListAndTheSelection) {
+  Context context(root.path());
+  DroneVisualizer visualizer(context);
+  GUIContext& gui = visualizer.getGUIContext();
+  ASSERT_EQ(pathsOf(gui.missions).size(), 4u);  // the default configuration's entry first
+  ASSERT_EQ(gui.loadedMissionIndex, std::optional<std::uint64_t>(3));
+  const fs::path alpha = missionFile("alpha");
+  const fs::path beta = missionFile("beta");
+  const fs::path gamma = missionFile("gamma");
+  const fs::path defaultEntry = gui.missions[0].path;
+  const std::string alphaId = gui.missions[1].mission_id;
+  gui.showManager = true;
+  gui.managerTab = kManagerTabMissions;
+  ScreenPointer pointer(visualizer);
+  session::VisualizerSession* firstSession = nullptr;
+
+  FrameScript::Steps steps{{"the manager shows the missions", [&] {
+                              ImGui::SetWindowPos(MissionRunManager::kWindowName, ImVec2(40.0f, 40.0f));
+                              ImGui::SetWindowSize(MissionRunManager::kWindowName, ImVec2(1100.0f, 780.0f));
+                              firstSession = gui.session;
+                              return managertest::exactText(MissionRunManager::kWindowName, "alpha").has_value();
+                            }}};
+  append(steps, clickManagerText(pointer, "alpha", [&] {
+           return managertest::exactText(MissionRunManager::kWindowName, "File: " + alpha.string()).has_value();
+         }));
+  steps.push_back({"the file goes", [&] { return fs::remove(alpha); }});
+  append(steps, clickManagerText(pointer, "Load Mission", [&] { return !gui.notifications.empty(); }));
+  steps.push_back({"the list is drawn again", [&] { return !managertest::exactText(MissionRunManager::kWindowName, "alpha").has_value(); }});
+  steps.push_back({"the file's mission has gone", [&] {
+                     EXPECT_EQ(gui.notifications.at(0).text,
+                               fmt::format("The mission file {} no longer exists. It has been removed from the "
+                                           "mission list.",
+                                           alpha.string()));
+                     EXPECT_EQ(gui.session, firstSession);
+                     const std::vector<fs::path> left{defaultEntry, beta, gamma};
+                     EXPECT_EQ(pathsOf(gui.missions), left);
+                     EXPECT_EQ(pathsOf(context.getMissions().missions), left);
+                     EXPECT_EQ(gui.loadedMissionIndex, std::optional<std::uint64_t>(2));
+                     EXPECT_EQ(gui.missionIndexById.count(alphaId), 0u);
+                     EXPECT_EQ(gui.missionIndexById.at(gui.missions[1].mission_id), 1u);
+                     EXPECT_FALSE(managertest::exactText(MissionRunManager::kWindowName, "Mission Details").has_value());
+                     return true;
+                   }});
+  append(steps, clickManagerText(pointer, "beta", [&] {
+           return managertest::exactText(MissionRunManager::kWindowName, "File: " + beta.string()).has_value();
+         }));
+  // The new session may take the old one's place in memory: the loaded index tells the load.
+  append(steps, clickManagerText(pointer, "Load Mission",
+                                 [&] { return gui.loadedMissionIndex == std::optional<std::uint64_t>(1); }));
+  steps.push_back({"beta is loaded", [&] {
+                     EXPECT_EQ(gui.notifications.size(), 1u);
+                     EXPECT_EQ(gui.session->getConfig().getMissionMetadata().path, beta);
+                     return managertest::exactText(MissionRunManager::kWindowName, "Status: LOADED").has_value();
+                   }});
+  FrameScript script(visualizer, std::move(steps));
+  visualizer.run();
+  EXPECT_TRUE(script.finished());
+}
+
+}  // namespace missionload
 }  // namespace aerovant::gui

@@ -78,6 +78,30 @@ bool ruleButton(const char* label, const ActionRule& rule, ReasonShown when = Re
 
 const char* yesNo(bool value) { return value ? "Yes" : "No"; }
 
+// Moves a selection that showed `shown` to where that entry now stands in the list, found by its
+// path, or clears it when the entry left the list.
+template <typename Entry, typename Shown>
+void followSelection(std::optional<std::uint64_t>& selected, std::optional<Shown>& shown,
+                     const std::vector<Entry>& list) {
+  if (!selected || !shown || *selected != shown->index) return;
+  if (*selected < list.size() && list[*selected].path == shown->path) return;
+  const auto found =
+      std::find_if(list.begin(), list.end(), [&](const Entry& entry) { return entry.path == shown->path; });
+  if (found == list.end()) {
+    selected.reset();
+  } else {
+    selected = static_cast<std::uint64_t>(found - list.begin());
+  }
+  shown.reset();
+}
+
+// Notes the entry the details show. Its path is copied only when the selection moved: an idle
+// frame allocates nothing.
+template <typename Shown>
+void noteShown(std::optional<Shown>& shown, std::uint64_t index, const std::filesystem::path& path) {
+  if (!shown || shown->index != index) shown = Shown{index, path};
+}
+
 }  // namespace
 
 MissionRunManager::MissionRunManager(GUIContext* guiContext) : context(guiContext) {
@@ -135,11 +159,13 @@ void MissionRunManager::drawManager() {
     if (ImGui::BeginTabBar("MainTabs")) {
       if (ImGui::BeginTabItem("Missions", nullptr, tabFlags(kManagerTabMissions))) {
         if (context->managerTab == kManagerTabMissions) context->managerTab = kNoManagerTab;
+        followSelectedMission();
         ImGui::BeginChild("MissionSection", ImVec2(0.0f, 0.5f * ImGui::GetContentRegionAvail().y), false);
         drawMissionTable();
         ImGui::EndChild();
         ImGui::Separator();
         if (selectedMissionIndex && *selectedMissionIndex < context->missions.size()) {
+          noteShown(shownMission, *selectedMissionIndex, context->missions[*selectedMissionIndex].path);
           drawMissionDetails(context->missions[*selectedMissionIndex]);
         }
         ImGui::EndTabItem();
@@ -253,6 +279,7 @@ void MissionRunManager::drawMissionActions(const MissionMetadata& mission) {
         pushNotification(*context, loaded.error());
       }
       readSession();
+      followSelectedMission();
     }
   }
   ImGui::SameLine();
@@ -468,19 +495,11 @@ void MissionRunManager::drawActiveRun() {
   ImGui::EndChild();
 }
 
-void MissionRunManager::followSelectedRun() {
-  if (!selectedRunIndex || !shownRun || *selectedRunIndex != shownRun->index) return;
-  const std::vector<RunMetadata>& runs = context->runs;
-  if (*selectedRunIndex < runs.size() && runs[*selectedRunIndex].path == shownRun->folder) return;
-  const auto found = std::find_if(runs.begin(), runs.end(),
-                                  [&](const RunMetadata& run) { return run.path == shownRun->folder; });
-  if (found == runs.end()) {
-    selectedRunIndex.reset();
-  } else {
-    selectedRunIndex = static_cast<std::uint64_t>(found - runs.begin());
-  }
-  shownRun.reset();
+void MissionRunManager::followSelectedMission() {
+  followSelection(selectedMissionIndex, shownMission, context->missions);
 }
+
+void MissionRunManager::followSelectedRun() { followSelection(selectedRunIndex, shownRun, context->runs); }
 
 void MissionRunManager::drawRunHistory() {
   followSelectedRun();
@@ -506,7 +525,7 @@ void MissionRunManager::drawRunHistory() {
     ImGui::EndTable();
     ImGui::EndChild();
     if (selectedRunIndex && *selectedRunIndex < context->runs.size()) {
-      shownRun = ShownRun{*selectedRunIndex, context->runs[*selectedRunIndex].path};
+      noteShown(shownRun, *selectedRunIndex, context->runs[*selectedRunIndex].path);
       drawRunDetails(context->runs[*selectedRunIndex]);
     }
   } else {

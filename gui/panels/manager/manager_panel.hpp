@@ -75,14 +75,17 @@ class MissionRunManager {
   ImFont* boldFont() const;
   ImFont* italicFont() const;
 
-  // The run the details showed last, so that the selection stays on it when a run before it leaves
-  // the list (its folder gone), and goes when it leaves itself.
+  // The mission and the run the details showed last, so that each selection stays on its entry
+  // when an entry before it leaves the list (its file or folder gone), and goes when it leaves
+  // itself.
+  void followSelectedMission();
   void followSelectedRun();
-  struct ShownRun {
+  struct ShownEntry {
     std::uint64_t index = 0;
-    std::filesystem::path folder;
+    std::filesystem::path path;
   };
-  std::optional<ShownRun> shownRun;
+  std::optional<ShownEntry> shownMission;
+  std::optional<ShownEntry> shownRun;
 
   GUIContext* context;
   session::VisualizerSession* session = nullptr;
