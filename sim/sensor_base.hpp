@@ -153,11 +153,15 @@ class SwitchableSensor : public SensorNode<Record> {
     active_ = true;
   }
 
+  // Switched off, the sensor forgets the state it copied: switched on again it samples only a
+  // state that has arrived since, as one that started switched off does.
   void deactivate() {
     spdlog::info("[{}] Deactivating Sensor", this->name());
     onDeactivate();
     this->unsubscribeInputs();
     active_ = false;
+    this->state_ = msg::DroneState{};
+    this->hasState_ = false;
   }
 
  protected:
@@ -188,6 +192,15 @@ class SwitchableSensor : public SensorNode<Record> {
   void stopInputs() override {
     commandSubscriber_.unsubscribe();
     this->unsubscribeInputs();
+  }
+
+  // A pooled state delivery queued before the sensor was switched off may run after it: it
+  // would bring back a state from before the switch.
+  void onDroneState(const msg::DroneState& state) override {
+    std::lock_guard lock(this->mutex_);
+    if (active_) {
+      this->storeState(state);
+    }
   }
 
  private:

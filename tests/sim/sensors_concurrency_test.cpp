@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "msg/barometer_data.hpp"
@@ -59,6 +60,50 @@ TEST_F(ConcurrencySensors, PooledTicksWithCommandsFromAnotherThread) {
     EXPECT_TRUE(gps.isActive());  // the last command switched it on
     EXPECT_EQ(mag.noiseStddev(0), 0.05);
   }
+}
+
+// A state delivery queued on the pool before a switch-off and run after it is not kept past the
+// switch: switched on again, the GPS waits for a state that arrives after that. The pool's one
+// worker is held while the command and then the state are queued behind each other.
+TEST_F(ConcurrencySensors, StateQueuedBeforeSwitchingOffIsNotKeptPastIt) {
+  context().InitializeThreadPool(1, 4096, "main_thread_pool");
+  {
+    GpsSensor gps(context());
+    Recorder<msg::GpsData> gpsOut(context(), owner_.get(), TopicKey::GpsData);
+    const auto pool = context().getThreadPool().get();
+    ASSERT_NE(pool, nullptr);
+    const auto settled = [&] { pool->waitUntilIdle(); };
+    msg::DroneState s;
+    s.position = Eigen::Vector3d(1.0, 2.0, -3.0);
+    state(s);
+    settled();
+
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    pool->push([held] { held.wait(); });
+    command(msg::EnableOrDisableSensor{msg::SensorID::Gps, false});
+    state(s);
+    release.set_value();
+    settled();
+    ASSERT_FALSE(gps.isActive());
+
+    command(msg::EnableOrDisableSensor{msg::SensorID::Gps, true});
+    settled();
+    ASSERT_TRUE(gps.isActive());
+    for (long long t = 0; t < 300'000; t += 667) {
+      tick(t);
+      settled();
+    }
+    EXPECT_EQ(gpsOut.size(), 0U);
+    state(s);
+    settled();
+    for (long long t = 300'000; t < 600'000; t += 667) {
+      tick(t);
+      settled();
+    }
+    EXPECT_EQ(gpsOut.size(), 3U);
+  }
+  context().shutdownThreadPool();
 }
 
 }  // namespace

@@ -162,8 +162,73 @@ TEST_F(SensorsNodes, SwitchingOffStopsAndOnResumes) {
       }
     }
     command(toggle(c.id, true));
+    // Switched on, it waits for a state that arrives after the switch.
     runClock(1000000, 1300000);
+    EXPECT_EQ(count(c.topic), before) << static_cast<int>(c.id);
+    state(hoverAt(Eigen::Vector3d(0.0, 0.0, -2.0)));
+    runClock(1300000, 1600000);
     EXPECT_EQ(count(c.topic), before + 3U);
+  }
+}
+
+// What a sensor samples after it was switched on again is the first true state that arrived
+// after the switch: neither the one it held before it went off, nor one published while it was
+// off. The noise is off, so each sample shows exactly which state it was built from.
+TEST_F(SensorsNodes, SwitchedOnAgainSamplesOnlyAStateThatArrivedAfterTheSwitch) {
+  context().config.gps().position_noise_stddev_xy = 0.0;
+  context().config.gps().position_noise_stddev_z = 0.0;
+  context().config.magnetometer().noise_stddev = Eigen::Vector3d::Zero();
+  context().config.magnetometer().bias = Eigen::Vector3d::Zero();
+  context().config.barometer().pressure_noise_stddev = 0.0;
+  context().config.barometer().pressure_drift_stddev = 0.0;
+  const Eigen::Vector3d earthField = context().config.magnetometer().earth_magnetic_field;
+  auto stateAt = [](double x, double yawRad, double z) {
+    msg::DroneState s = hoverAt(Eigen::Vector3d(x, 0.0, z));
+    s.orientation = Eigen::Quaterniond(Eigen::AngleAxisd(yawRad, Eigen::Vector3d::UnitZ()));
+    return s;
+  };
+  const msg::DroneState before = stateAt(1.0, 0.0, -2.0);
+  const msg::DroneState whileOff = stateAt(4.0, 0.8, -6.0);
+  const msg::DroneState after = stateAt(9.0, 1.6, -12.0);
+
+  for (const msg::SensorID id : {msg::SensorID::Gps, msg::SensorID::Magnetometer, msg::SensorID::Barometer}) {
+    SCOPED_TRACE(static_cast<int>(id));
+    GpsSensor gps(context());
+    Magnetometer mag(context());
+    Barometer baro(context());
+    Recorder<msg::GpsData> gpsOut(context(), owner_.get(), TopicKey::GpsData);
+    Recorder<msg::MagnetometerData> magOut(context(), owner_.get(), TopicKey::MagnetometerData);
+    Recorder<msg::BarometerData> baroOut(context(), owner_.get(), TopicKey::BarometerData);
+    state(before);
+    runClock(0, 300000);
+    command(toggle(id, false));
+    state(whileOff);
+    runClock(300000, 1000000);
+    command(toggle(id, true));
+    gpsOut.clear();
+    magOut.clear();
+    baroOut.clear();
+    // Ticks with no fresh state: the switched sensor publishes nothing.
+    runClock(1000000, 1300000);
+    state(after);
+    runClock(1300000, 1400000);
+    switch (id) {
+      case msg::SensorID::Gps:
+        ASSERT_EQ(gpsOut.size(), 1U);
+        EXPECT_EQ(gpsOut.records().front().position, after.position);
+        EXPECT_GT(gpsOut.records().front().stamp, 1300000);
+        break;
+      case msg::SensorID::Magnetometer:
+        ASSERT_EQ(magOut.size(), 1U);
+        EXPECT_TRUE(magOut.records().front().field.isApprox(
+            sim::MagnetometerModel::bodyField(after.orientation, earthField), 1e-12));
+        break;
+      default:
+        ASSERT_EQ(baroOut.size(), 1U);
+        EXPECT_EQ(baroOut.records().front().pressure,
+                  0.5 * std::round(2.0 * sim::standardAtmospherePressure(101325.0, after.position.z())));
+        break;
+    }
   }
 }
 
@@ -240,6 +305,7 @@ TEST_F(SensorsNodes, BarometerRestartsItsFilterAfterReenabling) {
   EXPECT_FALSE(mag.isActive());
   command(toggle(msg::SensorID::Barometer, false));
   command(toggle(msg::SensorID::Barometer, true));
+  state(hoverAt(Eigen::Vector3d(0.0, 0.0, -100.0)));
   out.clear();
   runClock(400000, 500000);
   ASSERT_EQ(out.size(), 1U);
