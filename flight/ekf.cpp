@@ -28,6 +28,11 @@ EkfFilter::Settings Ekf::settingsFrom(const EstimatorParams& params, const msg::
   s.earthField = params.magnetometer.earth_magnetic_field;
   s.bodyHeight = drone.body_dimensions.z();
   s.gravity = GRAVITY_NED;
+  // A re-initialised velocity is as uncertain as at the start of the run.
+  for (int i = 0; i < 3; ++i) {
+    const double sd = params.initial_uncertainty[static_cast<std::size_t>(3 + i)];
+    s.resetVelocityVariance[i] = sd * sd;
+  }
   return s;
 }
 
@@ -65,6 +70,11 @@ Ekf::~Ekf() { stopInputs(); }
 EkfFilter::Rejections Ekf::rejections() const {
   std::lock_guard lock(estimateMutex_);
   return filter_.rejections();
+}
+
+int Ekf::gpsResets() const {
+  std::lock_guard lock(estimateMutex_);
+  return filter_.gpsResets();
 }
 
 void Ekf::propagate(const msg::ImuData& imu) { filter_.propagate(estimate, imu); }

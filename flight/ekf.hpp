@@ -22,6 +22,7 @@ class Ekf : public Estimator {
   static msg::StateEstimate initialEstimate(const EstimatorParams& params);
 
   EkfFilter::Rejections rejections() const;
+  int gpsResets() const;
 
  protected:
   void propagate(const msg::ImuData& imu) override;

@@ -233,10 +233,44 @@ EkfFilter::Outcome EkfFilter::updateGps(msg::StateEstimate& x, const msg::GpsDat
     const Eigen::Matrix3d h = Eigen::Matrix3d::Identity();
     outcome = correct<3, 3, 0>(x, y, h, settings_.gpsPositionNoise, kGpsGate, Applies::All, "GPS", rejections_.gps);
   }
-  if (outcome == Outcome::Applied) {
+  if (outcome == Outcome::Rejected) {
+    ++gpsRejectionsInARow_;
+    // A fix that is not a number never re-initialises anything.
+    const bool finite = gps.position.allFinite() && (!gps.hasVelocity || !gps.velocity || gps.velocity->allFinite());
+    if (settings_.gpsRejectionsBeforeReset > 0 && gpsRejectionsInARow_ >= settings_.gpsRejectionsBeforeReset &&
+        finite) {
+      resetFromGps(x, gps);
+      outcome = Outcome::Reset;
+    }
+  } else {
+    gpsRejectionsInARow_ = 0;
+  }
+  if (outcome != Outcome::Rejected) {
     x.stamp = gps.stamp;
   }
   return outcome;
+}
+
+// The position is taken from the fix and no longer correlated with anything; the velocity keeps
+// its value (or takes the fix's) but not its correlations, with a variance no smaller than the
+// widened one. Attitude and biases are left as they are.
+void EkfFilter::resetFromGps(msg::StateEstimate& x, const msg::GpsData& gps) {
+  spdlog::warn("[{}] GPS position re-initialised from the fix after {} rejected fixes in a row", name_,
+               gpsRejectionsInARow_);
+  gpsRejectionsInARow_ = 0;
+  ++gpsResets_;
+  Matrix15& p = x.covariance;
+  const Eigen::Vector3d velocityVariance = p.diagonal().segment<3>(3);
+  p.middleRows<6>(0).setZero();
+  p.middleCols<6>(0).setZero();
+  x.position = gps.position;
+  p.block<3, 3>(0, 0) = settings_.gpsPositionNoise;
+  if (gps.hasVelocity && gps.velocity) {
+    x.velocity = *gps.velocity;
+    p.block<3, 3>(3, 3) = settings_.gpsVelocityNoise;
+  } else {
+    p.block<3, 3>(3, 3) = velocityVariance.cwiseMax(settings_.resetVelocityVariance).asDiagonal();
+  }
 }
 
 EkfFilter::Outcome EkfFilter::updateBarometer(msg::StateEstimate& x, const msg::BarometerData& baro) {

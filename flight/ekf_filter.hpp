@@ -42,9 +42,16 @@ class EkfFilter {
     double bodyHeight = 0.1;                           // m
     Eigen::Vector3d gravity = GRAVITY_NED;
     PartialCorrection partialCorrection = PartialCorrection::ZeroedGain;
+    // After this many GPS fixes in a row refused by the gate the estimate has drifted beyond
+    // what its covariance admits, and the gate would refuse every later fix too: the position
+    // is taken again from the fix, with the GPS noise as its variance, and the velocity
+    // variance is widened to at least resetVelocityVariance. 0 never resets.
+    int gpsRejectionsBeforeReset = 5;
+    Eigen::Vector3d resetVelocityVariance = Eigen::Vector3d::Constant(9.0);  // (m/s)²
   };
 
-  enum class Outcome : std::uint8_t { Applied, Discarded, Rejected };
+  // Reset: a GPS fix refused by the gate that re-initialised the position (see Settings).
+  enum class Outcome : std::uint8_t { Applied, Discarded, Rejected, Reset };
 
   static constexpr double kGpsGate = 9.21;
   static constexpr double kMagnetometerGate = 9.21;
@@ -65,6 +72,8 @@ class EkfFilter {
     int magnetometer = 0;
   };
   const Rejections& rejections() const { return rejections_; }
+  // Positions re-initialised from a GPS fix since construction.
+  int gpsResets() const { return gpsResets_; }
 
   // Prediction with one IMU sample; discards samples whose step lies outside (1e-5 s, 1 s].
   Outcome propagate(msg::StateEstimate& x, const msg::ImuData& imu);
@@ -94,6 +103,7 @@ class EkfFilter {
   Outcome correct(msg::StateEstimate& x, const Eigen::Matrix<double, M, 1>& innovation,
                   const Eigen::Matrix<double, M, W>& band, const Eigen::Matrix<double, M, M>& noise, double gate,
                   Applies applies, const char* label, int& rejectedCount);
+  void resetFromGps(msg::StateEstimate& x, const msg::GpsData& gps);
 
   Settings settings_;
   // G·Q·Gᵀ per second, valid for every orientation when the accelerometer noise is isotropic
@@ -105,6 +115,8 @@ class EkfFilter {
   std::int64_t lastImuStampUs_ = kInitialImuStampUs;
   double lastDistance_ = 0.0;
   Rejections rejections_;
+  int gpsRejectionsInARow_ = 0;
+  int gpsResets_ = 0;
 };
 
 }  // namespace aerovant::sim

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <Eigen/Cholesky>
 #include <Eigen/Geometry>
 
+#include "core/log_capture.hpp"
 #include "flight/ekf_filter.hpp"
 #include "msg/state_estimate.hpp"
 
@@ -289,6 +292,127 @@ TEST(EkfGps, VelocityFixUsesSixRows) {
   EXPECT_EQ(filter.updateGps(x, fix), Outcome::Applied);
   EXPECT_GT(x.velocity.x(), 1.5);
   EXPECT_LT(x.covariance(3, 3), 0.5 * velocityVariance);
+}
+
+// A settled estimate whose position and velocity are correlated with everything else, as after a
+// flight: sd 0.1 m, 0.1 m/s and small attitude and bias terms.
+msg::StateEstimate settledEstimate() {
+  msg::StateEstimate x = initialEstimate();
+  x.velocity = Eigen::Vector3d(1.0, -0.5, 0.2);
+  x.orientation = Eigen::Quaterniond(Eigen::AngleAxisd(0.3, Eigen::Vector3d::UnitZ()));
+  x.gyroBias = Eigen::Vector3d(1e-3, -2e-3, 5e-4);
+  x.accelBias = Eigen::Vector3d(0.02, 0.01, -0.03);
+  Eigen::Matrix<double, 15, 15> a = Eigen::Matrix<double, 15, 15>::Identity();
+  for (int i = 0; i < 15; ++i) {
+    for (int j = 0; j < i; ++j) a(i, j) = 0.3 * std::sin(2.0 + i * 5 + j * 11);
+  }
+  Eigen::Matrix<double, 15, 1> sd;
+  sd << 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.02, 0.02, 0.02, 0.001, 0.001, 0.001, 0.02, 0.02, 0.02;
+  x.covariance = sd.asDiagonal() * a * a.transpose() * sd.asDiagonal();
+  return x;
+}
+
+// Five fixes in a row that the gate refuses: the first four change nothing; the fifth takes the
+// position from the fix with the GPS noise as its variance, uncorrelated with the rest, and
+// leaves the velocity as it was with its variance widened and its correlations dropped. The
+// attitude, the biases and their covariance are untouched, and the fixes after it are judged
+// against the new position.
+TEST(EkfGps, FiveRefusedFixesInARowTakeThePositionFromTheFix) {
+  aerovant::testing::LogCapture log(spdlog::level::warn);
+  const EkfFilter::Settings settings = defaultSettings();
+  ASSERT_EQ(settings.gpsRejectionsBeforeReset, 5);
+  EkfFilter filter(settings, "EKF");
+  msg::StateEstimate x = settledEstimate();
+  const msg::StateEstimate before = x;
+  const Eigen::Vector3d away = x.position + Eigen::Vector3d(8.0, -3.0, 1.0);
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_EQ(filter.updateGps(x, gpsFix(away + Eigen::Vector3d(0.1 * k, 0.0, 0.0), 100 + k)), Outcome::Rejected);
+  }
+  EXPECT_EQ(x.position, before.position);
+  EXPECT_EQ(x.covariance, before.covariance);
+  EXPECT_EQ(x.stamp, before.stamp);
+  EXPECT_EQ(filter.gpsResets(), 0);
+
+  EXPECT_EQ(filter.updateGps(x, gpsFix(away, 104)), Outcome::Reset);
+  EXPECT_EQ(filter.rejections().gps, 5);
+  EXPECT_EQ(filter.gpsResets(), 1);
+  EXPECT_EQ(x.position, away);
+  EXPECT_EQ(x.velocity, before.velocity);
+  EXPECT_EQ(x.orientation.coeffs(), before.orientation.coeffs());
+  EXPECT_EQ(x.gyroBias, before.gyroBias);
+  EXPECT_EQ(x.accelBias, before.accelBias);
+  EXPECT_EQ(x.stamp, 104);
+  const EkfFilter::Matrix15& p = x.covariance;
+  EkfFilter::Matrix15 expected = before.covariance;
+  expected.topRows<6>().setZero();
+  expected.leftCols<6>().setZero();
+  expected.block<3, 3>(0, 0) = settings.gpsPositionNoise;
+  expected.block<3, 3>(3, 3) = settings.resetVelocityVariance.asDiagonal();
+  ASSERT_LT(before.covariance.diagonal().segment<3>(3).maxCoeff(), settings.resetVelocityVariance.minCoeff());
+  EXPECT_EQ(p, expected);
+  EXPECT_TRUE(symmetricPositiveDefinite(p));
+  EXPECT_TRUE(log.has("warning|[EKF] GPS position re-initialised from the fix after 5 rejected fixes in a row"));
+
+  EXPECT_EQ(filter.updateGps(x, gpsFix(away + Eigen::Vector3d(0.3, 0.2, -0.1), 105)), Outcome::Applied);
+  EXPECT_EQ(log.count("warning|[EKF] GPS update rejected: innovation too large"), 5U);
+}
+
+// Which fix of a sequence re-initialises: a run of five refused fixes, counted anew after an
+// accepted fix and after each re-initialisation. Fixes are given as offsets from the estimate
+// at that moment: n near (accepted), f far (refused), ? not a number (refused, and never a
+// position to take). With the count set to 0 nothing re-initialises.
+TEST(EkfGps, OnlyARunOfRefusedFixesReinitialises) {
+  struct Case {
+    const char* fixes;
+    const char* outcomes;  // a applied, r rejected, R reset
+    int rejectionsBeforeReset = 5;
+  };
+  const std::vector<Case> cases = {
+      {"fffff", "rrrrR"},
+      {"ffffnfffff", "rrrrarrrrR"},
+      {"ffffffffff", "rrrrRrrrrR"},
+      {"ffff?f", "rrrrrR"},
+      {"??????", "rrrrrr"},
+      {"fffffffff", "rrrrrrrrr", 0},
+      {"fff", "rrR", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixes);
+    EkfFilter::Settings settings = defaultSettings();
+    settings.gpsRejectionsBeforeReset = c.rejectionsBeforeReset;
+    EkfFilter filter(settings, "EKF");
+    msg::StateEstimate x = settledEstimate();
+    std::string outcomes;
+    std::int64_t stamp = 1000;
+    for (const char* f = c.fixes; *f != '\0'; ++f) {
+      const double offset = *f == 'n' ? 0.1 : *f == 'f' ? 6.0 : std::numeric_limits<double>::quiet_NaN();
+      const Outcome outcome = filter.updateGps(x, gpsFix(x.position + Eigen::Vector3d(offset, 0.0, 0.0), ++stamp));
+      outcomes += outcome == Outcome::Applied ? 'a' : outcome == Outcome::Rejected ? 'r' : outcome == Outcome::Reset ? 'R' : '?';
+      ASSERT_TRUE(x.position.allFinite());
+    }
+    EXPECT_EQ(outcomes, c.outcomes);
+  }
+}
+
+// A refused fix that carries a velocity re-initialises the velocity from it too, with the GPS
+// velocity noise as its variance.
+TEST(EkfGps, RefusedFixesWithVelocityReinitialiseTheVelocityFromTheFix) {
+  const EkfFilter::Settings settings = defaultSettings();
+  EkfFilter filter(settings, "EKF");
+  msg::StateEstimate x = settledEstimate();
+  const Eigen::Vector3d away = x.position + Eigen::Vector3d(0.0, 9.0, 0.0);
+  Outcome last = Outcome::Applied;
+  for (int k = 0; k < 5; ++k) {
+    msg::GpsData fix = gpsFix(away, 10 + k);
+    fix.hasVelocity = true;
+    fix.velocity = std::make_unique<Eigen::Vector3d>(0.0, 4.0, 0.0);
+    last = filter.updateGps(x, fix);
+  }
+  EXPECT_EQ(last, Outcome::Reset);
+  EXPECT_EQ(x.position, away);
+  EXPECT_EQ(x.velocity, Eigen::Vector3d(0.0, 4.0, 0.0));
+  EXPECT_EQ(Eigen::Matrix3d(x.covariance.block<3, 3>(3, 3)), settings.gpsVelocityNoise);
+  EXPECT_TRUE(symmetricPositiveDefinite(x.covariance));
 }
 
 // ------------------------------------------------------------------ barometer and magnetometer

@@ -58,6 +58,9 @@ TEST_F(EkfNode, NoiseModelFromTheEstimatorSection) {
   params.gps.position_noise_stddev_z = 2.0;
   params.imu.accel_noise_stddev = 0.01;
   params.magnetometer.noise_stddev = Eigen::Vector3d(0.1, 0.2, 0.3);
+  params.initial_uncertainty[3] = 2.0;
+  params.initial_uncertainty[4] = 3.0;
+  params.initial_uncertainty[5] = 4.0;
   msg::DroneParameters drone;
   drone.body_dimensions = Eigen::Vector3d(0.3, 0.2, 0.12);
   const EkfFilter::Settings s = Ekf::settingsFrom(params, drone);
@@ -68,6 +71,9 @@ TEST_F(EkfNode, NoiseModelFromTheEstimatorSection) {
   EXPECT_DOUBLE_EQ(s.barometerNoise, 4.0);
   EXPECT_DOUBLE_EQ(s.bodyHeight, 0.12);
   EXPECT_EQ(s.earthField, params.magnetometer.earth_magnetic_field);
+  // A re-initialised velocity is as uncertain as the configured start.
+  EXPECT_EQ(s.resetVelocityVariance, Eigen::Vector3d(4.0, 9.0, 16.0));
+  EXPECT_EQ(s.gpsRejectionsBeforeReset, 5);
 }
 
 TEST_F(EkfNode, EverySensorRecordGivesOneEstimate) {

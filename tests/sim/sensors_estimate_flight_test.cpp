@@ -25,6 +25,7 @@ struct EstimateFlight {
   EkfFilter::Rejections rejections;
   EkfFilter::Rejections rejectionsAfterTakeOff;  // after the first 5 s of the run
   int fixes = 0;
+  int gpsResets = 0;  // positions re-initialised from a fix after a run of refused fixes
   bool stopRequested = false;
   double seconds = 0.0;
 };
@@ -78,6 +79,7 @@ EstimateFlight flyOnEstimate(EkfFilter::PartialCorrection mode, long long limitU
     }
     f.seconds = t * 1e-6;
     f.rejections = ekf->rejections();
+    f.gpsResets = ekf->gpsResets();
     f.rejectionsAfterTakeOff = {f.rejections.gps - early.gps, f.rejections.barometer - early.barometer,
                                 f.rejections.magnetometer - early.magnetometer};
     nodes.clear();
@@ -94,7 +96,7 @@ void print(const char* label, const EstimateFlight& f) {
             << " m/s, attitude RMS " << f.attitudeRmsDeg << " deg, rejected gps/baro/mag " << f.rejections.gps << "/"
             << f.rejections.barometer << "/" << f.rejections.magnetometer << " of " << f.fixes
             << " fixes, after 5 s " << f.rejectionsAfterTakeOff.gps << "/" << f.rejectionsAfterTakeOff.barometer << "/"
-            << f.rejectionsAfterTakeOff.magnetometer << "\n";
+            << f.rejectionsAfterTakeOff.magnetometer << ", position resets " << f.gpsResets << "\n";
 }
 
 TEST(SensorsEstimateFlight, DefaultMissionFlownOnTheEstimate) {
@@ -110,9 +112,14 @@ TEST(SensorsEstimateFlight, DefaultMissionFlownOnTheEstimate) {
   EXPECT_LT(mended.positionRms, 0.5);
   EXPECT_LT(mended.positionMax, 2.0);
   EXPECT_LE(mended.rejectionsAfterTakeOff.gps, mended.fixes / 20);
-  // The full-gain covariance update with a partial correction loses the vehicle.
-  EXPECT_GT(asWritten.positionRms, 5.0);
-  EXPECT_GT(asWritten.rejections.gps, asWritten.fixes / 2);
+  // Never five refused fixes in a row: the position is never taken again from a fix.
+  EXPECT_EQ(mended.gpsResets, 0);
+  // The full-gain covariance update with a partial correction would lose the vehicle: its gate
+  // refuses a fifth of the fixes, and only the re-initialisations after runs of refused fixes
+  // bring the estimate back, still more than twice as far from the truth.
+  EXPECT_GT(asWritten.gpsResets, 0);
+  EXPECT_GT(asWritten.rejections.gps, asWritten.fixes / 10);
+  EXPECT_GT(asWritten.positionRms, 2.0 * mended.positionRms);
 }
 
 }  // namespace

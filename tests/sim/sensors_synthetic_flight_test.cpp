@@ -91,7 +91,7 @@ struct FlightFigures {
   double maxAsymmetry = 0.0;
 };
 
-FlightFigures fly(EkfFilter::PartialCorrection mode, double seconds, std::int64_t seed) {
+FlightFigures fly(EkfFilter::PartialCorrection mode, double seconds, std::int64_t seed, bool gpsResets = true) {
   // The defaults of the configuration, for the sensors and the estimator's own copies alike.
   const ImuNoiseParams imuNoise;
   const GpsNoiseParams gpsNoise;
@@ -108,6 +108,7 @@ FlightFigures fly(EkfFilter::PartialCorrection mode, double seconds, std::int64_
 
   EkfFilter::Settings settings = Ekf::settingsFrom(estimator, drone);
   settings.partialCorrection = mode;
+  if (!gpsResets) settings.gpsRejectionsBeforeReset = 0;
   EkfFilter filter(settings, "EKF");
   msg::StateEstimate x = Ekf::initialEstimate(estimator);
 
@@ -190,10 +191,11 @@ TEST(SensorsSyntheticFlight, EstimateIsAccurateAndConsistent) {
 // Updating the full covariance while applying only the attitude and bias parts of the barometer
 // and magnetometer corrections makes the filter overconfident in a position it never corrected:
 // the GPS gate then refuses nearly every fix and the estimate drifts away. Kept as the figure
-// the mended form is measured against.
+// the mended form is measured against, so without the re-initialisation after a run of refused
+// fixes, which would hide the divergence behind repeated resets.
 TEST(SensorsSyntheticFlight, FullGainCovarianceWithPartialCorrectionDiverges) {
   for (std::int64_t seed : {42, 7}) {
-    const FlightFigures f = fly(EkfFilter::PartialCorrection::FullGainCovariance, 120.0, seed);
+    const FlightFigures f = fly(EkfFilter::PartialCorrection::FullGainCovariance, 120.0, seed, false);
     EXPECT_GT(f.positionRms, 10.0) << seed;
     EXPECT_GT(f.positionNees, 50.0) << seed;
     EXPECT_GT(f.gpsRejected, f.fixes * 8 / 10) << seed;
