@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "gfx/scene_camera.hpp"
 #include "gfx/window.hpp"
@@ -12,6 +15,7 @@
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
 #include "gui/imgui_compat.hpp"
+#include "gui/panels/toast_wrap.hpp"
 
 namespace aerovant::gui {
 
@@ -57,6 +61,39 @@ void aboutTechRow(const char* icon, const char* label, std::initializer_list<con
   }
 }
 
+float measureLine(std::string_view line) { return ImGui::CalcTextSize(line.data(), line.data() + line.size()).x; }
+
+constexpr const char* kToastWindowPrefix = "Notification##";
+
+// Once the frame's windows have all been begun and focused (a click or a window that appeared may
+// have brought another one up), the toasts go to the front of the display order: they are drawn
+// above every other window and take the pointer first. The keyboard focus stays where it was.
+void raiseToasts(ImGuiContext* imgui, ImGuiContextHook*) {
+  ImVector<ImGuiWindow*>& windows = imgui->Windows;
+  const std::size_t prefixLength = std::strlen(kToastWindowPrefix);
+  // A raised toast moves to the end and the next window takes its index: each window is looked at once.
+  int i = 0;
+  for (int looked = 0, count = windows.Size; looked < count; ++looked) {
+    ImGuiWindow* window = windows[i];
+    if (window->Active && std::strncmp(window->Name, kToastWindowPrefix, prefixLength) == 0) {
+      ImGui::BringWindowToDisplayFront(window);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void raiseToastsAtEveryFrameEnd() {
+  ImGuiContext& imgui = *ImGui::GetCurrentContext();
+  for (const ImGuiContextHook& hook : imgui.Hooks) {
+    if (hook.Callback == &raiseToasts) return;
+  }
+  ImGuiContextHook hook;
+  hook.Type = ImGuiContextHookType_EndFramePost;
+  hook.Callback = &raiseToasts;
+  ImGui::AddContextHook(&imgui, &hook);
+}
+
 }  // namespace
 
 UtilsPanels::UtilsPanels(GUIContext* context_) : Panel(PanelId::Utility, context_) {}
@@ -80,6 +117,7 @@ void UtilsPanels::draw() {
 }
 
 void UtilsPanels::drawNotifications() {
+  raiseToastsAtEveryFrameEnd();
   const ImVec2 viewport = ImGui::GetMainViewport()->Size;
   const ImGuiStyle& style = ImGui::GetStyle();
   const float delta = ImGui::GetIO().DeltaTime;
@@ -98,28 +136,27 @@ void UtilsPanels::drawNotifications() {
     // tall one move down below it.
     const float width = 0.15f * viewport.x;
     const float top = std::max((0.06f * static_cast<float>(shown) + 0.05f) * viewport.y, belowLast);
-    const float wrapWidth = width - 2.0f * style.WindowPadding.x - buttonWidth - style.ItemSpacing.x;
-    const float wrappedHeight = ImGui::CalcTextSize(toast.text.c_str(), nullptr, false, wrapWidth).y;
-    const float needed = wrappedHeight + 2.0f * style.WindowPadding.y;
+    // The text left of the button, broken between words.
+    const float textWidth = width - 2.0f * style.WindowPadding.x - buttonWidth - style.ItemSpacing.x;
+    wrapBetweenWords(toast.text, textWidth, measureLine, wrappedText);
+    const char* const textEnd = wrappedText.data() + wrappedText.size();
+    const ImVec2 textSize = ImGui::CalcTextSize(wrappedText.data(), textEnd);
+    const float needed = textSize.y + 2.0f * style.WindowPadding.y;
     const float height = std::max(std::min(std::max(0.05f * viewport.y, needed), viewport.y - top), 0.0f);
     ImGui::SetNextWindowPos(ImVec2(0.84f * viewport.x, top), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
-    const std::string title = fmt::format("Notification##{}", shown);
+    const std::string title = fmt::format("{}{}", kToastWindowPrefix, shown);
     ImGui::Begin(title.c_str(), nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoFocusOnAppearing | kUtilsNoNav);
     const ImVec2 available = ImGui::GetContentRegionAvail();
-    const float textWidth = available.x - buttonWidth - style.ItemSpacing.x;
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + textWidth);
-    const ImVec2 textSize = ImGui::CalcTextSize(toast.text.c_str(), nullptr, false, textWidth);
     if (textWidth > textSize.x) {
       ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (textWidth - textSize.x) / 2.0f);
     }
     if (textSize.y < available.y) {
       ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (available.y - textSize.y) / 2.0f);
     }
-    ImGui::TextWrapped("%s", toast.text.c_str());
-    ImGui::PopTextWrapPos();
+    ImGui::TextUnformatted(wrappedText.data(), textEnd);
     // The button starts past the text's wrap edge, which lies one window padding in from the left.
     ImGui::SameLine(style.WindowPadding.x + textWidth + style.ItemSpacing.x);
     const bool closed = ImGui::Button("Close", ImVec2(buttonWidth, buttonHeight));

@@ -33,6 +33,8 @@ class UtilsPanels : public Panel {
   float buttonHeight = kButtonHeight;
   float buttonWidth = kButtonWidth;
   std::string openGlVersion;  // read from the driver the first time About is drawn
+  // A toast's text with its line breaks; its storage is kept from frame to frame.
+  std::string wrappedText;
 };
 
 }  // namespace aerovant::gui

@@ -4,6 +4,7 @@
 // OpenGL (imgui_test_frame.hpp): texts are recovered from the glyph quads of a window's draw list,
 // with their place and colour, and clicks go through ImGui's own input.
 
+#include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -203,6 +204,46 @@ inline ImGuiWindow* windowStartingWith(const std::string& prefix) {
     if (std::string(window->Name).rfind(prefix, 0) == 0) return window;
   }
   return nullptr;
+}
+
+// The root window that takes the pointer at a point, as ImGui looks for it: the front-most shown
+// window there that takes mouse input; null over none.
+inline const ImGuiWindow* frontWindowAt(ImVec2 at) {
+  const ImVector<ImGuiWindow*>& windows = ImGui::GetCurrentContext()->Windows;
+  for (int i = windows.Size - 1; i >= 0; --i) {
+    const ImGuiWindow* window = windows[i];
+    if (!window->Active || window->Hidden || (window->Flags & ImGuiWindowFlags_NoMouseInputs) != 0) continue;
+    if (window->OuterRectClipped.Contains(at)) return window->RootWindow;
+  }
+  return nullptr;
+}
+
+// Whether a button's label, drawn in the window or a window inside it, shows whole on the screen
+// and the pointer anywhere on it reaches that window rather than one over it; says which and where
+// otherwise.
+inline ::testing::AssertionResult inSight(const std::string& window, const std::string& label) {
+  std::optional<DrawnText> text;
+  for (DrawnText& drawn : drawnTextsWithin(window)) {
+    if (drawn.text == label) text = std::move(drawn);
+  }
+  if (!text) return ::testing::AssertionFailure() << "\"" << label << "\" is not drawn in " << window;
+  if (!text->showsWhole(label)) return ::testing::AssertionFailure() << "\"" << label << "\" is cut in " << window;
+  const ImVec2 screen = ImGui::GetIO().DisplaySize;
+  if (text->min.x < 0.0f || text->min.y < 0.0f || text->max.x > screen.x || text->max.y > screen.y) {
+    return ::testing::AssertionFailure() << "\"" << label << "\" of " << window << " lies off the screen at ("
+                                         << text->min.x << ", " << text->min.y << ")";
+  }
+  for (const ImVec2 p : {ImVec2(text->min.x + 1.0f, text->min.y + 1.0f), ImVec2(text->max.x - 1.0f, text->min.y + 1.0f),
+                         ImVec2(text->min.x + 1.0f, text->max.y - 1.0f), ImVec2(text->max.x - 1.0f, text->max.y - 1.0f),
+                         text->centre()}) {
+    const ImGuiWindow* front = frontWindowAt(p);
+    if (front == nullptr || window != front->Name) {
+      return ::testing::AssertionFailure() << "\"" << label << "\" of " << window << " lies under "
+                                           << (front != nullptr ? front->Name : "nothing") << " at (" << p.x << ", "
+                                           << p.y << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace aerovant::testing

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gfx/scene_camera.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/gui_frame.hpp"
+#include "gui/panels/toast_wrap.hpp"
 
 namespace aerovant::gui {
 namespace {
@@ -202,6 +204,79 @@ TEST(UtilityPanels, ALongToastShowsItsWholeTextAndTheNextOneMovesBelowIt) {
       previousBottom = toast->Pos.y + toast->Size.y;
     }
   }
+}
+
+// Line breaks between words: a fixed-width measure (one unit a byte) makes the widths plain.
+TEST(ToastWrap, BreaksBetweenWordsAndCutsOnlyAWordWiderThanALine) {
+  const auto bytes = [](std::string_view piece) { return static_cast<float>(piece.size()); };
+  const struct {
+    const char* text;
+    float width;
+    const char* lines;
+  } cases[] = {
+      {"state.csv at 13.54 s. The replay", 12.0f, "state.csv at\n13.54 s. The\nreplay"},
+      {"(13.54 s): it", 6.0f, "(13.54\ns): it"},
+      {"fits whole", 10.0f, "fits whole"},
+      {"two  blanks kept", 20.0f, "two  blanks kept"},
+      {"dropped   at a break", 8.0f, "dropped\nat a\nbreak"},
+      {"own\nbreak kept", 20.0f, "own\nbreak kept"},
+      {"/a/very/long/path.json end", 8.0f, "/a/very/\nlong/pat\nh.json\nend"},
+      {"x abcdefghij", 4.0f, "x\nabcd\nefgh\nij"},
+      // A character of several bytes is never split: "é" is two bytes, so three fit in 6 units.
+      {"\u00e9\u00e9\u00e9\u00e9", 6.0f, "\u00e9\u00e9\u00e9\n\u00e9"},
+      // Narrower than one character: one a line all the same.
+      {"ab", 0.5f, "a\nb"},
+      {"", 5.0f, ""},
+  };
+  std::string out = "left over";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    wrapBetweenWords(c.text, c.width, bytes, out);
+    EXPECT_EQ(out, c.lines);
+  }
+}
+
+// The words of a text, in order: pieces between blanks and line breaks.
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : text + " ") {
+    if (c == ' ' || c == '\n') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+// The cut-recording notice read on screen: at every screen width from 1200 to 1920 pixels, each of
+// its words ("13.54", "state.csv") stands whole on one line of the toast.
+TEST(UtilityPanels, ToastLinesBreakBetweenWordsAtEveryScreenWidth) {
+  const std::string notice =
+      "A recording ends before the run does (13.54 s): state.csv at 6.80 s. The replay holds its last values "
+      "from there on.";
+  UtilsFixture f;
+  pushNotification(f.context, notice);
+  int brokenWidths = 0;
+  for (float width = 1200.0f; width <= 1920.0f; width += 4.0f) {
+    ImGui::GetIO().DisplaySize = ImVec2(width, 0.5625f * width);
+    f.context.notifications.front().age = 0.0f;
+    f.frames(2);
+    std::vector<std::string> shownWords;
+    for (const testing::DrawnText& line : testing::drawnTexts("Notification##0")) {
+      if (line.text == "Close") continue;
+      for (std::string& word : wordsOf(line.text)) shownWords.push_back(std::move(word));
+    }
+    if (shownWords != wordsOf(notice)) {
+      ++brokenWidths;
+      std::string joined;
+      for (const auto& w : shownWords) joined += "[" + w + "]";
+      ADD_FAILURE() << "at " << width << " px the toast shows the words " << joined;
+    }
+  }
+  EXPECT_EQ(brokenWidths, 0);
 }
 
 TEST(UtilityPanels, ControlsWindowListsTheShortcutsAndCloses) {
