@@ -58,6 +58,39 @@ TEST(ManagerWindow, OpensWhereAskedWithItsThreeTabsAndItsCloseButtonHidesIt) {
   EXPECT_FLOAT_EQ(ImGui::FindWindowByName(kManager)->Pos.x, 100.0f);
 }
 
+// The Missions tab's action row and Run History's "Load Replay" show whole, without scrolling, on
+// the default window's screen (1536 x 864) and at 1280 x 720: the details scroll above them.
+TEST(ManagerWindow, ActionRowsShowWholeWithoutScrollingAtTheDefaultSizeAnd1280By720) {
+  for (const ImVec2 screen : {ImVec2(1536.0f, 864.0f), ImVec2(1280.0f, 720.0f)}) {
+    SCOPED_TRACE(screen.x);
+    ManagerFixture f;
+    f.context.showManager = false;
+    f.frames(2);
+    ImGui::GetIO().DisplaySize = screen;
+    f.context.showManager = true;
+    f.frames(3);
+    const ImGuiWindow* manager = ImGui::FindWindowByName(kManager);
+    ASSERT_NE(manager, nullptr);
+    const auto expectWhole = [&](const std::string& label) {
+      const auto text = exactText(kManager, label);
+      ASSERT_TRUE(text.has_value()) << "\"" << label << "\" is not drawn";
+      EXPECT_TRUE(text->showsWhole(label)) << label << " is cut";
+      EXPECT_TRUE(manager->InnerClipRect.Contains(ImRect(text->min, text->max))) << label << " lies outside";
+    };
+    for (const char* label : {"Load Mission", "Edit Mission", "Save As New", "Overwrite", "Reset All"}) {
+      expectWhole(label);
+    }
+    f.showTab("Run History");
+    f.frames(2);
+    expectWhole("\uF008 Load Replay");
+    for (const ImGuiWindow* window : GImGui->Windows) {
+      if (window->Active && std::string(window->Name).rfind(kManager, 0) == 0) {
+        EXPECT_EQ(window->Scroll.y, 0.0f) << window->Name;
+      }
+    }
+  }
+}
+
 TEST(ManagerWindow, ATabAskedForIsShownOnceAndThenLeftToTheUser) {
   ManagerFixture f;
   const struct {

@@ -102,6 +102,9 @@ void noteShown(std::optional<Shown>& shown, std::uint64_t index, const std::file
   if (!shown || shown->index != index) shown = Shown{index, path};
 }
 
+// The height a row of buttons takes below a child region.
+float actionRowHeight() { return ImGui::GetFrameHeightWithSpacing(); }
+
 }  // namespace
 
 MissionRunManager::MissionRunManager(GUIContext* guiContext) : context(guiContext) {
@@ -236,7 +239,8 @@ void MissionRunManager::drawMissionTable() {
 }
 
 void MissionRunManager::drawMissionDetails(const MissionMetadata& mission) {
-  ImGui::BeginChild("MissionDetails", ImVec2(0.0f, -1.0f), true);
+  // The details scroll above the action row, which stays whole at the foot of the tab.
+  ImGui::BeginChild("MissionDetails", ImVec2(0.0f, -actionRowHeight()), true);
   {
     FontScope bold(boldFont());
     ImGui::TextColored(kManagerYellow, "Mission Details");
@@ -257,9 +261,8 @@ void MissionRunManager::drawMissionDetails(const MissionMetadata& mission) {
     ImGui::TextColored(kManagerGrey, "Status: Not loaded");
   }
   ImGui::TextWrapped("Description: %s", mission.description.c_str());
-  ImGui::Separator();
-  drawMissionActions(mission);
   ImGui::EndChild();
+  drawMissionActions(mission);
 }
 
 void MissionRunManager::drawMissionActions(const MissionMetadata& mission) {
@@ -593,7 +596,8 @@ void MissionRunManager::drawRunRow(const RunMetadata& run, std::size_t index) {
 void MissionRunManager::drawRunDetails(const RunMetadata& shown) {
   // The commands may change the GUI's run list; the shown run is kept as it was.
   const RunMetadata run = shown;
-  ImGui::BeginChild("Run Details", ImVec2(0.0f, -1.0f), true);
+  // "Load Replay" stays whole below the details, which scroll.
+  ImGui::BeginChild("Run Details", ImVec2(0.0f, run.summary ? -actionRowHeight() : -1.0f), true);
   {
     FontScope big(bigFont());
     ImGui::TextColored(kManagerYellow, "Selected Run Details");
@@ -627,7 +631,7 @@ void MissionRunManager::drawRunDetails(const RunMetadata& shown) {
     ImGui::TextUnformatted(icons::kInfo);
     compat::SetItemTooltip("This run contains contains changes that may not be present in the source mission.");
   }
-  ImGui::Spacing();
+  ImGui::EndChild();
   const ActionRule rule = loadReplayRule(replayConditions(isReplay, runState, summary, context->replayRunIndex,
                                                           selectedRunIndex, context->sessionRequest));
   if (ruleButton(icons::withIcon(kManagerFilmIcon, " Load Replay").c_str(), rule, ReasonShown::AfterHoverDelay)) {
@@ -640,7 +644,6 @@ void MissionRunManager::drawRunDetails(const RunMetadata& shown) {
       followSelectedRun();
     }
   }
-  ImGui::EndChild();
 }
 
 }  // namespace aerovant::gui
