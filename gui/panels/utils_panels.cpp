@@ -175,9 +175,7 @@ void UtilsPanels::drawControls() {
   ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.2f, 0.25f, 0.3f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.26f, 0.32f, 0.39f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.18f, 0.24f, 0.28f, 1.0f));
-  const ImVec2 viewport = ImGui::GetMainViewport()->Size;
-  ImGui::SetNextWindowPos(ImVec2(0.35f * viewport.x, 0.25f * viewport.y), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowSize(ImVec2(0.3f * viewport.x, 0.5f * viewport.y), ImGuiCond_Appearing);
+  controlsPlacement.next();
   if (ImGui::Begin(
           "Controls Panel", nullptr,
           ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | kUtilsNoNav)) {

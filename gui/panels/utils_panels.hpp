@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gui/panel.hpp"
+#include "gui/screen_placement.hpp"
 
 struct ImFont;
 
@@ -35,6 +36,7 @@ class UtilsPanels : public Panel {
   std::string openGlVersion;  // read from the driver the first time About is drawn
   // A toast's text with its line breaks; its storage is kept from frame to frame.
   std::string wrappedText;
+  ScreenPlacement controlsPlacement{ScreenWindow::Controls};
 };
 
 }  // namespace aerovant::gui

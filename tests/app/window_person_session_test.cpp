@@ -149,13 +149,19 @@ class OnScreenPersonSession : public ::testing::Test {
     const int y = static_cast<int>(0.33 * height);
     return {x, y, width - x, height - y};
   }
-  // The manager, the plots and "Mission Complete" all open at 0.2 of the viewport, 0.6 of it in size.
+  // Where the manager, the plots and "Mission Complete" open: between 0.15 and 0.8 of the viewport's
+  // width, 0.075 and 0.71 of its height (each a part of it, the one opened from another above and
+  // left of it).
   Region centreWindow() const {
-    return {static_cast<int>(0.2 * width), static_cast<int>(0.2 * height), static_cast<int>(0.6 * width),
-            static_cast<int>(0.6 * height)};
+    return {static_cast<int>(0.15 * width), static_cast<int>(0.075 * height), static_cast<int>(0.65 * width),
+            static_cast<int>(0.635 * height)};
+  }
+  Region plotsRegion() const {
+    return {static_cast<int>(0.15 * width), static_cast<int>(0.075 * height), static_cast<int>(0.55 * width),
+            static_cast<int>(0.565 * height)};
   }
   Region editor() const {
-    return {static_cast<int>(0.25 * width), static_cast<int>(0.2 * height), static_cast<int>(0.5 * width),
+    return {static_cast<int>(0.25 * width), static_cast<int>(0.04 * height), static_cast<int>(0.5 * width),
             static_cast<int>(0.6 * height)};
   }
   Region menus() const { return {0, 0, 320, 200}; }
@@ -292,7 +298,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     // altitude drawn (the true one in deep sky blue or the estimate in orange) touches the top of its
     // area. How high that is depends on the frames: every history slot due since the last frame holds
     // the values of that frame, so slow frames can step past the 10 m of the second waypoint.
-    const Region plotsWindow = centreWindow();
+    const Region plotsWindow = plotsRegion();
     std::optional<Seen> altitude;
     PlotFit fit;
     const auto end = std::chrono::steady_clock::now() + 90s;
@@ -326,7 +332,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     // draws a long yellow line) while the wheel turns: the tabs share one scrolled region, left at
     // the altitude plot, third of its tab as the state of charge is of its own.
     ASSERT_TRUE(batteryTab) << "no Battery tab among the plots' tabs";
-    const Region plotsWindow = centreWindow();
+    const Region plotsWindow = plotsRegion();
     const Region plotsArea{plotsWindow.x, plotsWindow.y + 110, plotsWindow.width, plotsWindow.height - 114};
     const int wheelX = plotsWindow.centreX();
     const int wheelY = plotsWindow.y + plotsWindow.height * 2 / 3;

@@ -42,7 +42,7 @@ TEST(EditorWindow, ShownOnlyWhileOpenWithItsChildrenAtItsPlace) {
   ASSERT_TRUE(testing::shown("Config_Editor"));
   const ImGuiWindow* window = ImGui::FindWindowByName("Config_Editor");
   EXPECT_FLOAT_EQ(window->Pos.x, 400.0f);
-  EXPECT_FLOAT_EQ(window->Pos.y, 180.0f);
+  EXPECT_FLOAT_EQ(window->Pos.y, 36.0f);
   EXPECT_FLOAT_EQ(window->Size.x, 800.0f);
   EXPECT_FLOAT_EQ(window->Size.y, 540.0f);
   for (const char* child : {"EditorContainer", "Layout", "EdidorTabAndGeneralOptions", "TabEdit", "Section&Options"}) {

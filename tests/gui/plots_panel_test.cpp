@@ -129,10 +129,10 @@ TEST(PlotsPanel, WindowsAndTheirPlacesOnA1600By900Display) {
   EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard);
   const ImGuiWindow* plots = ImGui::FindWindowByName("Plots");
   ASSERT_TRUE(shown("Plots"));
-  EXPECT_FLOAT_EQ(plots->Pos.x, 320.0f);
-  EXPECT_FLOAT_EQ(plots->Pos.y, 180.0f);
-  EXPECT_FLOAT_EQ(plots->Size.x, 960.0f);
-  EXPECT_FLOAT_EQ(plots->Size.y, 540.0f);
+  EXPECT_FLOAT_EQ(plots->Pos.x, 240.0f);
+  EXPECT_FLOAT_EQ(plots->Pos.y, 68.0f);
+  EXPECT_FLOAT_EQ(plots->Size.x, 880.0f);
+  EXPECT_FLOAT_EQ(plots->Size.y, 509.0f);
   const ImGuiWindow* minimap = ImGui::FindWindowByName("Minimap");
   ASSERT_TRUE(shown("Minimap"));
   EXPECT_FLOAT_EQ(minimap->Pos.x, 1328.0f);

@@ -74,7 +74,7 @@ class OverlayFixture : public ::testing::Test {
 
   void draw() {
     drawLoadingOverlay(guiContext);
-    drawReplayBar(guiContext, 70.0f);
+    drawReplayBar(guiContext, 70.0f, barPlacement);
     drawRunStateBadge(guiContext);
   }
   void frames(int count) { gui.imgui.frames(count, [this] { draw(); }); }
@@ -95,6 +95,7 @@ class OverlayFixture : public ::testing::Test {
   Context context{root.path()};
   TestHost host;
   GUIContext guiContext{{}, MissionList{}};
+  ScreenPlacement barPlacement{ScreenWindow::ReplayBar};
   std::unique_ptr<session::VisualizerSession> current;
 };
 

@@ -145,15 +145,11 @@ TEST_F(OnScreenReplayLoad, ClosingTheWindowWhileLoadingEndsWithinTwoSeconds) {
   EXPECT_FALSE(log.has("info|[ReplayLoader] Successfully loaded replay data. Replay mode active for this session."));
 }
 
-// The run manager over the real window, its Run History tab open; made tall enough, as a person
-// would drag it, that the run details show their Load Replay button without scrolling.
+// The run manager over the real window, its Run History tab open: at the window's default size the
+// run details show their Load Replay button without scrolling.
 void openRunHistory(GUIContext& gui) {
   gui.showManager = true;
   gui.managerTab = kManagerTabRunHistory;
-}
-void enlargeManager() {
-  ImGui::SetWindowPos(MissionRunManager::kWindowName, ImVec2(40.0f, 40.0f));
-  ImGui::SetWindowSize(MissionRunManager::kWindowName, ImVec2(1100.0f, 780.0f));
 }
 
 // A run folder deleted after the run list was shown: Load Replay names the folder that is gone,
@@ -174,7 +170,6 @@ TEST_F(OnScreenReplayLoad, ARunWhoseFolderWasDeletedIsNamedAndLeavesTheList) {
       window.emplace(::getpid());
       return false;
     }
-    enlargeManager();
     if (!click.done()) {
       const auto button = managertest::exactText(MissionRunManager::kWindowName, kLoadReplay);
       if (button && !click.started()) click.start(*window, button->centre());
@@ -224,7 +219,6 @@ TEST_F(OnScreenReplayLoad, AFinishedLiveRunGivesWayToAReplayWithoutAReset) {
         }
         break;
       case Step::SelectRun:
-        enlargeManager();
         if (click.done()) {
           step = Step::CheckButton;
         } else if (!click.started()) {

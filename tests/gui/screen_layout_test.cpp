@@ -1,6 +1,8 @@
-// The program's windows together on the default window's screen (1536 x 864): every panel the
-// visualizer creates, drawn by the panel manager over a session whose kind and run state the test
-// sets, worked through ImGui's input: the notifications above every other window.
+// The program's windows together on a screen of the default window's size (1536 x 864) and of
+// 1280 x 720: every panel the visualizer creates, drawn by the panel manager over a session whose
+// kind and run state the test sets, worked through ImGui's input. What stays in sight when one
+// window opens another or the replay bar is clicked, the notifications above every window, the
+// windows' places after the screen's size changed, and the manager's action rows.
 
 #include <gtest/gtest.h>
 
@@ -30,11 +32,19 @@ using session::SessionRunState;
 using testing::DrawnText;
 using testing::inSight;
 
+constexpr const char* kResults = "Mission Complete";
 constexpr const char* kManager = "Mission & Run Manager";
+constexpr const char* kPlots = "Plots";
+constexpr const char* kHistory = "State Search History";
 constexpr const char* kEditor = "Config_Editor";
+constexpr const char* kBar = "Replay Bar";
 constexpr const char* kMinimap = "Minimap";
 constexpr const char* kToast = "Notification##0";
 constexpr const char* kClose = "\uF00D";
+
+const std::vector<std::string> kResultsRow{"\uF201  Plots", "\uF080  Telemetry", "Reset & Close", "Close", kClose};
+const std::vector<std::string> kMissionsRow{"Load Mission", "Edit Mission", "Save As New", "Overwrite", "Reset All",
+                                            kClose};
 
 // The five panels the visualizer creates, and the editor its sessions add, on a working root of
 // the test's own: its built-in mission is the loaded one.
@@ -105,12 +115,157 @@ std::optional<DrawnText> labelIn(const std::string& window, const std::string& l
   return std::nullopt;
 }
 
+void expectRowInSight(const std::string& window, const std::vector<std::string>& labels) {
+  for (const std::string& label : labels) EXPECT_TRUE(inSight(window, label));
+}
+
 bool shownWindow(const char* name) {
   const ImGuiWindow* window = ImGui::FindWindowByName(name);
   return window != nullptr && window->Active && !window->Hidden;
 }
 
 const ImVec2 kScreens[] = {ImVec2(1536.0f, 864.0f), ImVec2(1280.0f, 720.0f)};
+
+std::string sizeName(ImVec2 screen) {
+  return std::to_string(static_cast<int>(screen.x)) + " x " + std::to_string(static_cast<int>(screen.y));
+}
+
+// The results open the plots and the telemetry over themselves: their action row and close button
+// stay in sight, as the manager's do under the editor and the results it opens.
+TEST(ScreenLayout, AWindowOpenedFromAnotherLeavesItsActionRowInSight) {
+  for (const ImVec2 screen : kScreens) {
+    SCOPED_TRACE(sizeName(screen));
+    WholeWindow w(screen);
+    w.session->setState(SessionRunState::Stopped);
+    w.context.showResults = true;
+    w.frames(3);
+    ASSERT_TRUE(shownWindow(kResults));
+    expectRowInSight(kResults, kResultsRow);
+
+    const auto plots = labelIn(kResults, "\uF201  Plots");
+    ASSERT_TRUE(plots);
+    w.click(plots->centre());
+    ASSERT_TRUE(shownWindow(kPlots));
+    expectRowInSight(kResults, kResultsRow);
+    EXPECT_TRUE(inSight(kPlots, kClose));
+    const auto telemetry = labelIn(kResults, "\uF080  Telemetry");
+    ASSERT_TRUE(telemetry);
+    w.click(telemetry->centre());
+    ASSERT_TRUE(shownWindow(kHistory));
+    expectRowInSight(kResults, kResultsRow);
+
+    // The manager, opened over all of them, on its Missions tab: the editor it opens leaves its
+    // row in sight; so do the results it opens from the Active Run tab.
+    w.context.showResults = false;
+    w.context.showPlots = false;
+    w.context.showStateHistory = false;
+    w.session->setState(SessionRunState::Idle);
+    w.context.showManager = true;
+    w.frames(3);
+    expectRowInSight(kManager, kMissionsRow);
+    const auto edit = labelIn(kManager, "Edit Mission");
+    ASSERT_TRUE(edit);
+    w.click(edit->centre());
+    ASSERT_TRUE(shownWindow(kEditor));
+    expectRowInSight(kManager, kMissionsRow);
+
+    w.context.editorOpen = false;
+    w.session->setState(SessionRunState::Stopped);
+    const auto activeRun = labelIn(kManager, "Active Run");
+    ASSERT_TRUE(activeRun);
+    w.click(activeRun->centre());
+    const auto summary = labelIn(kManager, "End Results Summary");
+    ASSERT_TRUE(summary);
+    w.click(summary->centre());
+    ASSERT_TRUE(shownWindow(kResults));
+    EXPECT_TRUE(inSight(kManager, kClose));
+    expectRowInSight(kResults, kResultsRow);
+    // The tab's run controls are the overview's, which no window covers.
+    for (const char* label : {"\uF28D  Reset", "Results", "\uF201  Plots"}) {
+      EXPECT_TRUE(inSight("Simulation Overview", label));
+    }
+  }
+}
+
+// A replay's bar, clicked (so drawn above the windows it overlaps), covers no button of the results
+// window or of the About window read to its end, and the results' own Close takes the next click.
+TEST(ScreenLayout, TheReplayBarCoversNoButtonOfTheResults) {
+  for (const ImVec2 screen : kScreens) {
+    SCOPED_TRACE(sizeName(screen));
+    WholeWindow w(screen);
+    w.useSession(true, SessionRunState::Paused);
+    w.context.showReplayBar = true;
+    w.context.showAbout = true;
+    w.frames(3);
+    ASSERT_TRUE(shownWindow(kBar));
+    ImGuiWindow* aboutText = testing::windowStartingWith("About##AboutPanel/PlotsContent");
+    ASSERT_NE(aboutText, nullptr);
+    ImGui::SetScrollY(aboutText, aboutText->ScrollMax.y);
+    const auto time = labelIn(kBar, "Time [s]: 0.00 / 30.00");
+    ASSERT_TRUE(time);
+    w.click(time->centre());
+    EXPECT_TRUE(inSight("About##AboutPanel", "\uF00D  Close"));
+    w.context.showAbout = false;
+    w.context.showResults = true;
+    w.frames(3);
+    ASSERT_TRUE(shownWindow(kResults));
+    w.click(time->centre());
+    expectRowInSight(kResults, kResultsRow);
+    for (const char* label : {"\uF04B Play", kClose}) EXPECT_TRUE(inSight(kBar, label));
+    const auto close = labelIn(kResults, "Close");
+    ASSERT_TRUE(close);
+    w.click(close->centre());
+    EXPECT_FALSE(w.context.showResults);
+  }
+}
+
+// A run that ends while the program's window is 1 x 1, or 5000 x 3000, opens its results (and a
+// person may have the other windows open) at that size; once the window is back at the default
+// size or at 1280 x 720 every one of them lies whole on the screen at a fair size, and the results
+// show their action row. The same for a replay's bar.
+TEST(ScreenLayout, WindowsPlacedByTheScreenArePlacedAgainWhenItsSizeChanges) {
+  const char* const placed[] = {kResults, kManager, kPlots, kHistory, "Controls Panel", kEditor};
+  for (const bool replay : {false, true}) {
+    for (const ImVec2 first : {ImVec2(1.0f, 1.0f), ImVec2(5000.0f, 3000.0f)}) {
+      for (const ImVec2 screen : kScreens) {
+        SCOPED_TRACE((replay ? "replay, " : "live run, ") + sizeName(first) + " then " + sizeName(screen));
+        WholeWindow w(first);
+        if (replay) {
+          w.useSession(true, SessionRunState::Paused);
+          w.context.showReplayBar = true;
+        } else {
+          w.session->setState(SessionRunState::Stopped);
+        }
+        w.context.showResults = true;
+        w.context.showPlots = true;
+        w.context.showManager = true;
+        w.context.showStateHistory = true;
+        w.context.editorOpen = true;
+        w.context.showControls = true;
+        w.frames(3);
+        w.resize(screen);
+        std::vector<const char*> windows(std::begin(placed), std::end(placed));
+        // A replay has no editor; it has the bar.
+        if (replay) windows.back() = kBar;
+        for (const char* name : windows) {
+          SCOPED_TRACE(name);
+          const ImGuiWindow* window = ImGui::FindWindowByName(name);
+          ASSERT_TRUE(window != nullptr && window->Active);
+          EXPECT_GE(window->Pos.x, 0.0f);
+          EXPECT_GE(window->Pos.y, 0.0f);
+          EXPECT_LE(window->Pos.x + window->Size.x, screen.x);
+          EXPECT_LE(window->Pos.y + window->Size.y, screen.y);
+          EXPECT_GE(window->Size.x, 0.25f * screen.x);
+          EXPECT_GE(window->Size.y, 0.15f * screen.y);
+        }
+        for (const std::string& label : kResultsRow) {
+          const auto text = labelIn(kResults, label);
+          EXPECT_TRUE(text && text->showsWhole(label)) << label;
+        }
+      }
+    }
+  }
+}
 
 // Where a window's drawing lies in the frame's draw data: later lists are drawn over earlier ones.
 int drawnAt(const char* name) {

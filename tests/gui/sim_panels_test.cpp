@@ -521,7 +521,7 @@ TEST(MissionResults, OutcomeBatteryAndActions) {
   f.world.context.showResults = true;
   f.frames(2);
   ASSERT_TRUE(shown(kResults));
-  expectPlace(kResults, {320.0f, 180.0f}, {960.0f, 540.0f});
+  expectPlace(kResults, {320.0f, 68.0f}, {880.0f, 572.0f});
   const auto success = findText(kResults, "Mission Status: SUCCESS");
   ASSERT_TRUE(success.has_value());
   EXPECT_EQ(success->colour, IM_COL32(0, 255, 0, 255));

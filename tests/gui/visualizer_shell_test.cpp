@@ -345,6 +345,29 @@ struct LayoutCase {
   bool labels;  // the labels are checked at the default size
 };
 
+const std::vector<std::string> kResultsRow{"\uF201  Plots", "\uF080  Telemetry", "Reset & Close", "Close", "\uF00D"};
+
+// The window is shown and laid out (a window's first frame only measures it).
+bool shownWhole(const char* name) {
+  const ImGuiWindow* window = ImGui::FindWindowByName(name);
+  return window != nullptr && window->Active && !window->Hidden;
+}
+
+// Steps that point at a button's label, drawn alone in the window or a window inside it, and click
+// it (see clickSeen for the condition).
+FrameScript::Steps clickLabel(ScreenPointer& pointer, const std::string& window, const std::string& label,
+                              std::function<bool()> done) {
+  auto at = std::make_shared<ImVec2>();
+  auto point = [=, &pointer] {
+    const auto text = wholeLabel(window, label);
+    if (!text) return false;
+    *at = text->centre();
+    pointer.moveTo(at->x, at->y);
+    return pointerAt(*at);
+  };
+  return clickSeen(pointer, label + " of " + window, point, std::move(done));
+}
+
 // The windows of a run fit the window at the default size (1536 x 864 on a 1920 x 1080 screen) and
 // at 1280 x 720: the camera sensor's picture shows at the left edge clear of the sensor status,
 // the results window keeps its action row on screen, and labels show whole.
@@ -357,6 +380,8 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
     ScreenPointer pointer(visualizer);
     FrameGrab grab;
     FrameGrab resultsGrab;
+    FrameGrab plotsGrab;
+    FrameGrab replayGrab;
     const std::string overview = "Simulation Overview";
     const char* results = "Mission Complete";
     auto state = [&] { return gui.session->getRunState(); };
@@ -415,42 +440,64 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
              if (!button) continue;
              EXPECT_TRUE(inside.Contains(ImRect(button->min, button->max))) << label;
              EXPECT_LE(button->max.y, display.y) << label;
-             if (std::string(label) == "Close") closeButton = button->centre();
            }
            resultsGrab.request();
            if (c.labels) {
              EXPECT_TRUE(wholeText(results, "Time assigned[s]")) << "the review's header is cut";
              EXPECT_TRUE(wholeText(results, "(5.00, 5.00, 10.00)"));
            }
-           // Without a Close button to press (reported above) the window is closed for the rest.
-           if (closeButton.x == 0.0f) gui.showResults = false;
-           pointer.moveTo(closeButton.x, closeButton.y);
            return true;
          }},
     };
-    append(steps, clickSeen(
-                      pointer, "Close", [&] { return !gui.showResults || pointerAt(closeButton); },
-                      [&] { return !gui.showResults; }));
-    if (c.labels) {
-      steps.push_back({"load the run's replay", [&] {
-                         EXPECT_TRUE(gui.loadReplay(gui.runs.at(0), 0).ok());
-                         return true;
-                       }});
-      steps.push_back({"the replay overview's labels", [&] {
-                         if (!gui.session->isReplay() || gui.sessionRequest != SessionRequest::None) return false;
+    // The results' own Plots button opens the plots over them, and their action row stays in sight.
+    append(steps, clickLabel(pointer, results, "\uF201  Plots", [&] { return gui.showPlots && shownWhole("Plots"); }));
+    steps.push_back({"the results' row beside the plots", [&] {
+                       for (const std::string& label : kResultsRow) EXPECT_TRUE(testing::inSight(results, label));
+                       plotsGrab.request();
+                       return true;
+                     }});
+    append(steps, clickLabel(pointer, results, "Close", [&] { return !gui.showResults; }));
+    steps.push_back({"load the run's replay", [&] {
+                       gui.showPlots = false;
+                       EXPECT_TRUE(gui.loadReplay(gui.runs.at(0), 0).ok());
+                       return true;
+                     }});
+    steps.push_back({"the replay overview's labels", [&] {
+                       if (!gui.session->isReplay() || gui.sessionRequest != SessionRequest::None) return false;
+                       if (c.labels) {
                          for (const char* label : {"\uF008  Replay Bar", "\uF00D  End Replay", "\uF080  Telemetry"}) {
                            EXPECT_TRUE(wholeLabel(overview, label)) << label << " is cut";
                          }
-                         return true;
-                       }});
-    }
+                       }
+                       return true;
+                     }});
+    // The replay's results with its bar: a click on the bar brings it up, and it still covers none
+    // of the results' buttons, whose Close takes the next click.
+    append(steps, clickLabel(pointer, overview, "Results", [&] { return gui.showResults && shownWhole(results); }));
+    append(steps, clickSeen(
+                      pointer, "the replay bar",
+                      [&] {
+                        const auto time = testing::findText("Replay Bar", "Time [s]:");
+                        if (!time) return false;
+                        barPoint = time->centre();
+                        pointer.moveTo(barPoint.x, barPoint.y);
+                        return pointerAt(barPoint);
+                      }));
+    steps.push_back({"the bar beside the results' row", [&] {
+                       for (const std::string& label : kResultsRow) EXPECT_TRUE(testing::inSight(results, label));
+                       replayGrab.request();
+                       return true;
+                     }});
+    append(steps, clickLabel(pointer, results, "Close", [&] { return !gui.showResults; }));
     FrameScript script(visualizer, std::move(steps));
     visualizer.run();
     EXPECT_TRUE(script.finished());
-    ASSERT_TRUE(grab.done() && resultsGrab.done());
+    ASSERT_TRUE(grab.done() && resultsGrab.done() && plotsGrab.done() && replayGrab.done());
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     grab.save("layout-run-" + size + ".png");
     resultsGrab.save("layout-results-" + size + ".png");
+    plotsGrab.save("layout-results-plots-" + size + ".png");
+    replayGrab.save("layout-replay-results-" + size + ".png");
     ASSERT_EQ(grab.width(), c.width);
     ASSERT_EQ(grab.height(), c.height);
 
@@ -480,7 +527,7 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
   }
 
   ImRect sensorStatus;
-  ImVec2 closeButton;
+  ImVec2 barPoint;
 };
 
 TEST_F(OnScreenVisualizerLayout, RunWindowsFitTheDefaultWindow) { flyStopAndLook({1536, 864, true}); }

@@ -94,9 +94,7 @@ bool EditorPanel::standardLock() const { return editor::standardLock(lockInputs(
 
 void EditorPanel::drawWindow() {
   if (!context->editorOpen) return;
-  const ImVec2 screen = ImGui::GetMainViewport()->Size;
-  ImGui::SetNextWindowPos(ImVec2(screen.x * 0.25f, screen.y * 0.2f), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowSize(ImVec2(screen.x * 0.5f, screen.y * 0.6f), ImGuiCond_Appearing);
+  placement.next();
   if (!ImGui::Begin("Config_Editor", nullptr,
                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse)) {
     ImGui::End();

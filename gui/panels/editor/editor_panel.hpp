@@ -8,6 +8,7 @@
 
 #include "gui/panel.hpp"
 #include "gui/panels/editor/editor_rules.hpp"
+#include "gui/screen_placement.hpp"
 #include "session/session_run_state.hpp"
 
 namespace aerovant {
@@ -92,6 +93,7 @@ class EditorPanel : public Panel {
   bool replayFlag;
   session::SessionRunState runState;
   float closeButtonWidth;
+  ScreenPlacement placement{ScreenWindow::Editor};
 };
 
 }  // namespace aerovant::gui

@@ -138,12 +138,11 @@ void MissionRunManager::drawManager() {
   if (!context->showManager) {
     return;
   }
-  const ImVec2 vp = ImGui::GetMainViewport()->Size;
-  ImGui::SetNextWindowPos(ImVec2(0.2f * vp.x, 0.2f * vp.y), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowSize(ImVec2(0.6f * vp.x, 0.6f * vp.y), ImGuiCond_Appearing);
+  managerPlacement.next();
   if (ImGui::Begin(kWindowName, nullptr,
                    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                        ImGuiWindowFlags_NoFocusOnAppearing)) {
+    frontWhenAppearing();
     const float available = ImGui::GetContentRegionAvail().x;
     {
       FontScope big(bigFont());
@@ -338,11 +337,8 @@ void MissionRunManager::drawSaveAsNewMission() {
   if (!context->saveAsRequested) {
     return;
   }
-  const ImVec2 vp = ImGui::GetMainViewport()->Size;
   ImGui::OpenPopup(kSaveAsPopup);
-  ImGui::SetNextWindowPos(ImVec2((vp.x - 400.0f) / 2.0f, (vp.y - 300.0f) / 2.0f), ImGuiCond_Appearing,
-                          ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowSize(ImVec2(400.0f, 300.0f), ImGuiCond_Appearing);
+  saveAsPlacement.next();
   if (!ImGui::BeginPopupModal(kSaveAsPopup, nullptr,
                               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize)) {
@@ -396,10 +392,8 @@ void MissionRunManager::drawConfirmOverwrite() {
   if (!context->overwriteRequested) {
     return;
   }
-  const ImVec2 vp = ImGui::GetMainViewport()->Size;
   ImGui::OpenPopup(kOverwritePopup);
-  ImGui::SetNextWindowPos(ImVec2((vp.x - 400.0f) / 2.0f, (vp.y - 400.0f) / 2.0f), ImGuiCond_Appearing,
-                          ImVec2(0.0f, 0.0f));
+  overwritePlacement.next();
   // 400 wide like the save dialog, as high as its content: a pop-up without a size around a child
   // that fills the rest of it would shrink to an empty square.
   ImGui::SetNextWindowSize(ImVec2(400.0f, 0.0f), ImGuiCond_Always);

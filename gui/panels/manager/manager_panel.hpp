@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "config/metadata.hpp"
+#include "gui/screen_placement.hpp"
 #include "session/session_run_state.hpp"
 
 struct ImFont;
@@ -92,6 +93,9 @@ class MissionRunManager {
   bool isReplay = false;
   session::SessionRunState runState = session::SessionRunState::Idle;
   float closeButtonWidth = kCloseButtonWidth;
+  ScreenPlacement managerPlacement{ScreenWindow::Manager};
+  ScreenPlacement saveAsPlacement{ScreenWindow::SaveAsNew};
+  ScreenPlacement overwritePlacement{ScreenWindow::ConfirmOverwrite};
   // Seconds the "Reset applied" note stays.
   float resetAppliedTimer = 0.0f;
 };

@@ -66,9 +66,7 @@ void PlotsPanel::draw() {
 
 void PlotsPanel::drawPlotsWindow() {
   if (!context->showPlots) return;
-  const ImVec2 viewport = ImGui::GetMainViewport()->Size;
-  ImGui::SetNextWindowPos(ImVec2(viewport.x * 0.2f, viewport.y * 0.2f), ImGuiCond_Once, ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowSize(ImVec2(viewport.x * 0.6f, viewport.y * 0.6f), ImGuiCond_Once);
+  plotsPlacement.next();
   // No keyboard navigation (here and in the other panels' windows): in ImGui 1.86 a focused window with
   // navigation captures the keyboard and the visualizer's keys stop working.
   if (!ImGui::Begin("Plots", nullptr,

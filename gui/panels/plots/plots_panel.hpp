@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/panel.hpp"
+#include "gui/screen_placement.hpp"
 #include "gui/panels/plots/plot_series.hpp"
 #include "gui/panels/plots/plot_tabs.hpp"
 
@@ -43,6 +44,7 @@ class PlotsPanel : public Panel {
   session::VisualizerSession* session = nullptr;
   std::vector<PlotSeries> series;
   float closeButtonWidth = 40.0f;
+  ScreenPlacement plotsPlacement{ScreenWindow::Plots, ScreenPlacement::FirstPlaced::Once};
   // East and north of the waypoints for the minimap's markers, refilled every frame; sized to the
   // mission (room for the editor's 1000 waypoints from the start).
   std::vector<float> waypointEast;

@@ -49,7 +49,7 @@ std::optional<RunStateBadge> runStateBadge(bool replay, session::SessionRunState
   return std::nullopt;
 }
 
-void drawReplayBar(GUIContext& context, float buttonWidth) {
+void drawReplayBar(GUIContext& context, float buttonWidth, ScreenPlacement& placement) {
   session::VisualizerSession* session = context.session;
   if (session == nullptr || !session->isReplay() || !context.showReplayBar) return;
 
@@ -58,16 +58,14 @@ void drawReplayBar(GUIContext& context, float buttonWidth) {
   const session::SessionRunState state = session->getRunState();
   float speed = session->getSpeed();
   const float b = buttonWidth;
-  const ImVec2 viewport = ImGui::GetMainViewport()->Size;
 
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 30.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10.0f, 6.0f));
   ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.25f, 0.5f, 0.9f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.35f, 0.6f, 1.0f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.12f, 0.14f, 0.17f, 1.0f));
-  // Placed once as it appears: the user may move it.
-  ImGui::SetNextWindowPos(ImVec2(0.25f * viewport.x, 0.8f * viewport.y), ImGuiCond_Appearing);
-  ImGui::SetNextWindowSize(ImVec2(0.5f * viewport.x, 0.2f * viewport.y), ImGuiCond_Appearing);
+  // Placed as it appears: the user may move it.
+  placement.next();
   ImGui::SetNextWindowBgAlpha(0.2f);
   ImGui::Begin("Replay Bar", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |

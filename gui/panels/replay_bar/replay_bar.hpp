@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "gui/screen_placement.hpp"
 #include "session/session_run_state.hpp"
 
 namespace aerovant::gui {
@@ -30,7 +31,7 @@ struct RunStateBadge {
 std::optional<RunStateBadge> runStateBadge(bool replay, session::SessionRunState state);
 
 // While a replay is shown and the bar is switched on; buttons `buttonWidth` wide.
-void drawReplayBar(GUIContext& context, float buttonWidth);
+void drawReplayBar(GUIContext& context, float buttonWidth, ScreenPlacement& placement);
 // While the frame loop waits for the replay loader.
 void drawLoadingOverlay(GUIContext& context);
 // For a replay, and for a live session once it left idle.

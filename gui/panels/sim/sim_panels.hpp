@@ -10,6 +10,7 @@
 
 #include "gui/panel.hpp"
 #include "gui/panels/manager/manager_panel.hpp"
+#include "gui/screen_placement.hpp"
 #include "msg/mission_progress.hpp"
 #include "session/session_run_state.hpp"
 #include "telemetry/telemetry_snapshot.hpp"
@@ -92,6 +93,9 @@ class SimPanels : public Panel {
 
   // The "Mission & Run Manager" and its pop-ups; its "Active Run" tab draws this panel's pieces.
   MissionRunManager manager;
+  ScreenPlacement resultsPlacement{ScreenWindow::Results, ScreenPlacement::FirstPlaced::Once};
+  ScreenPlacement historyPlacement{ScreenWindow::StateHistory};
+  ScreenPlacement replayBarPlacement{ScreenWindow::ReplayBar};
   float sensorPulseTime = 0.0f;
   bool searchListenerAdded = false;
   StateSearch stateSearch;

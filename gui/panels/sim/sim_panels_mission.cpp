@@ -91,15 +91,14 @@ void SimPanels::drawMissionComplete() {
     context->showResults = false;
     return;
   }
-  const ImVec2 vp = ImGui::GetMainViewport()->Size;
-  ImGui::SetNextWindowPos(ImVec2(0.2f * vp.x, 0.2f * vp.y), ImGuiCond_Once, ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowSize(ImVec2(0.6f * vp.x, 0.6f * vp.y), ImGuiCond_Once);
+  resultsPlacement.next();
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar |
                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs;
   if (!ImGui::Begin("Mission Complete", nullptr, kFlags)) {
     ImGui::End();
     return;
   }
+  frontWhenAppearing();
   const ImGuiStyle& style = ImGui::GetStyle();
   {
     // The mission records are written by the delivery thread: read under the data mutex, which is

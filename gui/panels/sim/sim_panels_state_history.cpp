@@ -61,9 +61,7 @@ void SimPanels::sampleSearch() {
 
 void SimPanels::drawStateSearchHistory() {
   if (!context->showStateHistory) return;
-  const ImVec2 vp = ImGui::GetMainViewport()->Size;
-  ImGui::SetNextWindowPos(ImVec2(0.25f * vp.x, 0.2f * vp.y), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowSize(ImVec2(0.5f * vp.x, 0.6f * vp.y), ImGuiCond_Appearing);
+  historyPlacement.next();
   constexpr ImGuiWindowFlags kFlags =
       ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
       ImGuiWindowFlags_NoNavInputs;
