@@ -213,7 +213,15 @@ void lockSetup(Context& context) {
     } else if (axis.included.empty()) {
       axis.limits = axis.fitted;
     } else {
-      axis.limits = {std::min(axis.fitted.min, axis.included.min), std::max(axis.fitted.max, axis.included.max)};
+      // The last frame's data and this frame's included values, fitted together (with the
+      // margin); before any data the previous limits stand in for it.
+      Extent reach = axis.fittedData;
+      if (reach.empty()) {
+        reach.add(axis.fitted.min);
+        reach.add(axis.fitted.max);
+      }
+      reach.merge(axis.included);
+      axis.limits = fitRange(reach, axis.fitted);
     }
   }
   const float lineHeight = ImGui::GetTextLineHeight();
@@ -556,7 +564,10 @@ void endPlot() {
     context->drawList->AddRect(plot.area.Min, plot.area.Max, toU32(styleColour(context->style, Colour::PlotBorder)));
   }
   for (AxisState& axis : plot.axes) {
-    if (axis.enabled && !axis.forced) axis.fitted = fitRange(axis.extent, axis.fitted);
+    if (axis.enabled && !axis.forced) {
+      axis.fittedData = axis.extent;
+      axis.fitted = fitRange(axis.extent, axis.fitted);
+    }
   }
   context->current = nullptr;
   context->clipPushed = false;

@@ -7,8 +7,10 @@
 // fits its data or shows the limits forced on it.
 //
 // Axes that are not forced fit every frame to the data plotted in the frame before (the items
-// are drawn as they are handed over, so their limits must be known first); a plot's first
-// frame shows 0..1. What each call adds to that fit:
+// are drawn as they are handed over, so their limits must be known first), leaving a margin of
+// 5 % of the data's span beyond each end so that an extreme or a line at the data's edge is
+// drawn inside the plot, not on its border; a plot's first frame shows 0..1. What each call
+// adds to that fit:
 //   plotLine         widens x and the current y axis to its finite samples.
 //   plotScatter      widens x and the current y axis to its points, unless asked not to fit.
 //   plotInfLines     vertical lines widen x, horizontal ones the current y axis, unless asked

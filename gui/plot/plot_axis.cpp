@@ -7,8 +7,9 @@ namespace aerovant::gui::plot {
 
 Range fitRange(const Extent& data, const Range& previous) {
   if (data.empty()) return previous;
-  if (data.max - data.min <= 0.0) return {data.min - kFlatHalfSpan, data.max + kFlatHalfSpan};
-  return {data.min, data.max};
+  const double span = data.max - data.min;
+  if (span <= 0.0) return {data.min - kFlatHalfSpan, data.max + kFlatHalfSpan};
+  return {data.min - kFitMargin * span, data.max + kFitMargin * span};
 }
 
 Range sanitizeRange(double min, double max) {

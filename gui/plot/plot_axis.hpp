@@ -38,8 +38,12 @@ struct Extent {
 // Half the span given to an axis whose data is a single value, so that the value sits mid-axis.
 inline constexpr double kFlatHalfSpan = 0.5;
 
-// Limits that fit the data exactly; a single value gets a span of one around it; no data keeps
-// the previous limits.
+// The share of the data's span a fitted axis leaves free beyond each end of it, so that an
+// extreme or a line at the data's edge is drawn inside the plot, not on its border.
+inline constexpr double kFitMargin = 0.05;
+
+// Limits that fit the data with a margin of kFitMargin of its span at each end; a single value
+// gets a span of one around it; no data keeps the previous limits.
 Range fitRange(const Extent& data, const Range& previous);
 
 // Limits forced by the caller: reversed bounds are swapped, equal ones widened like a single

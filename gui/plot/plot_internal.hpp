@@ -48,6 +48,7 @@ struct AxisState {
   Range forcedLimits;
   Range limits;          // as drawn this frame
   Range fitted;          // what the data of the last frame asks for
+  Extent fittedData;     // the data of the last frame, that fitted was made from
   Extent extent;         // the data of this frame
   Extent included;       // values this frame's limits reach already (setupAxisInclude)
   int labelOffset = -1;  // into PlotState::text, -1 for none

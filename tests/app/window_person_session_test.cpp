@@ -56,6 +56,11 @@ struct PlotFit {
   int lineTop = -1;
 };
 
+// The rows between a fitted axis's top and its highest line: the line (a pixel and a half either side of
+// its row) clear of the border, and no more than the margin of a plot of the default height allows.
+constexpr int kLeastMarginRows = 3;
+constexpr int kMostMarginRows = 16;
+
 bool trueLine(Rgb c) { return c.b > 150 && c.r < 60 && c.g > 100 && c.g < c.b; }
 bool estimateLine(Rgb c) { return c.r > 120 && c.g > 50 && c.g * 4 < c.r * 3 && c.b < 60; }
 
@@ -294,9 +299,10 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   waitForPhrase("person-2-plots", centreWindow(), "Display Events");
   std::optional<Region> batteryTab;
   {
-    // The altitude plot, third of its tab: the wheel brings it up. Its axis fits the data, so the highest
-    // altitude drawn (the true one in deep sky blue or the estimate in orange) touches the top of its
-    // area. How high that is depends on the frames: every history slot due since the last frame holds
+    // The altitude plot, third of its tab: the wheel brings it up. Its axis fits the data with a margin
+    // of a twentieth of its span, so the highest altitude drawn (the true one in deep sky blue or the
+    // estimate in orange) lies about ten pixels below the top of its area: off the border, close to
+    // it. How high that is depends on the frames: every history slot due since the last frame holds
     // the values of that frame, so slow frames can step past the 10 m of the second waypoint.
     const Region plotsWindow = plotsRegion();
     std::optional<Seen> altitude;
@@ -314,16 +320,21 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
       fit = plotFitUnder(*look.picture, *title);
       look.place = *title;
       altitude = std::move(look);
-      // The line at the area's top edge is half clipped and the border is drawn over it.
-      if (fit.lineTop >= 0 && fit.lineTop - fit.areaTop <= 4) break;
+      if (fit.lineTop >= 0 && fit.lineTop - fit.areaTop >= kLeastMarginRows &&
+          fit.lineTop - fit.areaTop <= kMostMarginRows) {
+        break;
+      }
     }
     ASSERT_TRUE(altitude) << "the altitude plot did not show";
     batteryTab = altitude->text->find("Battery");
     ASSERT_GE(fit.areaTop, 0) << "no plot area under the altitude plot's title in " << altitude->picture->path();
     ASSERT_GE(fit.lineTop, 0) << "no altitude line in " << altitude->picture->path();
-    EXPECT_LE(fit.lineTop - fit.areaTop, 4) << "the altitude axis does not fit its data: its highest line is "
-                                            << fit.lineTop - fit.areaTop << " pixels below the top in "
-                                            << altitude->picture->path();
+    EXPECT_GE(fit.lineTop - fit.areaTop, kLeastMarginRows)
+        << "the altitude axis leaves no margin: its highest line is " << fit.lineTop - fit.areaTop
+        << " pixels below the top in " << altitude->picture->path();
+    EXPECT_LE(fit.lineTop - fit.areaTop, kMostMarginRows)
+        << "the altitude axis does not fit its data: its highest line is " << fit.lineTop - fit.areaTop
+        << " pixels below the top in " << altitude->picture->path();
   }
   lap("the altitude plot was read");
   {

@@ -1,5 +1,6 @@
 // Axis arithmetic of the plot layer: fitted and forced limits, ticks, tick labels, pixel maps.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -20,7 +21,8 @@ Extent extentOfValues(std::initializer_list<double> values) {
   return e;
 }
 
-TEST(PlotAxis, FitsTheDataExactlyAndKeepsThePreviousLimitsWithoutData) {
+// A twentieth of the data's span is left free beyond each end.
+TEST(PlotAxis, FitsTheDataWithAMarginAndKeepsThePreviousLimitsWithoutData) {
   struct Case {
     const char* what;
     Extent data;
@@ -28,15 +30,19 @@ TEST(PlotAxis, FitsTheDataExactlyAndKeepsThePreviousLimitsWithoutData) {
     Range expected;
   };
   const Case cases[] = {
-      {"span of the data", extentOfValues({3.0, -2.0, 10.0, 4.0}), {0.0, 1.0}, {-2.0, 10.0}},
-      {"non-finite samples left out", extentOfValues({kNaN, -1.0, kInf, 2.0, -kInf}), {0.0, 1.0}, {-1.0, 2.0}},
+      {"span of the data", extentOfValues({3.0, -2.0, 10.0, 4.0}), {0.0, 1.0}, {-2.6, 10.6}},
+      {"non-finite samples left out", extentOfValues({kNaN, -1.0, kInf, 2.0, -kInf}), {0.0, 1.0}, {-1.15, 2.15}},
       {"no data keeps what was shown", Extent{}, {3.0, 4.0}, {3.0, 4.0}},
       {"only non-finite data is no data", extentOfValues({kNaN, kInf}), {5.0, 6.0}, {5.0, 6.0}},
       {"one value sits mid-axis", extentOfValues({101325.0, 101325.0}), {0.0, 1.0}, {101324.5, 101325.5}},
-      {"small spans stay as they are", extentOfValues({-1e-3, 2e-3}), {0.0, 1.0}, {-1e-3, 2e-3}},
+      {"small spans keep their share", extentOfValues({-1e-3, 2e-3}), {0.0, 1.0}, {-1.15e-3, 2.15e-3}},
+      {"far from zero", extentOfValues({101300.0, 101340.0}), {0.0, 1.0}, {101298.0, 101342.0}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fitRange(c.data, c.previous), c.expected) << c.what;
+    const Range fitted = fitRange(c.data, c.previous);
+    const double tolerance = 1e-12 * std::max(1.0, std::fabs(c.expected.max));
+    EXPECT_NEAR(fitted.min, c.expected.min, tolerance) << c.what;
+    EXPECT_NEAR(fitted.max, c.expected.max, tolerance) << c.what;
   }
 }
 

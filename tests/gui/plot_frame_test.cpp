@@ -20,6 +20,12 @@ namespace {
 
 const ImVec2 kWindowSize(800.0f, 600.0f);
 
+// The limits a fitted axis shows for data from min to max: a twentieth of the span beyond each end.
+Range withMargin(double min, double max) {
+  const double margin = kFitMargin * (max - min);
+  return {min - margin, max + margin};
+}
+
 using testing::sameColour;
 
 class PlotFrame : public ::testing::Test {
@@ -65,7 +71,9 @@ class PlotFrame : public ::testing::Test {
   Context* context_ = nullptr;
 };
 
-TEST_F(PlotFrame, AxesFitTheDataOfTheFrameBeforeAndAMarkerAtNineAndAHalfOfTenSitsNearTheTop) {
+// A marker placed at 95 % of the top of the limits, asked not to fit as the panels' event markers
+// are, sits near the top and leaves the axes alone.
+TEST_F(PlotFrame, AxesFitTheDataOfTheFrameBeforeAndAMarkerPlacedFromThemSitsNearTheTop) {
   const std::vector<float> xs{0.0f, 10.0f, 20.0f, 30.0f, 50.0f};
   const std::vector<float> ys{3.0f, -2.0f, 10.0f, 4.0f, 0.0f};
   std::vector<PlotLimits> seen;
@@ -77,7 +85,7 @@ TEST_F(PlotFrame, AxesFitTheDataOfTheFrameBeforeAndAMarkerAtNineAndAHalfOfTenSit
     seen.push_back(limits);
     const float mx = 25.0f;
     const float my = static_cast<float>(0.95 * limits.y.max);
-    marker = drawnBounds([&] { plotScatter("##marker", &mx, &my, 1); });
+    marker = drawnBounds([&] { plotScatter("##marker", &mx, &my, 1, static_cast<int>(sizeof(float)), Fit::None); });
     plotLine("True", xs.data(), ys.data(), static_cast<int>(xs.size()));
     endPlot();
   };
@@ -85,17 +93,18 @@ TEST_F(PlotFrame, AxesFitTheDataOfTheFrameBeforeAndAMarkerAtNineAndAHalfOfTenSit
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].x, (Range{0.0, 1.0}));
   EXPECT_EQ(seen[0].y, (Range{0.0, 1.0}));
+  const Range y = withMargin(-2.0, 10.0);
   for (int i = 1; i < 3; ++i) {
-    EXPECT_EQ(seen[static_cast<size_t>(i)].x, (Range{0.0, 50.0}));
-    EXPECT_EQ(seen[static_cast<size_t>(i)].y, (Range{-2.0, 10.0}));
+    EXPECT_EQ(seen[static_cast<size_t>(i)].x, withMargin(0.0, 50.0));
+    EXPECT_EQ(seen[static_cast<size_t>(i)].y, y);
   }
-  // 9.5 in -2..10 is a twenty-fourth of the area's height below its top, mid-way across.
+  // 95 % of the top is a twentieth of the top's value below it, mid-way across.
   const PlotState* plot = findPlot("Altitude");
   ASSERT_NE(plot, nullptr);
-  EXPECT_NEAR(marker.GetCenter().y, plot->area.Min.y + plot->area.GetHeight() / 24.0f, 1.0f);
+  const double below = 0.05 * y.max / y.size();
+  EXPECT_NEAR(marker.GetCenter().y, plot->area.Min.y + static_cast<float>(below) * plot->area.GetHeight(), 1.0f);
   EXPECT_NEAR(marker.GetCenter().x, plot->area.GetCenter().x, 1.0f);
-  // The marker does not widen the fit: it lies inside the data's own span.
-  EXPECT_EQ(plot->axis(Axis::Y1).fitted, (Range{-2.0, 10.0}));
+  EXPECT_EQ(plot->axis(Axis::Y1).fitted, y);
 }
 
 TEST_F(PlotFrame, ARingsTwoRunsAreOneItemWithOneColourAndOneLegendEntry) {
@@ -128,8 +137,8 @@ TEST_F(PlotFrame, ARingsTwoRunsAreOneItemWithOneColourAndOneLegendEntry) {
   EXPECT_TRUE(sameColour(afterFirstRun, cycleColour(0)));
   EXPECT_TRUE(sameColour(afterSecondRun, cycleColour(0)));
   EXPECT_TRUE(sameColour(plot->findItem("Est")->colour, cycleColour(1)));
-  EXPECT_EQ(plot->axis(Axis::X1).fitted, (Range{0.0, 4.0}));
-  EXPECT_EQ(plot->axis(Axis::Y1).fitted, (Range{0.0, 40.0}));
+  EXPECT_EQ(plot->axis(Axis::X1).fitted, withMargin(0.0, 4.0));
+  EXPECT_EQ(plot->axis(Axis::Y1).fitted, withMargin(0.0, 40.0));
 }
 
 TEST_F(PlotFrame, ItemColoursFollowLabelsAndTheColoursAskedFor) {
@@ -232,11 +241,10 @@ TEST_F(PlotFrame, TheSecondAxisFitsItsOwnSeries) {
     withoutSecondAxis = getPlotLimits();
     endPlot();
   });
-  EXPECT_EQ(first.y, (Range{0.0, 1000.0}));
-  EXPECT_EQ(second.y.min, static_cast<double>(-0.1f));
-  EXPECT_EQ(second.y.max, static_cast<double>(0.1f));
-  EXPECT_EQ(second.x, (Range{0.0, 2.0}));
-  EXPECT_EQ(withoutSecondAxis.y.max, static_cast<double>(0.1f));
+  EXPECT_EQ(first.y, withMargin(0.0, 1000.0));
+  EXPECT_EQ(second.y, withMargin(static_cast<double>(-0.1f), static_cast<double>(0.1f)));
+  EXPECT_EQ(second.x, withMargin(0.0, 2.0));
+  EXPECT_EQ(withoutSecondAxis.y, withMargin(static_cast<double>(-0.1f), static_cast<double>(0.1f)));
   const PlotState* plot = findPlot("Two axes");
   ASSERT_NE(plot, nullptr);
   // The right-hand axis takes room on the right: the data area ends well before the frame does.
@@ -262,30 +270,32 @@ TEST_F(PlotFrame, EachCallWidensTheAxesItsRuleNames) {
     Range y1;
     Range y2;
   };
-  const Range data{0.0, 1.0};
+  const Range data = withMargin(0.0, 1.0);
+  const Range time = withMargin(0.0, 10.0);
   const Range none{0.0, 1.0};  // the right-hand axis without data keeps its first limits
   const std::vector<Case> cases{
-      {"vertical line", [&] { plotInfLines("##vline", &farX, 1); }, false, {0.0, 50.0}, data, none},
+      {"vertical line", [&] { plotInfLines("##vline", &farX, 1); }, false, withMargin(0.0, 50.0), data, none},
       {"horizontal line", [&] { plotInfLines("Failsafe##hline", &farY, 1, Orientation::Horizontal); }, false,
-       {0.0, 10.0}, {-20.0, 1.0}, none},
+       time, withMargin(-20.0, 1.0), none},
       {"horizontal line on the right-hand axis",
        [&] {
          setAxis(Axis::Y2);
          plotInfLines("Limit##hline", &farY, 1, Orientation::Horizontal);
          setAxis(Axis::Y1);
        },
-       false, {0.0, 10.0}, data, {-20.5, -19.5}},
+       false, time, data, {-20.5, -19.5}},
       {"lines asked not to fit",
        [&] {
          plotInfLines("##vline", &farX, 1, Orientation::Vertical, Fit::None);
          plotInfLines("##hline", &farY, 1, Orientation::Horizontal, Fit::None);
        },
-       false, {0.0, 10.0}, data, none},
-      {"scatter point", [&] { plotScatter("p", &farX, &farY, 1); }, false, {0.0, 50.0}, {-20.0, 1.0}, none},
+       false, time, data, none},
+      {"scatter point", [&] { plotScatter("p", &farX, &farY, 1); }, false, withMargin(0.0, 50.0),
+       withMargin(-20.0, 1.0), none},
       {"scatter point asked not to fit", [&] { plotScatter("##marker", &farX, &farY, 1, static_cast<int>(sizeof(float)), Fit::None); },
-       false, {0.0, 10.0}, data, none},
-      {"text", [&] { plotText("3", farX, farY); }, false, {0.0, 10.0}, data, none},
-      {"annotation", [&] { annotation(farX, farY, red, ImVec2(1, 5), "%s", "Takeoff"); }, false, {0.0, 10.0}, data,
+       false, time, data, none},
+      {"text", [&] { plotText("3", farX, farY); }, false, time, data, none},
+      {"annotation", [&] { annotation(farX, farY, red, ImVec2(1, 5), "%s", "Takeoff"); }, false, time, data,
        none},
       {"lines and a point in forced limits",
        [&] {
@@ -317,6 +327,89 @@ TEST_F(PlotFrame, EachCallWidensTheAxesItsRuleNames) {
   }
 }
 
+// What a fitted axis fits is drawn strictly inside the data area, never on its border: the
+// extremes of a line, reference lines at the data's edge and beyond it on either y axis, a
+// vertical line past the data and a cursor included ahead of the items. Forced limits stay as
+// asked, the edge exactly on the border.
+TEST_F(PlotFrame, FittedAxesDrawTheirExtremesAndLinesInsideTheFrame) {
+  const float xs[4] = {0.0f, 10.0f, 20.0f, 30.0f};
+  const float ys[4] = {100.0f, 60.0f, 40.0f, 99.0f};
+  const float errors[4] = {-1.0f, 0.5f, 2.0f, 0.0f};
+  const float emergency = 10.0f;  // below the data
+  const float full = 100.0f;      // at the data's top
+  const float limit = 2.0f;       // at the top of the right-hand axis's data
+  const float event = 32.0f;      // past the data's end
+  const ImVec4 colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1},
+                           {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 0.5f, 0, 1}};
+  // An infinite line spans the area the other way: only its own place is judged.
+  enum class Judged { Both, X, Y };
+  struct Mark {
+    const char* what;
+    Judged judged;
+    ImRect drawn;
+  };
+  std::vector<Mark> marks;
+  PlotLimits forced;
+  ImRect forcedLine;
+  frames(3, [&] {
+    marks.clear();
+    ASSERT_TRUE(beginPlot("Battery"));
+    setupAxes("t", "SoC [%]");
+    setupAxis(Axis::Y2, "Error [%]");
+    setupAxisInclude(Axis::X1, 31.0);  // the cursor, at the run's time
+    getPlotLimits();                   // settles the layout, so only each item is measured below
+    const auto measure = [&](const char* what, Judged judged, const std::function<void()>& draw) {
+      const ImVec4& colour = colours[marks.size()];
+      pushStyleColour(Colour::Line, colour);
+      marks.push_back({what, judged, drawnBounds(draw, &colour)});
+      popStyleColour();
+    };
+    measure("data", Judged::Both, [&] { plotLine("SoC", xs, ys, 4); });
+    measure("line below the data", Judged::Y,
+            [&] { plotInfLines("Emergency##hline", &emergency, 1, Orientation::Horizontal); });
+    measure("line at the data's top", Judged::Y,
+            [&] { plotInfLines("Full##hline", &full, 1, Orientation::Horizontal); });
+    measure("vertical line past the data", Judged::X, [&] { plotInfLines("##vline", &event, 1); });
+    const float cursor = 31.0f;
+    measure("cursor", Judged::X,
+            [&] { plotInfLines("##cursor", &cursor, 1, Orientation::Vertical, Fit::None); });
+    setAxis(Axis::Y2);
+    measure("right-hand data", Judged::Both, [&] { plotLine("Error", xs, errors, 4); });
+    measure("right-hand line", Judged::Y,
+            [&] { plotInfLines("Limit##hline", &limit, 1, Orientation::Horizontal); });
+    endPlot();
+
+    ASSERT_TRUE(beginPlot("Forced"));
+    setupAxes("t", "v");
+    setupAxisLimits(Axis::X1, 0.0, 30.0);
+    setupAxisLimits(Axis::Y1, 40.0, 100.0);
+    forced = getPlotLimits();
+    forcedLine = drawnBounds([&] { plotInfLines("Full##hline", &full, 1, Orientation::Horizontal); });
+    endPlot();
+  });
+  const PlotState* plot = findPlot("Battery");
+  ASSERT_NE(plot, nullptr);
+  const ImRect& area = plot->area;
+  ASSERT_EQ(marks.size(), 7u);
+  for (const Mark& mark : marks) {
+    SCOPED_TRACE(mark.what);
+    ASSERT_LE(mark.drawn.Min.x, mark.drawn.Max.x);  // something was drawn
+    // The border is drawn on the area's edge pixels: a pixel of room on each side at least.
+    if (mark.judged != Judged::Y) {
+      EXPECT_GT(mark.drawn.Min.x, area.Min.x + 1.0f);
+      EXPECT_LT(mark.drawn.Max.x, area.Max.x - 1.0f);
+    }
+    if (mark.judged != Judged::X) {
+      EXPECT_GT(mark.drawn.Min.y, area.Min.y + 1.0f);
+      EXPECT_LT(mark.drawn.Max.y, area.Max.y - 1.0f);
+    }
+  }
+  EXPECT_EQ(forced.x, (Range{0.0, 30.0}));
+  EXPECT_EQ(forced.y, (Range{40.0, 100.0}));
+  const PlotState* forcedPlot = findPlot("Forced");
+  EXPECT_NEAR(forcedLine.GetCenter().y, forcedPlot->area.Min.y, 1.0f);
+}
+
 // A value known before the items (a cursor moving every frame) is inside the axes of the frame
 // that draws it, on top of the fit the frame before left; forced limits ignore it.
 TEST_F(PlotFrame, AnIncludedValueIsInsideTheLimitsOfItsOwnFrame) {
@@ -345,11 +438,11 @@ TEST_F(PlotFrame, AnIncludedValueIsInsideTheLimitsOfItsOwnFrame) {
     });
   }
   ASSERT_EQ(seen.size(), 4u);
-  EXPECT_EQ(seen[0].x, (Range{0.0, 12.0}));  // the first frame's 0..1 reaches the cursor
-  EXPECT_EQ(seen[0].y, (Range{-5.0, 1.0}));
+  EXPECT_EQ(seen[0].x, withMargin(0.0, 12.0));  // the first frame's 0..1 reaches the cursor
+  EXPECT_EQ(seen[0].y, withMargin(-5.0, 1.0));
   for (std::size_t i = 1; i < seen.size(); ++i) {
-    EXPECT_EQ(seen[i].x, (Range{0.0, 12.0 + static_cast<double>(i)})) << i;
-    EXPECT_EQ(seen[i].y, (Range{-5.0, 1.0})) << i;
+    EXPECT_EQ(seen[i].x, withMargin(0.0, 12.0 + static_cast<double>(i))) << i;
+    EXPECT_EQ(seen[i].y, withMargin(-5.0, 1.0)) << i;
   }
   for (const PlotLimits& limits : forced) EXPECT_EQ(limits.x, (Range{0.0, 10.0}));
 }
@@ -457,10 +550,12 @@ TEST_F(PlotFrame, AHundredThousandSampleLineIsDrawnWithAFewPointsPerPixelAndItsS
   const Item* item = plot->findItem("v");
   EXPECT_EQ(item->samples, n);
   EXPECT_LE(item->pointsDrawn, 4 * static_cast<int>(std::ceil(plot->area.GetWidth())));
-  EXPECT_EQ(plot->axis(Axis::Y1).limits.max, 5.0);
-  // The spike reaches the top of the area (within the line's own width).
-  EXPECT_NEAR(line.Min.y, plot->area.Min.y, 2.0f);
-  EXPECT_NEAR(line.Max.y, plot->area.Max.y, 2.0f);
+  const Range y = plot->axis(Axis::Y1).limits;
+  EXPECT_EQ(y, withMargin(-1.0, 5.0));
+  // The spike reaches the top of the data, the margin above it (within the line's own width).
+  const float margin = static_cast<float>(kFitMargin / (1.0 + 2.0 * kFitMargin)) * plot->area.GetHeight();
+  EXPECT_NEAR(line.Min.y, plot->area.Min.y + margin, 2.0f);
+  EXPECT_NEAR(line.Max.y, plot->area.Max.y - margin, 2.0f);
 }
 
 TEST_F(PlotFrame, TextAnnotationsAndInfiniteLinesLandWhereTheyBelong) {

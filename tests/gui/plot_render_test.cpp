@@ -259,7 +259,8 @@ TEST(OnScreenPlotRender, ATimePlotAndAMinimapLookRightOnScreen) {
       popStyleColour();
       pushStyleColour(Colour::MarkerFill, red);
       setNextMarkerStyle(Marker::Circle, 6.0f);
-      plotScatter("##marker", &takeoff, &y, 1);
+      // Placed from the limits, the marker does not fit, as the panels' event markers do not.
+      plotScatter("##marker", &takeoff, &y, 1, static_cast<int>(sizeof(float)), Fit::None);
       popStyleColour();
       annotation(takeoff, y, getLastItemColour(), ImVec2(1, 5), "%s", "Takeoff");
       const float now = 150.0f;
@@ -323,9 +324,12 @@ TEST(OnScreenPlotRender, ATimePlotAndAMinimapLookRightOnScreen) {
   const float t = 75.0f;
   const float z = 5.0f * std::floor(t / 50.0f) + 2.0f * std::sin(t * 0.2f);
   EXPECT_TRUE(colourNear(image, x.toPixel(t), y.toPixel(z), 2, toRgb(cycleColour(0)), 40));
-  // The single-sample spike reaches the top of the data area.
-  EXPECT_EQ(timePlot->axis(Axis::Y1).limits.max, 25.0);
-  EXPECT_TRUE(colourNear(image, x.toPixel(120.0), timePlot->area.Min.y + 2.0f, 2, toRgb(cycleColour(0)), 60));
+  // The single-sample spike reaches the top of the data, drawn below the top of the data area by
+  // the fitted axis's margin.
+  const Range& limits = timePlot->axis(Axis::Y1).limits;
+  EXPECT_NEAR(limits.max - 25.0, kFitMargin * (25.0 - limits.min) / (1.0 + kFitMargin), 1e-3);
+  EXPECT_GT(y.toPixel(25.0), timePlot->area.Min.y + 5.0f);
+  EXPECT_TRUE(colourNear(image, x.toPixel(120.0), y.toPixel(25.0) + 2.0f, 2, toRgb(cycleColour(0)), 60));
   // The yellow cursor at 150 s and the failsafe line at 15 m: crisp, one pixel wide, in full
   // colour wherever the series drawn after them leave them visible.
   const ImRect& area = timePlot->area;
@@ -342,7 +346,7 @@ TEST(OnScreenPlotRender, ATimePlotAndAMinimapLookRightOnScreen) {
   EXPECT_TRUE(colourNear(image, timePlot->area.Min.x + 17.0f, timePlot->area.Min.y + 12.0f + row * 1.5f, 2,
                          toRgb(cycleColour(0)), 10));
   // The annotation is drawn over the series, inside the data area.
-  EXPECT_TRUE(colourNear(image, x.toPixel(30.0) + 8.0f, y.toPixel(0.95 * 25.0) + 12.0f, 2, toRgb(red), 4));
+  EXPECT_TRUE(colourNear(image, x.toPixel(30.0) + 8.0f, y.toPixel(0.95 * limits.max) + 12.0f, 2, toRgb(red), 4));
   // Minimap: the green drone in the middle of the view, the red current waypoint at the origin.
   const AxisMap& e = minimap->axis(Axis::X1).map;
   const AxisMap& n = minimap->axis(Axis::Y1).map;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "core/log_capture.hpp"
 #include "gui/panel_test_support.hpp"
@@ -206,11 +209,12 @@ TEST(PlotsPanel, StateHistoryTabDrawsItsRingsInOneOrTwoRuns) {
   EXPECT_EQ(truth->samples, 5);
   EXPECT_EQ(log.count("info|Plotting 2nd slice! label = True 2nd count = 2, 2"), 6u);  // once a plot
   EXPECT_EQ(log.count("info|Plotting 2nd slice! label = Error 2nd count = 2, 2"), 6u);
-  // The plot's x axis fits the five times held (fitted from the frame before).
+  // The plot's x axis fits the five times held, 0.04 to 0.12 s (fitted from the frame before),
+  // with a twentieth of their span beyond each end.
   f.frames(1);
   x = plot::findPlot("X Over Time (ENU)");
-  EXPECT_FLOAT_EQ(static_cast<float>(x->axis(plot::Axis::X1).limits.min), 0.04f);
-  EXPECT_FLOAT_EQ(static_cast<float>(x->axis(plot::Axis::X1).limits.max), 0.12f);
+  EXPECT_NEAR(x->axis(plot::Axis::X1).limits.min, 0.036, 1e-6);
+  EXPECT_NEAR(x->axis(plot::Axis::X1).limits.max, 0.124, 1e-6);
 }
 
 TEST(PlotsPanel, EventMarkersFollowTheDisplayEventsSwitchAndTheCursorStays) {
@@ -254,10 +258,32 @@ bool contains(const plot::Range& range, double value) { return range.min <= valu
 // The newest value of a ring.
 float latest(const session::FloatRing& ring) { return ring.at(ring.size - 1); }
 
+// The lowest and highest value a ring holds.
+std::pair<float, float> extremes(const session::FloatRing& ring) {
+  std::pair<float, float> range{ring.at(0), ring.at(0)};
+  for (std::uint64_t i = 1; i < ring.size; ++i) {
+    range.first = std::min(range.first, ring.at(i));
+    range.second = std::max(range.second, ring.at(i));
+  }
+  return range;
+}
+
+// A line drawn at the value on the plot's left axis lies strictly inside its data area, with
+// room from the border at least as wide as the line (about a pixel and a half either side) and
+// the border's own pixel; returns its room from the bottom border.
+float expectInsideTheFrame(const plot::PlotState& plot, double value, const std::string& what) {
+  constexpr float kRoom = 2.5f;
+  const float row = plot.axis(plot::Axis::Y1).map.toPixel(value);
+  EXPECT_GT(row, plot.area.Min.y + kRoom) << what << " at " << value << " lies on the top of its frame";
+  EXPECT_LT(row, plot.area.Max.y - kRoom) << what << " at " << value << " lies on the bottom of its frame";
+  return plot.area.Max.y - row;
+}
+
 // A real run of the default mission, drawn as the window draws it: the yellow cursor at the run's
 // time lies inside the x axis on every frame while the time moves on, and each reference line is
 // inside the y axis although the data never comes near it (battery near full, motors cool, ESC
-// voltage above its cut-off).
+// voltage above its cut-off). The lines and the data's extremes are drawn off the frame's border,
+// the State of Charge's emergency line with room below it.
 TEST(PlotsPanel, ALiveRunShowsItsCursorAndTheReferenceLinesFarFromItsData) {
   PlotsFixture f;
   f.make();
@@ -299,6 +325,32 @@ TEST(PlotsPanel, ALiveRunShowsItsCursorAndTheReferenceLinesFarFromItsData) {
   EXPECT_GT(movingFrames, 10);
   EXPECT_GT(latest(live.getHistory().battery[2]), 90.0f);
 
+  live.pause();
+  ASSERT_TRUE(sessiontest::waitFor([&] {
+    live.update();
+    return live.getRunState() == session::SessionRunState::Paused;
+  }));
+  f.frames(2);
+  const plot::PlotState* soc = plot::findPlot("State of Charge");
+  ASSERT_NE(soc, nullptr);
+  expectInsideTheFrame(*soc, 20.0, "the failsafe line");
+  EXPECT_GE(expectInsideTheFrame(*soc, 10.0, "the emergency line"), 8.0f) << "no room below the emergency line";
+  const float cursorColumn = soc->axis(plot::Axis::X1).map.toPixel(live.getCurrentTime());
+  EXPECT_GT(cursorColumn, soc->area.Min.x + 2.5f);
+  EXPECT_LT(cursorColumn, soc->area.Max.x - 2.5f) << "the cursor lies on the right of its frame";
+  const struct {
+    const char* title;
+    std::size_t channel;
+  } batteryPlots[] = {{"Voltage", 0}, {"State of Charge", 2}, {"Power Consumption", 4}};
+  for (const auto& b : batteryPlots) {
+    const plot::PlotState* plot = plot::findPlot(b.title);
+    ASSERT_NE(plot, nullptr) << b.title;
+    const auto [low, high] = extremes(live.getHistory().battery[b.channel]);
+    ASSERT_LT(low, high) << b.title;
+    expectInsideTheFrame(*plot, low, std::string(b.title) + "'s lowest value");
+    expectInsideTheFrame(*plot, high, std::string(b.title) + "'s highest value");
+  }
+
   openTab(f, "Actuators");
   f.frames(2);
   const plot::PlotState* temperature = plot::findPlot("Motors Temperature");
@@ -315,6 +367,8 @@ TEST(PlotsPanel, ALiveRunShowsItsCursorAndTheReferenceLinesFarFromItsData) {
   EXPECT_TRUE(contains(voltage->axis(plot::Axis::Y1).limits, 9.0));
   EXPECT_EQ(voltage->findItem("Esc Shutdown##hline")->pointsDrawn, 1);
   EXPECT_TRUE(contains(voltage->axis(plot::Axis::X1).limits, live.getCurrentTime()));
+  expectInsideTheFrame(*temperature, 120.0, "the ESC shutdown temperature");
+  expectInsideTheFrame(*voltage, 9.0, "the ESC cut-off voltage");
 
   live.stop(0);
   ASSERT_TRUE(sessiontest::waitFor([&] {
