@@ -7,9 +7,11 @@
 #include <stb_image.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -85,8 +87,14 @@ inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 class Screenshot {
  public:
   explicit Screenshot(const fs::path& png) : path_(png) {
-    int channels = 0;
-    pixels_ = stbi_load(png.string().c_str(), &width_, &height_, &channels, 3);
+    // Read on a thread of its own, told not to flip: inside a test process the texture loader has
+    // set stb's flag for every thread to flip (pictures read upside down), and a flag set for this
+    // thread alone ends with it.
+    std::thread([&] {
+      stbi_set_flip_vertically_on_load_thread(0);
+      int channels = 0;
+      pixels_ = stbi_load(png.string().c_str(), &width_, &height_, &channels, 3);
+    }).join();
     if (pixels_ == nullptr) throw std::runtime_error("cannot read " + png.string());
   }
   ~Screenshot() { stbi_image_free(pixels_); }
@@ -113,6 +121,41 @@ inline fs::path screenshotFolder() {
   const fs::path folder = fs::path(AEROVANT_WORKING_ROOT).parent_path() / "screenshots";
   fs::create_directories(folder);
   return folder;
+}
+
+// A part of a window, in the window's own pixels.
+struct Region {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int centreX() const { return x + width / 2; }
+  int centreY() const { return y + height / 2; }
+  bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Region& r) {
+  return out << "(" << r.x << ", " << r.y << " " << r.width << "x" << r.height << ")";
+}
+
+// The share of a place's pixels that differ between two pictures of it by more than a faint
+// flicker (the place is cut to the pictures).
+inline double changedShare(const Screenshot& a, const Screenshot& b, const Region& place) {
+  const int left = std::max(place.x, 0);
+  const int top = std::max(place.y, 0);
+  const int right = std::min({place.x + place.width, a.width(), b.width()});
+  const int bottom = std::min({place.y + place.height, a.height(), b.height()});
+  int changed = 0;
+  int all = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      const Rgb p = a.at(x, y);
+      const Rgb q = b.at(x, y);
+      changed += std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) > 12 ? 1 : 0;
+      ++all;
+    }
+  }
+  return all == 0 ? 0.0 : static_cast<double>(changed) / all;
 }
 
 // The program's window on the display: "Aerovant", owned by the given process.
@@ -151,7 +194,8 @@ class ProgramWindow {
   // Null when the window cannot be photographed (not mapped yet, or gone).
   std::unique_ptr<Screenshot> tryPhotograph(const std::string& name) const {
     const fs::path png = screenshotFolder() / (name + ".png");
-    if (runTool({"import", "-window", id_, png.string()}).exitCode != 0) return nullptr;
+    // The fastest compression: the default one took seconds a picture on a busy machine.
+    if (runTool({"import", "-window", id_, "-quality", "10", png.string()}).exitCode != 0) return nullptr;
     return std::make_unique<Screenshot>(png);
   }
 
@@ -184,16 +228,52 @@ class ProgramWindow {
     runTool({"xdotool", "mousemove", "--window", id_, "--sync", std::to_string(x), std::to_string(y)});
   }
 
-  // A left click at a point of the window (its own coordinates).
-  void click(int x, int y) const {
-    pointAt(x, y);
-    // ImGui sees the pointer over the item for a frame before the press.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    runTool({"xdotool", "mousedown", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    runTool({"xdotool", "mouseup", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // A left click on a place of the window (its own coordinates), given as a person gives it: once
+  // the program shows its pointer there. ImGui draws the item under its pointer in the hovered
+  // colour, so the place, photographed with the pointer aside and then on it, must change. A place
+  // that does not is pointed at again, each time said and counted (the click was never given); the
+  // third time fails the test (the item cannot be reached: covered, or not drawn there). The press
+  // and release then reach ImGui: its 1.86 backend reads the pointer's place in every frame and keeps
+  // a press for the next frame however short. A click is never given twice. The pointer stays on
+  // the place: wait for the click's effect before the next click.
+  void click(const Region& place, const std::string& what) const {
+    constexpr int kPointings = 3;
+    const Region around{place.x - 3, place.y - 2, place.width + 6, place.height + 4};
+    for (int pointing = 1;; ++pointing) {
+      // Aside: the right end of the menu bar, where nothing is drawn.
+      pointAt(size().first - 12, 8);
+      const auto aside = photograph("click-aside");
+      pointAt(place.centreX(), place.centreY());
+      if (showsChange(*aside, around, std::chrono::seconds(20))) break;
+      if (pointing == kPointings) {
+        std::ostringstream said;
+        said << "the program never showed the pointer on " << what << " " << place << ": see "
+             << (screenshotFolder() / "click-on.png").string();
+        throw std::runtime_error(said.str());
+      }
+      ++pointingsRepeated_;
+      std::cout << "[clicks] the pointer on " << what << " did not show; pointed again\n";
+    }
+    press(what);
   }
+
+  // A left click on a text field: ImGui draws one alike hovered or not, so the click is given once
+  // the pointer rests there (the backend reads the pointer's place as it takes the press).
+  void clickTextField(const Region& place, const std::string& what) const {
+    pointAt(place.centreX(), place.centreY());
+    press(what);
+  }
+
+  // A left click at a point of the window: on the few pixels around it.
+  void click(int x, int y) const {
+    click(Region{x - 6, y - 4, 12, 8}, "(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+  }
+
+  int clicksGiven() const { return clicksGiven_; }
+  // Pointings given again because the program did not show the pointer on the place.
+  int pointingsRepeated() const { return pointingsRepeated_; }
+  // What the last click was given on (empty before the first).
+  const std::string& lastClick() const { return lastClick_; }
 
   void key(const std::string& name) const { runTool({"xdotool", "key", "--window", id_, name}); }
 
@@ -247,23 +327,29 @@ class ProgramWindow {
     return std::stoi(shell.substr(at + key.size()));
   }
 
+  void press(const std::string& what) const {
+    runTool({"xdotool", "mousedown", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    runTool({"xdotool", "mouseup", "1"});
+    ++clicksGiven_;
+    lastClick_ = what;
+  }
+
+  // Photographs until a quarter of the place looks different from the picture, or the time is up.
+  bool showsChange(const Screenshot& before, const Region& place, std::chrono::seconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      const auto now = tryPhotograph("click-on");
+      if (now != nullptr && changedShare(before, *now, place) >= 0.25) return true;
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+
   std::string id_;
+  mutable int clicksGiven_ = 0;
+  mutable int pointingsRepeated_ = 0;
+  mutable std::string lastClick_;
 };
-
-// A part of a window, in the window's own pixels.
-struct Region {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  int centreX() const { return x + width / 2; }
-  int centreY() const { return y + height / 2; }
-  bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Region& r) {
-  return out << "(" << r.x << ", " << r.y << " " << r.width << "x" << r.height << ")";
-}
 
 // A word read off a picture with its place in the window.
 struct Word {
@@ -285,7 +371,11 @@ class ScreenText {
                                         std::to_string(100 * kScale) + "%", "-colorspace", "gray", "-negate",
                                         cut.string()});
     if (cutDone.exitCode != 0) throw std::runtime_error("convert failed on " + picture.path().string());
-    const ToolResult read = runTool({"tesseract", cut.string(), "stdout", "--psm", "11", "--dpi", "150", "tsv"}, std::chrono::seconds(60));
+    // One reader thread: the program and its renderer keep the cores (more threads made each read
+    // slower on a busy machine).
+    const ToolResult read = runTool({"env", "OMP_THREAD_LIMIT=1", "tesseract", cut.string(), "stdout", "--psm", "11",
+                                     "--dpi", "150", "tsv"},
+                                    std::chrono::seconds(60));
     std::error_code ignored;
     fs::remove(cut, ignored);
     if (read.exitCode != 0) throw std::runtime_error("tesseract failed on " + picture.path().string());
@@ -343,5 +433,17 @@ class ScreenText {
  private:
   std::vector<Word> words_;
 };
+
+// Photographs the window and reads a region of it until the phrase shows there, or the time is up
+// (frames are slow under a software renderer): whether it showed.
+inline bool readUntilShown(const ProgramWindow& window, const std::string& picture, const Region& region,
+                           const std::string& phrase, std::chrono::seconds limit = std::chrono::seconds(120)) {
+  return waitUntil(
+      [&] {
+        const auto shot = window.tryPhotograph(picture);
+        return shot != nullptr && ScreenText(*shot, region).find(phrase).has_value();
+      },
+      limit, std::chrono::milliseconds(300));
+}
 
 }  // namespace aerovant::e2e

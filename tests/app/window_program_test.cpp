@@ -133,9 +133,15 @@ TEST_F(OnScreenProgram, FileExitEndsTheProgramCleanly) {
   const auto before = window->photographWhen("file-exit-before", 700, 4, kMenuBar);
   window->focus();
   window->click(kFileMenuX, kFileMenuY);
-  const auto menu = window->photograph("file-exit-menu-open");
-  // The open menu covers the scene below the File entry.
-  EXPECT_NE(menu->at(kExitEntryX, kExitEntryY), before->at(kExitEntryX, kExitEntryY)) << menu->path();
+  // The open menu covers the scene below the File entry (frames are slow under a software renderer).
+  std::unique_ptr<Screenshot> menu;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        menu = window->tryPhotograph("file-exit-menu-open");
+        return menu != nullptr && menu->at(kExitEntryX, kExitEntryY) != before->at(kExitEntryX, kExitEntryY);
+      },
+      std::chrono::seconds(120)))
+      << "the click on File, given where the program showed its pointer, opened no menu";
   window->click(kExitEntryX, kExitEntryY);
   expectCleanEnd();
 }
