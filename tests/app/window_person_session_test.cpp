@@ -132,8 +132,6 @@ class OnScreenPersonSession : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (scripts/test.sh runs these under Xvfb)";
-    // One reader thread: the program and the renderer have the cores.
-    ::setenv("OMP_THREAD_LIMIT", "1", 1);
     // A fresh root as the README's command gives the window: the build's working root.
     fs::copy(fs::path(AEROVANT_WORKING_ROOT), root.path(), fs::copy_options::recursive);
   }
@@ -184,46 +182,69 @@ class OnScreenPersonSession : public ::testing::Test {
   // Photographs and reads a region until the phrase shows (frames are slow under a software renderer).
   Seen waitForPhrase(const std::string& picture, Region region, const std::string& phrase,
                      std::chrono::seconds limit = 60s) {
+    return waitForPhrases(picture, region, {phrase}, limit);
+  }
+
+  // Photographs and reads a region until all the phrases show on one picture; the place is the first
+  // phrase's. What is checked on a picture is what was waited for: never one lucky reading.
+  Seen waitForPhrases(const std::string& picture, Region region, const std::vector<std::string>& phrases,
+                      std::chrono::seconds limit = 60s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     std::string lastRead;
+    std::string missing = phrases.front();
     for (;;) {
       Seen seen;
       seen.picture = window->tryPhotograph(picture);
       if (seen.picture != nullptr) {
         seen.text = std::make_unique<ScreenText>(*seen.picture, region);
-        if (const auto found = seen.text->find(phrase)) {
-          seen.place = *found;
+        const auto absent = std::find_if(phrases.begin(), phrases.end(),
+                                         [&](const std::string& phrase) { return !seen.text->find(phrase); });
+        if (absent == phrases.end()) {
+          seen.place = *seen.text->find(phrases.front());
           return seen;
         }
+        missing = *absent;
         lastRead = seen.text->all();
       }
       if (std::chrono::steady_clock::now() >= end) {
-        throw std::runtime_error("\"" + phrase + "\" did not show in " + picture + "; read:\n" + lastRead);
+        throw std::runtime_error("\"" + missing + "\" did not show in " + picture + afterLastClick() + "; read:\n" +
+                                 lastRead);
       }
       std::this_thread::sleep_for(300ms);
     }
   }
 
+  // Reads a phrase and clicks it once the program shows the pointer on it (see ProgramWindow::click).
   Region clickPhrase(const std::string& picture, Region region, const std::string& phrase) {
     const Region place = waitForPhrase(picture, region, phrase).place;
-    window->click(place.centreX(), place.centreY());
+    window->click(place, "\"" + phrase + "\"");
     return place;
   }
 
-  // Clicks a phrase until another shows, as a person clicks again when nothing happened: under a
-  // loaded software renderer a click on a window that has just opened was once lost.
-  void clickPhraseUntil(const std::string& picture, Region region, const std::string& phrase,
-                        const std::string& shown) {
-    constexpr int kTries = 3;
-    for (int attempt = 1;; ++attempt) {
-      clickPhrase(picture, region, phrase);
-      try {
-        waitForPhrase(picture, region, shown, attempt < kTries ? 20s : 60s);
-        return;
-      } catch (const std::runtime_error&) {
-        if (attempt == kTries) throw;
-      }
-    }
+  // Clicks a phrase once and waits for what the click shows. The phrase is never read again: a
+  // click may change its look (a selected row's highlight hides its text from the reader), and a
+  // click the program showed under its pointer and then ignored fails the test.
+  void clickPhraseToShow(const std::string& picture, Region region, const std::string& phrase,
+                         const std::string& shown) {
+    clickPhrase(picture, region, phrase);
+    waitForPhrase(picture, region, shown, 120s);
+  }
+
+  // Photographs and reads a region until the phrase no longer shows there.
+  void waitUntilGone(const std::string& picture, Region region, const std::string& phrase) {
+    const bool gone = waitFor(
+        [&] {
+          const auto shot = window->tryPhotograph(picture);
+          return shot != nullptr && !ScreenText(*shot, region).find(phrase);
+        },
+        120s);
+    if (!gone) throw std::runtime_error("\"" + phrase + "\" stayed in " + picture + afterLastClick());
+  }
+
+  // Said with a failure after a click: which click, given once where the program showed its pointer.
+  std::string afterLastClick() const {
+    if (window == nullptr || window->lastClick().empty()) return "";
+    return " after the click on " + window->lastClick() + ", given once where the program showed its pointer";
   }
 
   std::vector<fs::path> runFolders() const {
@@ -253,7 +274,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   start();
   // The overview's buttons keep their places while a live session is idle (and its top row always):
   // read once, clicked later without reading again.
-  const Seen idle = waitForPhrase("person-0-start", overview(), "Uninitialized");
+  const Seen idle = waitForPhrases("person-0-start", overview(), {"Uninitialized", "Menu", "Edit", "Start", "Plots"});
   const auto overviewButton = [&](const std::string& label) {
     const auto place = idle.text->find(label);
     if (!place) throw std::runtime_error("no \"" + label + "\" in the overview: " + idle.text->all());
@@ -264,9 +285,9 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   const Region startButton = overviewButton("Start");
 
   // Start the default mission from the Simulation menu and play it at twice the speed (RIGHT ten times).
-  clickPhraseUntil("person-0-simulation-menu", menus(), "Simulation", "Start Simulation");
+  clickPhraseToShow("person-0-simulation-menu", menus(), "Simulation", "Start Simulation");
   clickPhrase("person-0-simulation-menu", menus(), "Start Simulation");
-  ASSERT_TRUE(waitFor([&] { return !runFolders().empty(); }, 60s)) << "no run folder";
+  ASSERT_TRUE(waitFor([&] { return !runFolders().empty(); }, 120s)) << "no run folder" << afterLastClick();
   const fs::path first = runFolders().front();
   for (int i = 0; i < 10; ++i) window->key("Right");
   waitForPhrase("person-1-overview-running", overview(), "Running");
@@ -277,10 +298,9 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   ASSERT_TRUE(waitFor([&] { return fs::exists(first / "summary.json"); }, 120s)) << "the first run did not end";
   lap("the first run ended");
   {
-    const Seen complete = waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
-    const ScreenText& text = *complete.text;
-    EXPECT_TRUE(text.find("Triggered by event: Home Reached")) << text.all();
-    EXPECT_TRUE(text.find("Not processed: 3 | 0 | 0")) << text.all();
+    const Seen complete =
+        waitForPhrases("person-3-mission-complete", centreWindow(),
+                       {"Mission Status: SUCCESS", "Triggered by event: Home Reached", "Not processed: 3 | 0 | 0"});
     // The outcome is drawn in green.
     const Region& status = complete.place;
     int green = 0;
@@ -295,7 +315,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
 
   // The plots of the whole run, opened and closed again with the overview's button.
   const Region plots = overviewButton("Plots");
-  window->click(plots.centreX(), plots.centreY());
+  window->click(plots, "Plots");
   waitForPhrase("person-2-plots", centreWindow(), "Display Events");
   std::optional<Region> batteryTab;
   {
@@ -309,7 +329,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     PlotFit fit;
     const auto end = std::chrono::steady_clock::now() + 90s;
     while (std::chrono::steady_clock::now() < end) {
-      Seen look = waitForPhrase("person-2-plots", plotsWindow, "Display Events");
+      Seen look = waitForPhrases("person-2-plots", plotsWindow, {"Display Events", "Battery"});
       const auto title = look.text->find("Z Over Time (ENU)");
       if (!title || title->y >= plotsWindow.y + plotsWindow.height - 100) {
         window->scrollDown(plotsWindow.centreX(), plotsWindow.y + plotsWindow.height * 2 / 3, 2);
@@ -344,14 +364,26 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     // the altitude plot, third of its tab as the state of charge is of its own.
     ASSERT_TRUE(batteryTab) << "no Battery tab among the plots' tabs";
     const Region plotsWindow = plotsRegion();
+    window->click(*batteryTab, "the Battery tab");
+    // Any of the tab's plot titles: however the shared region is scrolled, one is in view.
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const auto shot = window->tryPhotograph("person-2-battery");
+          if (shot == nullptr) return false;
+          const ScreenText text(*shot, plotsWindow);
+          for (const char* title : {"Voltage", "Current", "State of Charge", "Temperature", "Power Consumption"}) {
+            if (text.find(title)) return true;
+          }
+          return false;
+        },
+        120s))
+        << "the Battery tab's plots did not show" << afterLastClick();
     const Region plotsArea{plotsWindow.x, plotsWindow.y + 110, plotsWindow.width, plotsWindow.height - 114};
     const int wheelX = plotsWindow.centreX();
     const int wheelY = plotsWindow.y + plotsWindow.height * 2 / 3;
     std::unique_ptr<Screenshot> look;
     std::optional<YellowLine> line;
     for (int turn = 0; turn < 16 && !line; ++turn) {
-      // Clicked again now and then: under load a click on the tab was lost once.
-      if (turn % 4 == 0) window->click(batteryTab->centreX(), batteryTab->centreY());
       look = window->tryPhotograph("person-2-battery");
       if (look != nullptr) line = yellowLineIn(*look, plotsArea);
       if (line) break;
@@ -368,7 +400,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
                                   << label.all() << " in " << look->path();
   }
   lap("the failsafe line was seen");
-  window->click(plots.centreX(), plots.centreY());
+  window->click(plots, "Plots");
   {
     // The results window's own Close (the last "Close" of its action row, after "Reset & Close").
     const Seen complete = waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
@@ -377,44 +409,52 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
       if (w.text == "Close" && (!close || w.box.x > close->x)) close = w.box;
     }
     ASSERT_TRUE(close) << complete.text->all();
-    window->click(close->centreX(), close->centreY());
+    window->click(*close, "Close");
     ASSERT_TRUE(waitFor(
         [&] {
           const auto shot = window->tryPhotograph("person-3-results-closed");
           return shot != nullptr && !ScreenText(*shot, centreWindow()).find("Mission Status: SUCCESS");
         },
-        60s))
-        << "the results window stayed after its Close";
+        120s))
+        << "the results window stayed" << afterLastClick();
   }
   lap("the results window was closed");
 
   // R resets the ended run; the run history is in the File menu.
   window->key("r");
   waitForPhrase("person-3-after-reset", overview(), "Uninitialized");
-  window->click(20, 10);
+  window->click(Region{14, 6, 12, 8}, "File");
   clickPhrase("person-4-file-menu", menus(), "Runs Menu");
-  clickPhraseUntil("person-4-run-history", centreWindow(), "Internal Backup Default", "Selected Run Details");
+  clickPhraseToShow("person-4-run-history", centreWindow(), "Internal Backup Default", "Selected Run Details");
   // The details hold more than their pane: the wheel brings "Load Replay" up.
   const Region manager = centreWindow();
   window->scrollDown(manager.centreX(), manager.y + manager.height - 60, 5);
   {
-    const Seen details = waitForPhrase("person-4-run-history", manager, "Load Replay");
-    EXPECT_TRUE(details.text->find("Ended with: internal_terminated")) << details.text->all();
-    window->click(details.place.centreX(), details.place.centreY());
+    const Seen details =
+        waitForPhrases("person-4-run-history", manager, {"Load Replay", "Ended with: internal_terminated"});
+    window->click(details.place, "Load Replay");
   }
 
   // The replay opens paused at its start; the manager closes with its overview button.
   waitForPhrase("person-5-replay-loaded", overview(), "Replay");
   lap("the replay was loaded");
   {
-    const Seen loaded = waitForPhrase("person-5-replay-loaded", replayTimeLine(), "Time");
-    const auto times = numbersOnLineOf(*loaded.text, "Time");
-    ASSERT_EQ(times.size(), 2u) << loaded.text->all();
+    // The time line: the time and the duration, both read on one picture.
+    std::vector<double> times;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const auto shot = window->tryPhotograph("person-5-replay-loaded");
+          if (shot == nullptr) return false;
+          times = numbersOnLineOf(ScreenText(*shot, replayTimeLine()), "Time");
+          return times.size() == 2;
+        },
+        60s))
+        << "the replay's time line did not read";
     EXPECT_EQ(times[0], 0.0);
     EXPECT_NEAR(times[1], readJsonFile(first / "summary.json")["metadata"]["runtime_us"].get<double>() * 1e-6, 0.01);
   }
-  window->click(menuButton.centreX(), menuButton.centreY());
-  std::this_thread::sleep_for(1s);
+  window->click(menuButton, "Menu");
+  waitUntilGone("person-5-manager-closed", centreWindow(), "Run History");
   for (int i = 0; i < 10; ++i) window->key("Right");
   window->key("p");
   // Played to its end: the time line reads the duration twice.
@@ -434,7 +474,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   // Back to the saved mission ("End Replay" loads it), then edit it from the Missions tab.
   clickPhrase("person-6-replay-end", overview(), "End");
   waitForPhrase("person-7-mission-loaded", overview(), "Uninitialized");
-  window->click(menuButton.centreX(), menuButton.centreY());
+  window->click(menuButton, "Menu");
   clickPhrase("person-7-missions", centreWindow(), "Missions");
   // The tab opens on the loaded mission, selected.
   waitForPhrase("person-7-missions", centreWindow(), "Status: LOADED");
@@ -443,7 +483,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
 
   // One parameter changed: the seed of the sensors' noise, 42 to 7 (the field selects its text on a click).
   const Region seedLabel = waitForPhrase("person-8-editor", editor(), "Seed").place;
-  window->click(seedLabel.x - 50, seedLabel.centreY());
+  window->clickTextField(Region{seedLabel.x - 56, seedLabel.centreY() - 4, 12, 8}, "the Seed field");
   window->type("7");
   window->key("Tab");
   waitForPhrase("person-8-editor", editor(), "Unsaved changes");
@@ -454,36 +494,40 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   // The pop-up sits in the middle, above the editor's own foot buttons.
   const Region popUp{static_cast<int>(0.3 * width), static_cast<int>(0.25 * height), static_cast<int>(0.4 * width),
                      static_cast<int>(0.43 * height)};
-  const Seen dialog = waitForPhrase("person-9-save-as-new", popUp, "Filename");
+  const Seen dialog = waitForPhrases("person-9-save-as-new", popUp, {"Filename", "Mission Name"});
   const auto nameLabel = dialog.text->find("Mission Name");
-  ASSERT_TRUE(nameLabel) << dialog.text->all();
-  window->click(dialog.place.x - 50, dialog.place.centreY());
+  window->clickTextField(Region{dialog.place.x - 56, dialog.place.centreY() - 4, 12, 8}, "the Filename field");
   window->holdChord("ctrl", "a");
   window->type("seed_seven");
-  window->click(nameLabel->x - 50, nameLabel->centreY());
+  window->clickTextField(Region{nameLabel->x - 56, nameLabel->centreY() - 4, 12, 8}, "the Mission Name field");
   window->holdChord("ctrl", "a");
   window->type("Seed Seven");
-  const Seen filled = waitForPhrase("person-9-save-as-new", popUp, "seed_seven");
+  const Seen filled = waitForPhrases("person-9-save-as-new", popUp, {"seed_seven", "Save"});
   const auto save = filled.text->find("Save");
-  ASSERT_TRUE(save) << filled.text->all();
-  window->click(save->centreX(), save->centreY());
+  window->click(*save, "Save");
   const fs::path saved = root / "missions" / "seed_seven.json";
-  ASSERT_TRUE(waitFor([&] { return fs::exists(saved); }, 30s)) << "no mission file";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(saved); }, 120s)) << "no mission file" << afterLastClick();
   lap("the new mission was saved");
   // The editor closes with the overview's Edit; the manager lists the new mission as loaded.
-  window->click(editButton.centreX(), editButton.centreY());
+  window->click(editButton, "Edit");
   waitForPhrase("person-10-saved", centreWindow(), "Seed Seven");
 
-  // Start it, and close the window while it flies.
-  window->click(menuButton.centreX(), menuButton.centreY());
-  window->click(startButton.centreX(), startButton.centreY());
-  ASSERT_TRUE(waitFor([&] { return runFolders().size() == 2; }, 60s)) << "no second run folder";
+  // Start it, pause it once it flies and close the window while the run is paused: a paused run
+  // cannot end by itself before the close, however slow the machine.
+  window->click(menuButton, "Menu");
+  waitUntilGone("person-10-manager-closed", centreWindow(), "Seed Seven");
+  window->click(startButton, "Start");
+  ASSERT_TRUE(waitFor([&] { return runFolders().size() == 2; }, 120s)) << "no second run folder" << afterLastClick();
   const fs::path second = runFolders().back();
-  ASSERT_TRUE(waitFor([&] { return sizeOf(second / "state.csv") > 64 * 1024; }, 60s));
-  waitForPhrase("person-11-second-run", overview(), "Running");
+  ASSERT_TRUE(waitFor([&] { return sizeOf(second / "state.csv") > 64 * 1024; }, 120s));
+  window->key("p");
+  waitForPhrase("person-11-second-run", overview(), "Paused");
+  ASSERT_FALSE(fs::exists(second / "summary.json")) << "the second run ended before the close";
   window->askToClose();
   const ProcessOutcome outcome = program->wait();
   lap("the program ended");
+  std::cout << "[session] " << window->clicksGiven() << " clicks given, each once; "
+            << window->pointingsRepeated() << " pointings repeated where the program did not show the pointer\n";
 
   // Afterwards: a clean end, two complete runs with their summaries, the new mission file.
   EXPECT_TRUE(outcome.endedByItself);
