@@ -42,6 +42,14 @@ class OnScreenLiveRun : public ::testing::Test {
     window->focus();
   }
 
+  // The overview, at the fraction of the viewport the program gives it, reads the run's state.
+  bool overviewShows(const std::string& picture, const std::string& state) const {
+    const auto [width, height] = window->size();
+    const int x = static_cast<int>(0.83 * width);
+    const int y = static_cast<int>(0.33 * height);
+    return readUntilShown(*window, picture, Region{x, y, width - x, height - y}, state);
+  }
+
   std::vector<fs::path> runFolders() const {
     std::vector<fs::path> folders;
     const fs::path runs = root / "runs";
@@ -86,14 +94,20 @@ class OnScreenLiveRun : public ::testing::Test {
 };
 
 TEST_F(OnScreenLiveRun, KeysStartPauseResumeAndResetARunAndClosingTheWindowKeepsTheNext) {
+  // The mission holds a minute at each waypoint: a run flown at half speed lasts far longer than
+  // the test waits before it closes the window, however slow the machine.
+  const fs::path configFile = root / "resources" / "config.json";
+  nlohmann::json config = readJsonFile(configFile);
+  for (auto& waypoint : config["mission"]["waypoints"]) waypoint["hold_time"] = 60.0;
+  writeFile(configFile, config.dump(4));
   start();
 
   // I starts a run: its folder with config_used.json, and state.csv growing.
   window->key("i");
   const fs::path first = waitForFlyingRun(0);
-  // P stops the growth, P again restarts it.
+  // P pauses the run: once the overview says so, state.csv no longer grows; P again restarts it.
   window->key("p");
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(overviewShows("live-run-paused", "Paused")) << "the run did not pause";
   const std::uintmax_t paused = sizeOf(first / "state.csv");
   std::this_thread::sleep_for(2s);
   EXPECT_EQ(sizeOf(first / "state.csv"), paused) << "state.csv grew while paused";
@@ -105,7 +119,7 @@ TEST_F(OnScreenLiveRun, KeysStartPauseResumeAndResetARunAndClosingTheWindowKeeps
   ASSERT_TRUE(waitUntil([&] { return fs::exists(first / "summary.json"); }, 60s));
   const nlohmann::json userStop = readJsonFile(first / "summary.json");
   EXPECT_EQ(userStop["metadata"]["end_status"], "user_terminated") << userStop;
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(overviewShows("live-run-reset", "Uninitialized")) << "no idle session after R";
   EXPECT_EQ(runFolders().size(), 1u);
 
   // The next run, closed by the window manager while it flies: one summary, aborted externally.
@@ -132,6 +146,7 @@ TEST_F(OnScreenLiveRun, KeysStartPauseResumeAndResetARunAndClosingTheWindowKeeps
       90s);
   EXPECT_GT(changed, 5000) << "the scene looks as before the start: " << flying->path();
 
+  ASSERT_FALSE(fs::exists(second / "summary.json")) << "the second run ended before the close";
   window->askToClose();
   expectCleanEnd();
   ASSERT_TRUE(fs::exists(second / "summary.json"));
