@@ -385,7 +385,9 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     std::optional<YellowLine> line;
     for (int turn = 0; turn < 16 && !line; ++turn) {
       look = window->tryPhotograph("person-2-battery");
-      if (look != nullptr) line = yellowLineIn(*look, plotsArea);
+      // Only a line whose axis label is in view whole: the scrolled region cuts a plot at its foot.
+      if (look != nullptr) line = yellowLineIn(*look, Region{plotsArea.x, plotsArea.y + 14, plotsArea.width,
+                                                             plotsArea.height - 44});
       if (line) break;
       if (turn < 8) {
         window->scrollDown(wheelX, wheelY, 1);
