@@ -252,7 +252,15 @@ TEST_F(OnScreenVisualizer, TabSwitchesKeepTheOrbitDistanceWhateverFramesTheyFall
            glm::length(camera.getPosition() - (point + camera.getOrbitOffset())) < 1e-3f &&
            glm::length(camera.getTarget() - point) < 1e-3f;
   };
-  testing::FrameScript::Steps steps;
+  // The wheel zooms only with the pointer over the scene: it is put there, clear of the windows,
+  // wherever an earlier test left it.
+  testing::ScreenPointer pointer(visualizer);
+  testing::FrameScript::Steps steps{{"the pointer rests over the scene", [&] {
+                                       const ImVec2 middle(ImGui::GetIO().DisplaySize.x / 2.0f,
+                                                           ImGui::GetIO().DisplaySize.y / 2.0f);
+                                       pointer.moveTo(middle.x, middle.y);
+                                       return testing::pointerAt(middle) && !ImGui::GetIO().WantCaptureMouse;
+                                     }}};
   for (std::size_t c = 0; c < std::size(cases); ++c) {
     const auto& cs = cases[c];
     // Each case starts at the farthest orbit, the eye settled there.
