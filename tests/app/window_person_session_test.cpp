@@ -168,6 +168,25 @@ class OnScreenPersonSession : public ::testing::Test {
             static_cast<int>(0.6 * height)};
   }
   Region menus() const { return {0, 0, 320, 200}; }
+  // Whether the minimap shows in the top-right corner: its plot's dark ground, where the scene's
+  // floor shows without it (green over blue), fills a patch in the plot's lower right.
+  static bool minimapShown(const Screenshot& picture) {
+    int dark = 0;
+    int total = 0;
+    for (int y = static_cast<int>(0.16 * picture.height()); y < static_cast<int>(0.18 * picture.height()); ++y) {
+      for (int x = static_cast<int>(0.94 * picture.width()); x < static_cast<int>(0.96 * picture.width()); ++x) {
+        const Rgb c = picture.at(x, y);
+        dark += c.b >= c.g && c.r + c.g + c.b < 300 ? 1 : 0;
+        ++total;
+      }
+    }
+    return 2 * dark > total;
+  }
+  // The notifications at the top right, over the minimap.
+  Region notices() const {
+    return {static_cast<int>(0.83 * width), static_cast<int>(0.04 * height), width - static_cast<int>(0.83 * width),
+            static_cast<int>(0.4 * height)};
+  }
   // The replay bar's time line, centred on the bar's last line (the bar is see-through: the less
   // of the scene around the text, the better it reads).
   Region replayTimeLine() const { return {width / 2 - 200, height - 40, 400, 32}; }
@@ -489,13 +508,47 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   window->type("7");
   window->key("Tab");
   waitForPhrase("person-8-editor", editor(), "Unsaved changes");
-
-  // Saved as a new mission under a name and file name of the person's own.
   const Region editorFoot{editor().x, editor().y + editor().height / 2, editor().width, editor().height / 2};
-  clickPhrase("person-8-editor", editorFoot, "Save As New");
   // The pop-up sits in the middle, above the editor's own foot buttons.
   const Region popUp{static_cast<int>(0.3 * width), static_cast<int>(0.25 * height), static_cast<int>(0.4 * width),
                      static_cast<int>(0.43 * height)};
+
+  // ---- A refused save told above the minimap ----
+  // A save refused on purpose (a file name with a '/') is told in a notification over the minimap,
+  // read off the screen within its three seconds. Once it has gone, the minimap is hidden and shown
+  // again with its box in the Overview Panel (shown again, it comes up in front of the windows), and
+  // the next refusal is told above it all the same.
+  const auto refuseASave = [&](const std::string& picture) {
+    clickPhrase(picture, editorFoot, "Save As New");
+    const Seen dialog = waitForPhrase(picture, popUp, "Filename");
+    window->clickTextField(Region{dialog.place.x - 56, dialog.place.centreY() - 4, 12, 8}, "the Filename field");
+    window->holdChord("ctrl", "a");
+    window->type("nested/seed_seven");
+    const Seen typed = waitForPhrases(picture, popUp, {"nested/seed_seven", "Save"});
+    window->click(*typed.text->find("Save"), "Save");
+    waitForPhrases(picture + "-notice", notices(), {"Could not save", "must not hold"}, 20s);
+    EXPECT_FALSE(fs::exists(root / "missions" / "nested")) << "a refused save wrote a folder";
+    waitUntilGone(picture + "-notice-gone", notices(), "Could not save");
+  };
+  refuseASave("person-9-refused-save");
+  // The check box left of its label (an icon, then the word), whose frame shows the pointer.
+  const Region minimapLabel = waitForPhrase("person-9-minimap", overview(), "Minimap").place;
+  const Region minimapBox{minimapLabel.x - 50, minimapLabel.centreY() - 8, 26, 16};
+  for (const bool shown : {false, true}) {
+    window->click(minimapBox, "the Minimap box");
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const auto shot = window->tryPhotograph("person-9-minimap");
+          return shot != nullptr && minimapShown(*shot) == shown;
+        },
+        120s))
+        << "the minimap was not " << (shown ? "shown again" : "hidden") << afterLastClick();
+  }
+  refuseASave("person-9-refused-again");
+  // ---- end of the refused save ----
+
+  // Saved as a new mission under a name and file name of the person's own.
+  clickPhrase("person-8-editor", editorFoot, "Save As New");
   const Seen dialog = waitForPhrases("person-9-save-as-new", popUp, {"Filename", "Mission Name"});
   const auto nameLabel = dialog.text->find("Mission Name");
   window->clickTextField(Region{dialog.place.x - 56, dialog.place.centreY() - 4, 12, 8}, "the Filename field");
