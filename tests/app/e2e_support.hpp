@@ -217,6 +217,11 @@ class ProgramRun {
       }
       ::close(out);
       ::close(err);
+      // The stop signals as a terminal gives them: a test run started in the background inherits
+      // SIGINT ignored, and the program rightly keeps an ignored signal ignored.
+      struct sigaction standard {};
+      standard.sa_handler = SIG_DFL;
+      for (const int stop : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(stop, &standard, nullptr);
       if (options.fileSizeLimit != 0) {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
