@@ -343,13 +343,16 @@ TEST_F(OnScreenMissionLoad, AMissionWhoseFileWasDeletedIsNamedAndLeavesTheListAn
            return managertest::exactText(MissionRunManager::kWindowName, "File: " + alpha.string()).has_value();
          }));
   steps.push_back({"the file goes", [&] { return fs::remove(alpha); }});
-  append(steps, clickManagerText(pointer, "Load Mission", [&] { return !gui.notifications.empty(); }));
+  std::vector<std::string> told;  // the notices as they first showed: each lives 3 s only
+  append(steps, clickManagerText(pointer, "Load Mission", [&] {
+           for (const Notification& shown : gui.notifications) told.push_back(shown.text);
+           return !told.empty();
+         }));
   steps.push_back({"the list is drawn again", [&] { return !managertest::exactText(MissionRunManager::kWindowName, "alpha").has_value(); }});
+  const std::string gone = fmt::format(
+      "The mission file {} no longer exists. It has been removed from the mission list.", alpha.string());
   steps.push_back({"the file's mission has gone", [&] {
-                     EXPECT_EQ(gui.notifications.at(0).text,
-                               fmt::format("The mission file {} no longer exists. It has been removed from the "
-                                           "mission list.",
-                                           alpha.string()));
+                     EXPECT_EQ(told, std::vector<std::string>{gone});
                      EXPECT_EQ(gui.session, firstSession);
                      const std::vector<fs::path> left{defaultEntry, beta, gamma};
                      EXPECT_EQ(pathsOf(gui.missions), left);
@@ -367,7 +370,9 @@ TEST_F(OnScreenMissionLoad, AMissionWhoseFileWasDeletedIsNamedAndLeavesTheListAn
   append(steps, clickManagerText(pointer, "Load Mission",
                                  [&] { return gui.loadedMissionIndex == std::optional<std::uint64_t>(1); }));
   steps.push_back({"beta is loaded", [&] {
-                     EXPECT_EQ(gui.notifications.size(), 1u);
+                     // Beta's load adds no word of its own; the first notice may have run out its
+                     // time on a slow machine.
+                     for (const Notification& shown : gui.notifications) EXPECT_EQ(shown.text, gone);
                      EXPECT_EQ(gui.session->getConfig().getMissionMetadata().path, beta);
                      return managertest::exactText(MissionRunManager::kWindowName, "Status: LOADED").has_value();
                    }});
