@@ -182,13 +182,13 @@ inline bool pointerAt(ImVec2 p) {
   return std::fabs(at.x - p.x) < 1.0f && std::fabs(at.y - p.y) < 1.0f;
 }
 
-// Steps that point at the first text of a window holding the words and click it once ImGui sees
-// the pointer there (see clickSeen for the condition).
-inline FrameScript::Steps clickText(const ScreenPointer& pointer, const char* window, const std::string& words,
-                                    std::function<bool()> done = {}) {
+// Steps that point at the text `find` gives (named `words`) and click it once ImGui sees the
+// pointer there (see clickSeen for the condition).
+inline FrameScript::Steps clickFound(const ScreenPointer& pointer, const std::string& words,
+                                     std::function<std::optional<DrawnText>()> find, std::function<bool()> done = {}) {
   auto at = std::make_shared<ImVec2>();
   auto point = [=, &pointer] {
-    const auto text = findText(window, words);
+    const auto text = find();
     if (!text) return false;
     *at = text->centre();
     pointer.moveTo(at->x, at->y);
@@ -198,6 +198,12 @@ inline FrameScript::Steps clickText(const ScreenPointer& pointer, const char* wi
   // Given again only where the words are still drawn.
   append(steps, clickSeen(pointer, words, [=] { return point() && pointerAt(*at); }, std::move(done)));
   return steps;
+}
+
+// The same for the first text of a window holding the words.
+inline FrameScript::Steps clickText(const ScreenPointer& pointer, const char* window, const std::string& words,
+                                    std::function<bool()> done = {}) {
+  return clickFound(pointer, words, [=] { return findText(window, words); }, std::move(done));
 }
 
 }  // namespace aerovant::testing

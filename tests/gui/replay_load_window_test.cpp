@@ -266,8 +266,6 @@ namespace fs = std::filesystem;
 using testing::FrameScript;
 using testing::ScreenPointer;
 using testing::append;
-using testing::clickSeen;
-using testing::pointerAt;
 
 // The real window over a working root with the build's assets and three saved missions, alpha,
 // beta and gamma, saved in that order (the newest, gamma, is loaded at start).
@@ -295,17 +293,8 @@ class OnScreenMissionLoad : public ::testing::Test {
 // Steps that point at a text of the manager window or of one of its children, the whole text, and
 // click it (see clickSeen).
 FrameScript::Steps clickManagerText(ScreenPointer& pointer, const std::string& text, std::function<bool()> done) {
-  auto at = std::make_shared<ImVec2>();
-  auto point = [=, &pointer] {
-    const auto drawn = managertest::exactText(MissionRunManager::kWindowName, text);
-    if (!drawn) return false;
-    *at = drawn->centre();
-    pointer.moveTo(at->x, at->y);
-    return true;
-  };
-  FrameScript::Steps steps{{"point at " + text, point}};
-  append(steps, clickSeen(pointer, text, [=] { return point() && pointerAt(*at); }, std::move(done)));
-  return steps;
+  return testing::clickFound(
+      pointer, text, [=] { return managertest::exactText(MissionRunManager::kWindowName, text); }, std::move(done));
 }
 
 std::vector<fs::path> pathsOf(const std::vector<MissionMetadata>& missions) {

@@ -53,6 +53,21 @@ class OnScreenVisualizer : public ::testing::Test {
   std::optional<testing::LogCapture> log;
 };
 
+// The visualizer's own key and scroll callbacks, as GLFW calls them from the event polling.
+struct SceneCallbacks {
+  GLFWkeyfun key = nullptr;
+  GLFWscrollfun scroll = nullptr;
+};
+
+SceneCallbacks sceneCallbacksOf(GLFWwindow* handle) {
+  SceneCallbacks callbacks;
+  callbacks.key = glfwSetKeyCallback(handle, nullptr);
+  glfwSetKeyCallback(handle, callbacks.key);
+  callbacks.scroll = glfwSetScrollCallback(handle, nullptr);
+  glfwSetScrollCallback(handle, callbacks.scroll);
+  return callbacks;
+}
+
 TEST_F(OnScreenVisualizer, ConstructionReportsOpenGlAndPreparesTheGuiContext) {
   {
     DroneVisualizer visualizer(*context);
@@ -158,11 +173,9 @@ TEST_F(OnScreenVisualizer, SceneKeysActOnPressOnlyAndScrollZooms) {
   DroneVisualizer visualizer(*context);
   GUIContext& gui = visualizer.getGUIContext();
   GLFWwindow* handle = visualizer.getWindow().getHandle();
-  // The visualizer's own callbacks, as GLFW calls them from the event polling.
-  const GLFWkeyfun key = glfwSetKeyCallback(handle, nullptr);
-  glfwSetKeyCallback(handle, key);
-  const GLFWscrollfun scroll = glfwSetScrollCallback(handle, nullptr);
-  glfwSetScrollCallback(handle, scroll);
+  const SceneCallbacks callbacks = sceneCallbacksOf(handle);
+  const GLFWkeyfun key = callbacks.key;
+  const GLFWscrollfun scroll = callbacks.scroll;
   ASSERT_NE(key, nullptr);
   ASSERT_NE(scroll, nullptr);
 
@@ -206,10 +219,9 @@ TEST_F(OnScreenVisualizer, TabSwitchesKeepTheOrbitDistanceWhateverFramesTheyFall
   GUIContext& gui = visualizer.getGUIContext();
   gfx::SceneCamera& camera = *gui.camera;
   GLFWwindow* handle = visualizer.getWindow().getHandle();
-  const GLFWkeyfun key = glfwSetKeyCallback(handle, nullptr);
-  glfwSetKeyCallback(handle, key);
-  const GLFWscrollfun scroll = glfwSetScrollCallback(handle, nullptr);
-  glfwSetScrollCallback(handle, scroll);
+  const SceneCallbacks callbacks = sceneCallbacksOf(handle);
+  const GLFWkeyfun key = callbacks.key;
+  const GLFWscrollfun scroll = callbacks.scroll;
   ASSERT_NE(key, nullptr);
   ASSERT_NE(scroll, nullptr);
   const auto drone = [&] {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,28 @@ std::vector<std::int64_t> stamps(const auto& records) {
 }
 
 using SensorsNodes = SensorsContext;
+
+// The three switchable sensors on one context, each with a recorder of what it publishes.
+struct SwitchableSensors {
+  SwitchableSensors(Context& context, const Node* owner)
+      : gps(context),
+        mag(context),
+        baro(context),
+        gpsOut(context, owner, TopicKey::GpsData),
+        magOut(context, owner, TopicKey::MagnetometerData),
+        baroOut(context, owner, TopicKey::BarometerData) {}
+
+  std::size_t count(TopicKey key) const {
+    return key == TopicKey::GpsData ? gpsOut.size() : key == TopicKey::MagnetometerData ? magOut.size() : baroOut.size();
+  }
+
+  GpsSensor gps;
+  Magnetometer mag;
+  Barometer baro;
+  Recorder<msg::GpsData> gpsOut;
+  Recorder<msg::MagnetometerData> magOut;
+  Recorder<msg::BarometerData> baroOut;
+};
 
 TEST_F(SensorsNodes, NamesAndRates) {
   IMUSensor imu(context());
@@ -137,37 +160,29 @@ TEST_F(SensorsNodes, SwitchingOffStopsAndOnResumes) {
   for (const Case c : {Case{msg::SensorID::Gps, TopicKey::GpsData},
                        Case{msg::SensorID::Magnetometer, TopicKey::MagnetometerData},
                        Case{msg::SensorID::Barometer, TopicKey::BarometerData}}) {
-    GpsSensor gps(context());
-    Magnetometer mag(context());
-    Barometer baro(context());
-    Recorder<msg::GpsData> gpsOut(context(), owner_.get(), TopicKey::GpsData);
-    Recorder<msg::MagnetometerData> magOut(context(), owner_.get(), TopicKey::MagnetometerData);
-    Recorder<msg::BarometerData> baroOut(context(), owner_.get(), TopicKey::BarometerData);
-    auto count = [&](TopicKey key) {
-      return key == TopicKey::GpsData ? gpsOut.size() : key == TopicKey::MagnetometerData ? magOut.size() : baroOut.size();
-    };
+    const SwitchableSensors sensors(context(), owner_.get());
     state(hoverAt(Eigen::Vector3d(0.0, 0.0, -2.0)));
     runClock(0, 300000);
-    const std::size_t before = count(c.topic);
+    const std::size_t before = sensors.count(c.topic);
     EXPECT_EQ(before, 3U);
     command(toggle(c.id, false));
     // A second disable changes nothing; the IMU switch reaches none of them.
     command(toggle(c.id, false));
     command(toggle(msg::SensorID::Imu, false));
     runClock(300000, 1000000);
-    EXPECT_EQ(count(c.topic), before) << static_cast<int>(c.id);
+    EXPECT_EQ(sensors.count(c.topic), before) << static_cast<int>(c.id);
     for (TopicKey other : {TopicKey::GpsData, TopicKey::MagnetometerData, TopicKey::BarometerData}) {
       if (other != c.topic) {
-        EXPECT_EQ(count(other), 10U) << static_cast<int>(other);
+        EXPECT_EQ(sensors.count(other), 10U) << static_cast<int>(other);
       }
     }
     command(toggle(c.id, true));
     // Switched on, it waits for a state that arrives after the switch.
     runClock(1000000, 1300000);
-    EXPECT_EQ(count(c.topic), before) << static_cast<int>(c.id);
+    EXPECT_EQ(sensors.count(c.topic), before) << static_cast<int>(c.id);
     state(hoverAt(Eigen::Vector3d(0.0, 0.0, -2.0)));
     runClock(1300000, 1600000);
-    EXPECT_EQ(count(c.topic), before + 3U);
+    EXPECT_EQ(sensors.count(c.topic), before + 3U);
   }
 }
 
@@ -193,12 +208,10 @@ TEST_F(SensorsNodes, SwitchedOnAgainSamplesOnlyAStateThatArrivedAfterTheSwitch) 
 
   for (const msg::SensorID id : {msg::SensorID::Gps, msg::SensorID::Magnetometer, msg::SensorID::Barometer}) {
     SCOPED_TRACE(static_cast<int>(id));
-    GpsSensor gps(context());
-    Magnetometer mag(context());
-    Barometer baro(context());
-    Recorder<msg::GpsData> gpsOut(context(), owner_.get(), TopicKey::GpsData);
-    Recorder<msg::MagnetometerData> magOut(context(), owner_.get(), TopicKey::MagnetometerData);
-    Recorder<msg::BarometerData> baroOut(context(), owner_.get(), TopicKey::BarometerData);
+    SwitchableSensors sensors(context(), owner_.get());
+    auto& gpsOut = sensors.gpsOut;
+    auto& magOut = sensors.magOut;
+    auto& baroOut = sensors.baroOut;
     state(before);
     runClock(0, 300000);
     command(toggle(id, false));
