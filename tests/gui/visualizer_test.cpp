@@ -173,9 +173,7 @@ TEST_F(OnScreenVisualizer, SceneKeysActOnPressOnlyAndScrollZooms) {
   DroneVisualizer visualizer(*context);
   GUIContext& gui = visualizer.getGUIContext();
   GLFWwindow* handle = visualizer.getWindow().getHandle();
-  const SceneCallbacks callbacks = sceneCallbacksOf(handle);
-  const GLFWkeyfun key = callbacks.key;
-  const GLFWscrollfun scroll = callbacks.scroll;
+  const auto [key, scroll] = sceneCallbacksOf(handle);
   ASSERT_NE(key, nullptr);
   ASSERT_NE(scroll, nullptr);
 
@@ -219,9 +217,7 @@ TEST_F(OnScreenVisualizer, TabSwitchesKeepTheOrbitDistanceWhateverFramesTheyFall
   GUIContext& gui = visualizer.getGUIContext();
   gfx::SceneCamera& camera = *gui.camera;
   GLFWwindow* handle = visualizer.getWindow().getHandle();
-  const SceneCallbacks callbacks = sceneCallbacksOf(handle);
-  const GLFWkeyfun key = callbacks.key;
-  const GLFWscrollfun scroll = callbacks.scroll;
+  const auto [key, scroll] = sceneCallbacksOf(handle);
   ASSERT_NE(key, nullptr);
   ASSERT_NE(scroll, nullptr);
   const auto drone = [&] {
