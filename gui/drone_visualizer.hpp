@@ -14,6 +14,7 @@
 #include "gfx/window.hpp"
 #include "gui/frame_passes.hpp"
 #include "gui/gui_context.hpp"
+#include "gui/mission_commands.hpp"
 #include "gui/panel_manager.hpp"
 #include "gui/visualizer_host.hpp"
 #include "session/replay_loader.hpp"
@@ -79,9 +80,6 @@ class DroneVisualizer : public Node {
   // Takes a run whose folder has gone out of the Context's and the GUI's run lists.
   void forgetRun(const std::filesystem::path& folder);
   static constexpr const char* kRunDroppedText = "It has been removed from the run list.";
-  // Takes a mission whose file has gone out of the Context's and the GUI's mission lists.
-  void forgetMission(const std::filesystem::path& file);
-  static constexpr const char* kMissionDroppedText = "It has been removed from the mission list.";
   // RIGHT and LEFT: the session's speed one step faster or slower, within the simulator's range.
   void stepSpeed(float step);
   void updateScene();
@@ -123,8 +121,6 @@ class DroneVisualizer : public Node {
   Result<std::size_t> saveConfiguration(const std::string& name, const std::string& description,
                                         const std::string& fileName, bool overwrite);
   Result<void> loadReplay(const RunMetadata& run, std::uint64_t index);
-  Result<session::VisualizerSession*> loadMission(const MissionMetadata& mission, std::uint64_t index);
-  Result<session::VisualizerSession*> endReplay();
   // The current session replaced by an idle live session on a copy of the configuration.
   void replaceWithLiveSession(const Config& configuration);
 
@@ -156,8 +152,8 @@ class DroneVisualizer : public Node {
   session::ReplayLoader replayLoader;
   std::unique_ptr<session::VisualizerSession> session;
   bool summaryWritten = false;
-  // The configuration the program started with, for leaving a replay when no mission is loaded.
-  std::unique_ptr<Config> startupConfiguration;
+  // Loading missions and ending replays; keeps the configuration the program started with.
+  std::unique_ptr<MissionCommands> missionCommands;
   std::unique_ptr<gfx::DroneRenderer> renderer;
   std::unique_ptr<gfx::TextMeasurer> textMeasurer;
   std::unordered_map<int, std::function<void()>> keyCallbacks;

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "config/config.hpp"
+#include "session/visualizer_session.hpp"
+
 namespace aerovant::gui {
 
 GUIContext::GUIContext(std::vector<RunMetadata> runList, const MissionList& missionCatalogue)
@@ -18,6 +21,12 @@ void indexMissionsById(GUIContext& context) {
   for (std::size_t i = 0; i < context.missions.size(); ++i) {
     context.missionIndexById[context.missions[i].mission_id] = i;
   }
+}
+
+void announceSession(GUIContext& context, session::VisualizerSession* session) {
+  context.session = session;
+  if (context.resetScene) context.resetScene(session->getConfig().drone());
+  for (std::size_t i = 0; i < context.sessionListeners.size(); ++i) context.sessionListeners[i](session);
 }
 
 void pushNotification(GUIContext& context, std::string text) {

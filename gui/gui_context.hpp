@@ -60,7 +60,7 @@ struct GUIContext {
   using LoadReplayFn = std::function<Result<void>(const RunMetadata& run, std::uint64_t index)>;
   using LoadMissionFn =
       std::function<Result<session::VisualizerSession*>(const MissionMetadata& mission, std::uint64_t index)>;
-  using EndReplayFn = std::function<Result<session::VisualizerSession*>()>;
+  using EndReplayFn = std::function<session::VisualizerSession*()>;
   using CommandFn = std::function<void()>;
   using SessionListener = std::function<void(session::VisualizerSession*)>;
   using ResetSceneFn = std::function<void(const msg::DroneParameters&)>;
@@ -72,8 +72,9 @@ struct GUIContext {
   SaveConfigurationFn saveConfiguration;
   LoadReplayFn loadReplay;
   LoadMissionFn loadMission;
-  // Leaves a replay for a new live session: on the loaded mission (as loadMission does), or on a
-  // copy of the start-up configuration when no mission is loaded.
+  // Leaves a replay for a new live session, which it returns: on the loaded mission (as loadMission
+  // does), or on a copy of the start-up configuration when no mission is loaded or it can no longer
+  // be loaded (said in a notification).
   EndReplayFn endReplay;
   CommandFn startSimulation;
   CommandFn pauseSimulation;
@@ -136,5 +137,9 @@ void pushNotification(GUIContext& context, std::string text);
 
 // Fills missionIndexById from the missions list.
 void indexMissionsById(GUIContext& context);
+
+// Tells the GUI context, the scene (resetScene) and the session listeners, in the order of their
+// registration, of the session just installed.
+void announceSession(GUIContext& context, session::VisualizerSession* session);
 
 }  // namespace aerovant::gui

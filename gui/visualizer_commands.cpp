@@ -5,28 +5,31 @@
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
-#include <system_error>
-#include <vector>
 
 #include "config/context.hpp"
 #include "gui/drone_visualizer.hpp"
+#include "gui/mission_commands.hpp"
 #include "gui/mission_save.hpp"
 #include "session/live_session.hpp"
 
 namespace aerovant::gui {
 
 void DroneVisualizer::installCatalogueCommands() {
-  // Taken before any run: a start copies its session's configuration into the Context's.
-  startupConfiguration = std::make_unique<Config>(appContext.config);
+  // Made before any run, which copies its session's configuration into the Context's: it keeps
+  // the start-up configuration.
+  missionCommands = std::make_unique<MissionCommands>(appContext, guiContext, [this](const Config& configuration) {
+    replaceWithLiveSession(configuration);
+    return session.get();
+  });
   guiContext.saveConfiguration = [this](std::string name, std::string description, std::string fileName,
                                         bool overwrite) {
     return saveConfiguration(name, description, fileName, overwrite);
   };
   guiContext.loadReplay = [this](const RunMetadata& run, std::uint64_t index) { return loadReplay(run, index); };
   guiContext.loadMission = [this](const MissionMetadata& mission, std::uint64_t index) {
-    return loadMission(mission, index);
+    return missionCommands->loadMission(mission, index);
   };
-  guiContext.endReplay = [this] { return endReplay(); };
+  guiContext.endReplay = [this] { return missionCommands->endReplay(); };
 }
 
 Result<std::size_t> DroneVisualizer::saveConfiguration(const std::string& name, const std::string& description,
@@ -41,9 +44,10 @@ Result<void> DroneVisualizer::loadReplay(const RunMetadata& run, std::uint64_t i
     return Result<void>::failure("Results summary could not be found.");
   }
   if (!runFolderExists(run)) {
-    forgetRun(run.path);
-    return Result<void>::failure(
-        fmt::format("The run folder {} no longer exists. {}", run.path.string(), kRunDroppedText));
+    // The run may be an entry of the list it leaves.
+    const std::filesystem::path folder = run.path;
+    forgetRun(folder);
+    return Result<void>::failure(fmt::format("The run folder {} no longer exists. {}", folder.string(), kRunDroppedText));
   }
   Result<void> started = replayLoader.loadReplay(run, index);
   if (started) {
@@ -53,60 +57,6 @@ Result<void> DroneVisualizer::loadReplay(const RunMetadata& run, std::uint64_t i
     replayLoader.reset();
   }
   return started;
-}
-
-Result<session::VisualizerSession*> DroneVisualizer::loadMission(const MissionMetadata& mission,
-                                                                 std::uint64_t index) {
-  std::error_code ignored;
-  if (std::filesystem::status(mission.path, ignored).type() == std::filesystem::file_type::not_found) {
-    forgetMission(mission.path);
-    return Result<session::VisualizerSession*>::failure(
-        fmt::format("The mission file {} no longer exists. {}", mission.path.string(), kMissionDroppedText));
-  }
-  // Read again, as the catalogue does: a file without an id gets one written into it.
-  (void)readMissionMetadata(mission.path);
-  Config configuration;
-  if (Result<void> loaded = configuration.loadFromFile(mission.path); !loaded) {
-    return Result<session::VisualizerSession*>::failure(
-        fmt::format("The mission file {} could not be loaded: {}", mission.path.string(), loaded.error()));
-  }
-  configuration.setMetadata(mission);
-  replaceWithLiveSession(configuration);
-  guiContext.loadedMissionIndex = index;
-  guiContext.replayRunIndex.reset();
-  return session.get();
-}
-
-Result<session::VisualizerSession*> DroneVisualizer::endReplay() {
-  if (guiContext.loadedMissionIndex && *guiContext.loadedMissionIndex < guiContext.missions.size()) {
-    const std::uint64_t index = *guiContext.loadedMissionIndex;
-    const MissionMetadata mission = guiContext.missions[index];
-    return loadMission(mission, index);
-  }
-  // The start-up configuration came from no saved mission: a new live session on a copy of it.
-  replaceWithLiveSession(*startupConfiguration);
-  guiContext.replayRunIndex.reset();
-  return session.get();
-}
-
-void DroneVisualizer::forgetMission(const std::filesystem::path& file) {
-  spdlog::warn("[{}] The mission file {} no longer exists; removing it from the mission list", name(),
-               file.string());
-  // The Context's list and the GUI's are kept index for index: a save refreshes one from the other.
-  const auto forget = [&](std::vector<MissionMetadata>& missions, auto& loadedIndex) {
-    for (std::size_t i = missions.size(); i-- > 0;) {
-      if (missions[i].path != file) continue;
-      missions.erase(missions.begin() + static_cast<std::ptrdiff_t>(i));
-      if (loadedIndex.has_value() && *loadedIndex == i) {
-        loadedIndex.reset();
-      } else if (loadedIndex.has_value() && *loadedIndex > i) {
-        --*loadedIndex;
-      }
-    }
-  };
-  forget(appContext.missions.missions, appContext.missions.currentIndex);
-  forget(guiContext.missions, guiContext.loadedMissionIndex);
-  indexMissionsById(guiContext);
 }
 
 void DroneVisualizer::replaceWithLiveSession(const Config& configuration) {

@@ -35,13 +35,7 @@ void DroneVisualizer::installSession(std::unique_ptr<session::VisualizerSession>
   // the id the new session's editor took.
   session = std::move(next);
   summaryWritten = false;
-  guiContext.session = session.get();
-  if (guiContext.resetScene) {
-    guiContext.resetScene(session->getConfig().drone());
-  }
-  for (std::size_t i = 0; i < guiContext.sessionListeners.size(); ++i) {
-    guiContext.sessionListeners[i](session.get());
-  }
+  announceSession(guiContext, session.get());
 }
 
 void DroneVisualizer::PrepareGUIForSimStart() {

@@ -135,10 +135,9 @@ TEST_F(OnScreenReplayCommands, EndingAReplayWithoutALoadedMissionGoesBackToTheSt
     if (installed.size() == 1 && gui.sessionRequest == SessionRequest::None) {
       ASSERT_TRUE(gui.loadReplay(gui.runs[0], 0));
     } else if (!ended && gui.session != nullptr && gui.session->isReplay()) {
-      const Result<session::VisualizerSession*> live = gui.endReplay();
-      ASSERT_TRUE(live) << live.error();
+      session::VisualizerSession* live = gui.endReplay();
       ended = true;
-      EXPECT_EQ(live.value(), gui.session);
+      EXPECT_EQ(live, gui.session);
       EXPECT_FALSE(gui.session->isReplay());
       EXPECT_EQ(gui.session->getRunState(), session::SessionRunState::Idle);
       EXPECT_FALSE(gui.replayRunIndex.has_value());

@@ -282,19 +282,8 @@ TEST(SimPanelsOverview, AReplayShowsItsOwnActions) {
   f.clickText("Replay Ba");
   EXPECT_FALSE(f.world.context.showReplayBar);
 
-  // End Replay loads the loaded mission; a failure is shown and the replay stays.
-  f.world.context.missions.push_back(MissionMetadata{});
-  f.world.context.loadedMissionIndex = 0;
-  f.world.context.loadMission = [](const MissionMetadata&, std::uint64_t) {
-    return Result<session::VisualizerSession*>::failure("Mission file is gone");
-  };
-  f.clickText("End Replay");
-  ASSERT_EQ(f.world.context.notifications.size(), 1u);
-  EXPECT_EQ(f.world.context.notifications[0].text, "Mission file is gone");
-  f.world.context.loadMission = [&f](const MissionMetadata&, std::uint64_t index) {
-    EXPECT_EQ(index, 0u);
-    return Result<session::VisualizerSession*>(&f.world.install(false));
-  };
+  // End Replay asks for the live session that ends the replay, and the rest of the panel draws it.
+  f.world.context.endReplay = [&f] { return &f.world.install(false); };
   f.clickText("End Replay");
   EXPECT_EQ(f.panel->getSession(), f.world.session.get());
   f.frames(1);

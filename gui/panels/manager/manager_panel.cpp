@@ -272,7 +272,8 @@ void MissionRunManager::drawMissionActions(const MissionMetadata& mission) {
 
   if (ruleButton("Load Mission", loadMissionRule(conditions))) {
     if (context->loadMission) {
-      // Loading may replace the GUI's mission list, and with it the shown mission: it loads a copy.
+      // The load may take the shown mission out of the list: it loads a copy, and the rest of the
+      // row is drawn from the next frame on, over the list as the load left it.
       const MissionMetadata chosen = mission;
       auto loaded = context->loadMission(chosen, *selectedMissionIndex);
       if (loaded) {
@@ -282,6 +283,7 @@ void MissionRunManager::drawMissionActions(const MissionMetadata& mission) {
       }
       readSession();
       followSelectedMission();
+      return;
     }
   }
   ImGui::SameLine();

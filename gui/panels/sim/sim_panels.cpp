@@ -361,22 +361,11 @@ void SimPanels::drawReplayRunActions() {
     context->showReplayBar = !context->showReplayBar;
   }
   ImGui::SameLine();
-  if (ImGui::Button(icons::withIcon(icons::kClose, "  End Replay").c_str(), ImVec2(-1.0f, 0.0f))) {
-    const auto& index = context->loadedMissionIndex;
-    if (!index || *index >= context->missions.size()) {
-      pushNotification(*context, "No mission is loaded to return to: load one from the Missions tab.");
-    } else if (context->loadMission) {
-      Result<session::VisualizerSession*> loaded = context->loadMission(context->missions[*index], *index);
-      if (loaded.ok()) {
-        session = loaded.value();
-        if (session != nullptr) {
-          isReplay = session->isReplay();
-          runState = session->getRunState();
-        }
-      } else {
-        pushNotification(*context, loaded.error());
-      }
-    }
+  if (ImGui::Button(icons::withIcon(icons::kClose, "  End Replay").c_str(), ImVec2(-1.0f, 0.0f)) &&
+      context->endReplay) {
+    // Always a live session: on the loaded mission, or on the start-up configuration when that is gone.
+    context->endReplay();
+    refreshSession();
   }
   const std::string plots = icons::withIcon(icons::kChartLine, "  Plots");
   const std::string telemetry = icons::withIcon(icons::kBarChart, "  Telemetry");

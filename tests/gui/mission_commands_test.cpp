@@ -1,0 +1,203 @@
+#include "gui/mission_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "config/context.hpp"
+#include "gui/gui_context.hpp"
+#include "gui/gui_frame.hpp"
+#include "gui/imgui_driver.hpp"
+#include "gui/mission_save.hpp"
+#include "gui/panel_manager.hpp"
+#include "gui/panel_test_support.hpp"
+#include "gui/panels/manager/manager_panel.hpp"
+#include "gui/panels/plots/plots_panel.hpp"
+#include "gui/panels/sim/sim_panels.hpp"
+#include "gui/visualizer_host.hpp"
+#include "session/flown_run.hpp"
+#include "session/live_session.hpp"
+#include "session/replay_load_wait.hpp"
+#include "session/replay_session.hpp"
+
+// Named apart: the test files are compiled in batches.
+namespace aerovant::gui::missioncommands {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOverview = "Simulation Overview";
+constexpr const char* kManager = MissionRunManager::kWindowName;
+
+// The window's panels without OpenGL over a root holding one short run the program recorded: the
+// real sessions on the real host (their editor panels in the panel manager), the simulation and
+// plots panels, and the mission commands, wired as the visualizer wires them.
+struct CommandWorld {
+  testing::FlownRun flown;
+  testing::GuiFrame gui;
+  testing::PlotLayerScope plotLayer;
+  Context context{flown.root.path()};
+  GUIContext guiContext{context.getRuns(), context.getMissions()};
+  PanelManager panels;
+  VisualizerHost host{panels, guiContext};
+  std::unique_ptr<session::VisualizerSession> session;
+  MissionCommands commands{context, guiContext, [this](const Config& configuration) {
+                             return install([&] {
+                               return std::make_unique<session::LiveSession>(context, host, &configuration);
+                             });
+                           }};
+
+  CommandWorld() {
+    panels.setGUIContext(&guiContext);
+    guiContext.saveConfiguration = [this](std::string name, std::string description, std::string fileName,
+                                          bool overwrite) {
+      return saveMissionConfiguration(context, session->getConfig(),
+                                      MissionSaveTarget{guiContext.missions, guiContext.loadedMissionIndex}, name,
+                                      description, fileName, overwrite);
+    };
+    guiContext.loadMission = [this](const MissionMetadata& mission, std::uint64_t index) {
+      return commands.loadMission(mission, index);
+    };
+    guiContext.endReplay = [this] { return commands.endReplay(); };
+    install([&] { return std::make_unique<session::LiveSession>(context, host, &context.config); });
+    panels.createPanel<PlotsPanel>();
+    panels.createPanel<SimPanels>();
+    frames(3);
+  }
+  ~CommandWorld() {
+    guiContext.session = nullptr;
+    session.reset();
+  }
+
+  // As the visualizer replaces its session: the old one goes before the new one is made.
+  template <typename Make>
+  session::VisualizerSession* install(Make make) {
+    guiContext.session = nullptr;
+    session.reset();
+    session = make();
+    announceSession(guiContext, session.get());
+    return session.get();
+  }
+
+  // The recorded run, loaded as Run History's Load Replay has it loaded.
+  void replayTheRun() {
+    session::ReplayLoader loader;
+    ASSERT_TRUE(loader.loadReplay(guiContext.runs.at(0), 0));
+    ASSERT_EQ(testing::waitWhileLoading(loader), session::ReplayLoadStatus::Loaded);
+    const std::unique_ptr<Config> configuration = loader.takeConfiguration();
+    install([&] {
+      return std::make_unique<session::ReplaySession>(context, loader.takeReplayData(), host, configuration.get());
+    });
+    guiContext.replayRunIndex = 0;
+    frames(3);
+  }
+
+  void frames(int count = 1) { gui.imgui.frames(count, [this] { panels.drawAll(); }); }
+
+  // The text drawn in a window or in one of its children, whole.
+  static std::optional<testing::DrawnText> text(const std::string& window, const std::string& exact) {
+    for (const testing::DrawnText& drawn : testing::drawnTextsWithin(window)) {
+      if (drawn.text == exact) return drawn;
+    }
+    return std::nullopt;
+  }
+  static bool enabled(const std::string& window, const std::string& exact) {
+    const auto drawn = text(window, exact);
+    return drawn && drawn->alpha() > 0.9f;
+  }
+  // Clicks a text through ImGui's input; false when it is not drawn.
+  bool click(const std::string& window, const std::string& exact) {
+    const auto drawn = text(window, exact);
+    if (!drawn) return false;
+    testing::click(gui.imgui, drawn->centre(), [this] { panels.drawAll(); });
+    frames(2);
+    return true;
+  }
+
+  std::vector<fs::path> missionPaths() const {
+    std::vector<fs::path> paths;
+    for (const MissionMetadata& mission : guiContext.missions) paths.push_back(mission.path);
+    return paths;
+  }
+};
+
+// The loaded mission, m1 or m2, deleted during its replay.
+void endReplayAfterTheFileWent(const std::string& deleted) {
+  CommandWorld w;
+  const MissionMetadata startUp = w.context.config.getMissionMetadata();
+  ASSERT_TRUE(w.guiContext.saveConfiguration("m1", "first", "m1", false));
+  ASSERT_TRUE(w.guiContext.saveConfiguration("m2", "second", "m2", false));
+  const fs::path m1 = w.context.missionsPath / "m1.json";
+  const fs::path m2 = w.context.missionsPath / "m2.json";
+  ASSERT_EQ(w.missionPaths(), (std::vector<fs::path>{startUp.path, m1, m2}));
+  const fs::path gone = deleted == "m1" ? m1 : m2;
+  const fs::path kept = deleted == "m1" ? m2 : m1;
+  const std::string keptName = deleted == "m1" ? "m2" : "m1";
+
+  // The mission to be deleted is loaded from the manager (m2, just saved, is loaded already).
+  w.guiContext.showManager = true;
+  w.guiContext.managerTab = kManagerTabMissions;
+  w.frames(3);
+  ASSERT_TRUE(w.click(kManager, deleted));
+  if (deleted == "m1") {
+    ASSERT_TRUE(w.click(kManager, "Load Mission"));
+  }
+  ASSERT_EQ(w.session->getConfig().getMissionMetadata().path, gone);
+  w.guiContext.showManager = false;
+
+  w.replayTheRun();
+  ASSERT_TRUE(w.session->isReplay());
+  ASSERT_TRUE(fs::remove(gone));
+  ASSERT_TRUE(w.click(kOverview, "\uF00D  End Replay"));
+
+  std::vector<std::string> told;
+  for (const Notification& shown : w.guiContext.notifications) told.push_back(shown.text);
+  EXPECT_EQ(told, std::vector<std::string>{fmt::format(
+                      "The mission file {} no longer exists. It has been removed from the mission list. The "
+                      "replay has ended on the start-up configuration.",
+                      gone.string())});
+  ASSERT_EQ(w.guiContext.session, w.session.get());
+  ASSERT_FALSE(w.session->isReplay()) << "the replay goes on";
+  EXPECT_EQ(w.session->getRunState(), session::SessionRunState::Idle);
+  EXPECT_EQ(w.session->getConfig().getMissionMetadata().path, startUp.path);
+  EXPECT_FALSE(w.guiContext.replayRunIndex.has_value());
+  EXPECT_FALSE(w.guiContext.loadedMissionIndex.has_value());
+  EXPECT_EQ(w.missionPaths(), (std::vector<fs::path>{startUp.path, kept}));
+  EXPECT_TRUE(w.text(kOverview, "Uninitialized").has_value());
+  EXPECT_TRUE(w.enabled(kOverview, "\uF144  Start"));
+  EXPECT_FALSE(w.text(kOverview, "\uF00D  End Replay").has_value());
+
+  // The way out of the stale state works again: the other mission loads.
+  w.guiContext.showManager = true;
+  w.guiContext.managerTab = kManagerTabMissions;
+  w.frames(3);
+  ASSERT_TRUE(w.click(kManager, keptName));
+  EXPECT_TRUE(w.enabled(kManager, "Load Mission"));
+  ASSERT_TRUE(w.click(kManager, "Load Mission"));
+  EXPECT_EQ(w.guiContext.loadedMissionIndex, std::optional<std::uint64_t>(1));
+  EXPECT_EQ(w.session->getConfig().getMissionMetadata().path, kept);
+  EXPECT_TRUE(w.text(kManager, "Status: LOADED").has_value());
+  EXPECT_EQ(w.guiContext.notifications.size(), 1u);
+}
+
+// Two missions saved as new, m1 then m2, one of them loaded and its run replayed; its file is
+// deleted, then End Replay is pressed in the Overview Panel. The replay ends whatever happened to
+// the file: the notification names the file that went, the person is in a live session on the
+// start-up configuration, and Load Mission loads the other mission. It used to name the mission
+// after it in the list (m2 for m1) or print freed memory (for m2), keep the replay and refuse
+// every way out of it but quitting.
+TEST(EndReplay, AMissionFileDeletedDuringTheReplayIsNamedAndTheReplayEndsAllTheSame) {
+  for (const std::string deleted : {"m1", "m2"}) {
+    SCOPED_TRACE("deleted: " + deleted);
+    endReplayAfterTheFileWent(deleted);
+  }
+}
+
+}  // namespace
+}  // namespace aerovant::gui::missioncommands
