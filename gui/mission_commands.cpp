@@ -22,17 +22,21 @@ MissionCommands::MissionCommands(Context& context, GUIContext& gui, ReplaceWithL
 Result<session::VisualizerSession*> MissionCommands::loadMission(MissionMetadata mission, std::uint64_t index) {
   std::error_code ignored;
   const bool gone = std::filesystem::status(mission.path, ignored).type() == std::filesystem::file_type::not_found;
-  if (gone) {
+  Config configuration;
+  if (gone && !mission.overwritable) {
+    // The built-in configuration, which could not be written at start: it is held in memory.
+    configuration = Config(mission);
+  } else if (gone) {
     forgetMission(mission.path);
     return Result<session::VisualizerSession*>::failure(
         fmt::format("The mission file {} no longer exists. {}", mission.path.string(), kMissionDroppedText));
-  }
-  // Read again, as the catalogue does: a file without an id gets one written into it.
-  (void)readMissionMetadata(mission.path);
-  Config configuration;
-  if (Result<void> loaded = configuration.loadFromFile(mission.path); !loaded) {
-    return Result<session::VisualizerSession*>::failure(
-        fmt::format("The mission file {} could not be loaded: {}", mission.path.string(), loaded.error()));
+  } else {
+    // Read again, as the catalogue does: a file without an id gets one written into it.
+    (void)readMissionMetadata(mission.path);
+    if (Result<void> loaded = configuration.loadFromFile(mission.path); !loaded) {
+      return Result<session::VisualizerSession*>::failure(
+          fmt::format("The mission file {} could not be loaded: {}", mission.path.string(), loaded.error()));
+    }
   }
   configuration.setMetadata(mission);
   session::VisualizerSession* next = replaceWithLiveSession(configuration);

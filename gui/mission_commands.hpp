@@ -38,7 +38,8 @@ class MissionCommands {
 
   // Loads the mission file into a new idle live session and makes it the loaded mission. The
   // mission is taken by value: a caller's entry of the GUI's list may leave that list here. A file
-  // that has gone leaves both mission lists; a file that cannot be loaded keeps the current session.
+  // that has gone leaves both mission lists, except the built-in configuration's (not overwritable),
+  // which is loaded from memory; a file that cannot be loaded keeps the current session.
   Result<session::VisualizerSession*> loadMission(MissionMetadata mission, std::uint64_t index);
 
   // Ends the session shown (a replay) for an idle live session on the loaded mission; when none is

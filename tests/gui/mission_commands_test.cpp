@@ -10,7 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "app/e2e_support.hpp"
 #include "config/context.hpp"
+#include "core/temp_root.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/gui_frame.hpp"
 #include "gui/imgui_driver.hpp"
@@ -35,14 +37,13 @@ namespace fs = std::filesystem;
 constexpr const char* kOverview = "Simulation Overview";
 constexpr const char* kManager = MissionRunManager::kWindowName;
 
-// The window's panels without OpenGL over a root holding one short run the program recorded: the
-// real sessions on the real host (their editor panels in the panel manager), the simulation and
-// plots panels, and the mission commands, wired as the visualizer wires them.
+// The window's panels without OpenGL over a working root: the real sessions on the real host
+// (their editor panels in the panel manager), the simulation and plots panels, and the mission
+// commands, wired as the visualizer wires them.
 struct CommandWorld {
-  testing::FlownRun flown;
   testing::GuiFrame gui;
   testing::PlotLayerScope plotLayer;
-  Context context{flown.root.path()};
+  Context context;
   GUIContext guiContext{context.getRuns(), context.getMissions()};
   PanelManager panels;
   VisualizerHost host{panels, guiContext};
@@ -53,7 +54,7 @@ struct CommandWorld {
                              });
                            }};
 
-  CommandWorld() {
+  explicit CommandWorld(const fs::path& root) : context(root) {
     panels.setGUIContext(&guiContext);
     guiContext.saveConfiguration = [this](std::string name, std::string description, std::string fileName,
                                           bool overwrite) {
@@ -129,7 +130,9 @@ struct CommandWorld {
 
 // The loaded mission, m1 or m2, deleted during its replay.
 void endReplayAfterTheFileWent(const std::string& deleted) {
-  CommandWorld w;
+  // One short run the program recorded.
+  const testing::FlownRun flown;
+  CommandWorld w(flown.root.path());
   const MissionMetadata startUp = w.context.config.getMissionMetadata();
   ASSERT_TRUE(w.guiContext.saveConfiguration("m1", "first", "m1", false));
   ASSERT_TRUE(w.guiContext.saveConfiguration("m2", "second", "m2", false));
@@ -197,6 +200,48 @@ TEST(EndReplay, AMissionFileDeletedDuringTheReplayIsNamedAndTheReplayEndsAllTheS
     SCOPED_TRACE("deleted: " + deleted);
     endReplayAfterTheFileWent(deleted);
   }
+}
+
+}  // namespace
+}  // namespace aerovant::gui::missioncommands
+
+namespace aerovant::gui::missioncommands {
+namespace {
+
+// A root whose default configuration cannot be written ("resources" is a file): the program runs on
+// the built-in configuration held in memory, listed first as its own entry. Loaded again after
+// another mission, it comes from memory and stays in the list, where it was taken for a mission
+// whose file had been deleted and dropped from the lists for the rest of the session.
+TEST(LoadMission, TheBuiltInConfigurationThatCouldNotBeWrittenLoadsFromMemory) {
+  testing::TempRoot root("aerovant-builtin");
+  e2e::writeFile(root / "resources", "not a folder");
+  CommandWorld w(root.path());
+  ASSERT_EQ(w.guiContext.missions.size(), 1u);
+  const MissionMetadata builtIn = w.guiContext.missions[0];
+  ASSERT_FALSE(builtIn.overwritable);
+  ASSERT_FALSE(fs::exists(builtIn.path));
+  const Config expected(builtIn);
+  w.session->getConfig().battery().capacity = 1234.0;
+  ASSERT_TRUE(w.guiContext.saveConfiguration("m1", "", "m1", false));
+  ASSERT_EQ(w.guiContext.loadedMissionIndex, std::optional<std::uint64_t>(1));
+
+  w.guiContext.showManager = true;
+  w.guiContext.managerTab = kManagerTabMissions;
+  w.frames(3);
+  ASSERT_TRUE(w.click(kManager, builtIn.mission_name));
+  ASSERT_TRUE(w.enabled(kManager, "Load Mission"));
+  ASSERT_TRUE(w.click(kManager, "Load Mission"));
+
+  EXPECT_TRUE(w.guiContext.notifications.empty()) << w.guiContext.notifications.at(0).text;
+  EXPECT_EQ(w.missionPaths(), (std::vector<fs::path>{builtIn.path, w.context.missionsPath / "m1.json"}));
+  EXPECT_EQ(w.context.getMissions().missions.size(), 2u);
+  EXPECT_EQ(w.guiContext.loadedMissionIndex, std::optional<std::uint64_t>(0));
+  EXPECT_EQ(w.session->getConfig().getMissionMetadata().path, builtIn.path);
+  EXPECT_EQ(w.session->getConfig().getMissionMetadata().mission_id, builtIn.mission_id);
+  EXPECT_TRUE(w.session->getConfig().current == expected.current) << "not the built-in parameters";
+  EXPECT_FALSE(w.session->getConfig().isModified());
+  EXPECT_TRUE(w.text(kManager, "Status: LOADED").has_value());
+  EXPECT_FALSE(fs::exists(builtIn.path));
 }
 
 }  // namespace
