@@ -343,7 +343,6 @@ TEST(EditorTyping, GustDirectionIsNormalisedFromTheWholeTypedTriple) {
       {"(3, 0, 4), Enter after each box", {"3", "0", "4"}, NextBox::Enter, {0.0, 0.6, -0.8}, {"0.60", "0.80"}},
       {"3 into east alone", {"3", "", ""}, NextBox::Click, Eigen::Vector3d(defaultNed.x(), 3.0, 0.0).normalized(),
        {"0.96", "0.29"}},
-      {"(0, 0, 0) points north", {"0", "0", "0"}, NextBox::Tab, {1.0, 0.0, 0.0}, {"1.00"}},
   };
   for (const Case& c : cases) {
     EditorFixture f;
@@ -406,6 +405,63 @@ TEST(EditorTyping, GustDirectionTypedIsStoredWhicheverWayThePersonMovesBetweenTh
       }
     }
   }
+}
+
+// A direction typed as (0, 0, 0) has none: it is refused and the direction the field had before
+// the typing is kept, although the boxes typed on the way stored another (0, 0, 0.8 after the
+// first); a red line under the field says so from the moment the zeros stand until 2 s after the
+// person has moved on. It used to become north, silently.
+TEST(EditorTyping, AGustDirectionTypedAsZeroIsRefusedAndTheOneItHadKept) {
+  const Eigen::Vector3d start(0.0, 0.6, -0.8);  // shown east 0.6, north 0, up 0.8
+  struct Way {
+    const char* name;
+    NextBox next;
+  };
+  const Way ways[] = {{"Tab", NextBox::Tab}, {"a click", NextBox::Click}, {"Enter", NextBox::Enter}};
+  EditorFixture f;
+  f.useLiveSession();
+  openWindRegion(f, msg::WindFieldType::Gusty);
+  for (const Way& way : ways) {
+    for (const Typing& typing : kTypings) {
+      SCOPED_TRACE(::testing::Message() << "boxes left by " << way.name << ", " << typing.idleFrames
+                                        << " frames active, ended by "
+                                        << (typing.end == EndEdit::Enter ? "Enter" : "a click elsewhere"));
+      f.config().windRegions().at(0).gusty_direction = start;
+      f.frames(130);  // the refusal of the case before has gone
+      ASSERT_FALSE(f.editorText(editor::kNoDirectionRefusal).has_value());
+      ASSERT_TRUE(f.typeIntoBoxes(kDirection, {"0", "0", "0"}, way.next, typing.idleFrames, typing.end));
+      EXPECT_EQ(f.config().windRegions().at(0).gusty_direction, start);
+      EXPECT_TRUE(f.editorText(editor::kNoDirectionRefusal).has_value());
+      clickAway(f);
+      EXPECT_TRUE(f.editorText("0.60").has_value());
+      EXPECT_TRUE(f.editorText("0.80").has_value());
+      EXPECT_EQ(f.config().windRegions().at(0).gusty_direction, start) << "moving on changes nothing";
+      f.frames(100);
+      EXPECT_TRUE(f.editorText(editor::kNoDirectionRefusal).has_value()) << "still in sight after 1.7 s";
+      f.frames(30);
+      EXPECT_FALSE(f.editorText(editor::kNoDirectionRefusal).has_value()) << "gone after 2.2 s";
+    }
+  }
+
+  // Zeros on the way to a direction: said while they stand, then the direction typed is stored.
+  f.config().windRegions().at(0).gusty_direction = start;
+  f.frames();
+  const std::vector<ImVec2> boxes = f.fieldBoxes(kDirection, 3);
+  ASSERT_EQ(boxes.size(), 3u);
+  testing::click(f.gui.imgui, boxes[0], f.drawer());
+  f.typeCharacters("0");
+  f.pressKey(ImGuiKey_Tab);
+  f.typeCharacters("0");
+  f.pressKey(ImGuiKey_Tab);
+  f.typeCharacters("0");
+  EXPECT_TRUE(f.editorText(editor::kNoDirectionRefusal).has_value()) << "while the zeros stand";
+  EXPECT_EQ(f.config().windRegions().at(0).gusty_direction, start);
+  f.typeCharacters("5");
+  EXPECT_FALSE(f.editorText(editor::kNoDirectionRefusal).has_value()) << "once a direction is typed";
+  f.pressKey(ImGuiKey_Enter);
+  clickAway(f);
+  EXPECT_NEAR((f.config().windRegions().at(0).gusty_direction - Eigen::Vector3d(0.0, 0.0, -1.0)).norm(), 0.0, 1e-12);
+  EXPECT_FALSE(f.editorText(editor::kNoDirectionRefusal).has_value());
 }
 
 // Every other field that stores a transform of what is typed (frames, degrees, microseconds,

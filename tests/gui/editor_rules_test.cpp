@@ -135,8 +135,8 @@ TEST(EditorRules, WorldVectorsAreShownEastNorthUpAndStoredNorthEastDown) {
   expectNear(windSizeFromShown(V3(10, 10, 10), {0.0f, 10.0f, 10.0f}), V3(10, 0.1, 10));
   expectNear(constantWindFromShown(V3(2, 1, 0), {-1.0f, 2.0f, 3.0f}), V3(2, 0, 0));
   expectNear(constantWindFromShown(V3(2, 1, 0), {1.0f, 2.0f, -3.0f}), V3(2, 1, 3));
-  expectNear(gustyDirectionFromShown({3.0f, 0.0f, 4.0f}), V3(0, 0.6, -0.8));
-  expectNear(gustyDirectionFromShown({0.0f, 0.0f, 0.0f}), V3(1, 0, 0));
+  expectNear(gustyDirectionFromShown({3.0f, 0.0f, 4.0f}).value(), V3(0, 0.6, -0.8));
+  EXPECT_FALSE(gustyDirectionFromShown({0.0f, 0.0f, 0.0f}).has_value());
   const auto shown = shownEnu(V3(1, 0, 0));
   EXPECT_EQ(shown, (std::array<float, 3>{0.0f, 1.0f, -0.0f}));
 }

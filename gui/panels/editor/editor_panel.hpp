@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <Eigen/Core>
+#include <imgui.h>
+
 #include "gui/panel.hpp"
 #include "gui/panels/editor/editor_rules.hpp"
 #include "gui/screen_placement.hpp"
@@ -40,6 +43,14 @@ struct EditorProgramState {
   float waypointMarginErrorTimer = 0.0f;
   float rtlMarginErrorTimer = 0.0f;
   int estimatorChoice = 0;
+  // A gust direction being typed (the field's ImGui id) and the direction it had before, kept
+  // while what is typed has none; the field whose refusal stays in sight for a while once the
+  // person has moved on.
+  ImGuiID gustDirectionTyped = 0;
+  Eigen::Vector3d gustDirectionBefore = Eigen::Vector3d::UnitX();
+  bool gustDirectionNone = false;
+  ImGuiID gustDirectionRefused = 0;
+  float gustDirectionRefusalTimer = 0.0f;
 };
 EditorProgramState& editorProgramState();
 

@@ -372,11 +372,11 @@ Eigen::Vector3d constantWindFromShown(const Eigen::Vector3d& storedNed, const st
                            kConstantWindLimits.apply(-enu[2]));
 }
 
-Eigen::Vector3d gustyDirectionFromShown(const std::array<float, 3>& shownEnu) {
+std::optional<Eigen::Vector3d> gustyDirectionFromShown(const std::array<float, 3>& shownEnu) {
   const Eigen::Vector3d ned(widenShown(shownEnu[1]), widenShown(shownEnu[0]), -widenShown(shownEnu[2]));
   const double length = ned.norm();
-  if (!(length >= kShortestDirection) || !std::isfinite(length)) return {1.0, 0.0, 0.0};
-  return ned / length;
+  if (!(length >= kShortestDirection) || !std::isfinite(length)) return std::nullopt;
+  return Eigen::Vector3d(ned / length);
 }
 
 std::optional<std::string> waypointCapacityRefusal(std::size_t size) {

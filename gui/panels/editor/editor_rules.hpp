@@ -197,8 +197,10 @@ Eigen::Vector3d windPositionFromShown(const Eigen::Vector3d& storedNed, const st
 std::array<float, 3> windSizeShown(const Eigen::Vector3d& stored);
 Eigen::Vector3d windSizeFromShown(const Eigen::Vector3d& stored, const std::array<float, 3>& shown);
 Eigen::Vector3d constantWindFromShown(const Eigen::Vector3d& storedNed, const std::array<float, 3>& shownEnu);
-// The typed direction as a unit vector; shorter than 1e-6 it points north.
-Eigen::Vector3d gustyDirectionFromShown(const std::array<float, 3>& shownEnu);
+// The typed direction as a unit vector; none when it is shorter than 1e-6 (it has no direction).
+std::optional<Eigen::Vector3d> gustyDirectionFromShown(const std::array<float, 3>& shownEnu);
+// Shown under the direction while what is typed into it has none.
+inline constexpr const char* kNoDirectionRefusal = "Direction (0, 0, 0) refused: the direction it had is kept";
 
 // ---- capacities ----
 

@@ -69,4 +69,6 @@ bool inputFloat3Typed(const char* label, std::array<float, 3>& typed, const char
   return edited;
 }
 
+bool typingInto(const char* label) { return typedTriple.id != 0 && typedTriple.id == ImGui::GetID(label); }
+
 }  // namespace aerovant::gui::editor

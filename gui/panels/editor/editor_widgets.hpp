@@ -82,6 +82,9 @@ inline bool inputFloat3(const char* label, std::array<float, 3>& shown, const ch
 // field stands for and receives the typed triple whenever it changes: the caller stores its
 // transform of it.
 bool inputFloat3Typed(const char* label, std::array<float, 3>& typed, const char* format, ImGuiInputTextFlags flags);
+// Whether the field holds a triple typed into it, asked after the field in the same frame: false
+// once the person has moved on.
+bool typingInto(const char* label);
 
 // Three doubles in one row without step.
 inline bool inputDouble3(const char* label, double* values, const char* format, ImGuiInputTextFlags flags) {

@@ -53,6 +53,44 @@ bool swirlFields(WindRegion& region) {
   return edited;
 }
 
+// The gust's direction, normalised from the whole typed triple, not from the last box's unit
+// vector. A triple without a direction, (0, 0, 0), is refused: the direction the field had before
+// the typing stays, and a red line under the field says so while the triple is typed and for a
+// while after the person has moved on.
+bool gustDirectionField(WindRegion& region) {
+  constexpr const char* kLabel = "Direction (XYZ Enu)";
+  constexpr float kRefusalShownS = 2.0f;
+  EditorProgramState& state = editorProgramState();
+  const ImGuiID field = ImGui::GetID(kLabel);
+  bool edited = false;
+  std::array<float, 3> direction = editor::shownEnu(region.gusty_direction);
+  if (editor::inputFloat3Typed(kLabel, direction, "%.2f", ImGuiInputTextFlags_None)) {
+    if (state.gustDirectionTyped != field) {
+      state.gustDirectionTyped = field;
+      state.gustDirectionBefore = region.gusty_direction;
+    }
+    const std::optional<Eigen::Vector3d> unit = editor::gustyDirectionFromShown(direction);
+    region.gusty_direction = unit.value_or(state.gustDirectionBefore);
+    state.gustDirectionNone = !unit;
+    edited = true;
+  }
+  if (state.gustDirectionTyped == field && !editor::typingInto(kLabel)) {
+    if (state.gustDirectionNone) {
+      state.gustDirectionRefused = field;
+      state.gustDirectionRefusalTimer = kRefusalShownS;
+    }
+    state.gustDirectionTyped = 0;
+    state.gustDirectionNone = false;
+  }
+  const bool refusedNow = state.gustDirectionTyped == field && state.gustDirectionNone;
+  const bool refusedLately = state.gustDirectionRefused == field && state.gustDirectionRefusalTimer > 0.0f;
+  if (refusedNow || refusedLately) {
+    ImGui::TextColored(ImVec4(1.0f, 0.0f, 0.0f, 1.0f), "%s", editor::kNoDirectionRefusal);
+  }
+  if (refusedLately && !refusedNow) state.gustDirectionRefusalTimer -= ImGui::GetIO().DeltaTime;
+  return edited;
+}
+
 // The widgets of one region, those of its type only.
 bool windRegionWidgets(WindRegion& region) {
   bool edited = false;
@@ -91,12 +129,7 @@ bool windRegionWidgets(WindRegion& region) {
       edited |= windValueField("Base Speed", region.gusty_base_speed, kWindSignedParam);
       edited |= windValueField("Amplitude", region.gusty_amplitude, kWindSignedParam);
       edited |= windValueField("Frequency", region.gusty_frequency, kWindFrequencyParam);
-      // Normalised from the whole typed triple, not from the last box's unit vector.
-      std::array<float, 3> direction = editor::shownEnu(region.gusty_direction);
-      if (editor::inputFloat3Typed("Direction (XYZ Enu)", direction, "%.2f", ImGuiInputTextFlags_None)) {
-        region.gusty_direction = editor::gustyDirectionFromShown(direction);
-        edited = true;
-      }
+      edited |= gustDirectionField(region);
       break;
     }
     case msg::WindFieldType::Swirl:
