@@ -122,6 +122,7 @@ void UtilsPanels::drawNotifications() {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float delta = ImGui::GetIO().DeltaTime;
   auto& notifications = context->notifications;
+  const ScreenRect column = currentScreenLayout(*context).notifications;
   int shown = 0;
   float belowLast = 0.0f;  // the top the next toast may take: just below the one before
   for (std::size_t i = 0; i < notifications.size();) {
@@ -134,7 +135,7 @@ void UtilsPanels::drawNotifications() {
     // A toast is at least 5 % of the viewport high and grows to hold its whole wrapped text (an
     // error's reason is often the longest part), down to the viewport's bottom; the toasts after a
     // tall one move down below it.
-    const float width = 0.15f * viewport.x;
+    const float width = column.width;
     const float top = std::max((0.06f * static_cast<float>(shown) + 0.05f) * viewport.y, belowLast);
     // The text left of the button, broken between words.
     const float textWidth = width - 2.0f * style.WindowPadding.x - buttonWidth - style.ItemSpacing.x;
@@ -143,7 +144,7 @@ void UtilsPanels::drawNotifications() {
     const ImVec2 textSize = ImGui::CalcTextSize(wrappedText.data(), textEnd);
     const float needed = textSize.y + 2.0f * style.WindowPadding.y;
     const float height = std::max(std::min(std::max(0.05f * viewport.y, needed), viewport.y - top), 0.0f);
-    ImGui::SetNextWindowPos(ImVec2(0.84f * viewport.x, top), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowPos(ImVec2(column.x, top), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
     const std::string title = fmt::format("{}{}", kToastWindowPrefix, shown);
     ImGui::Begin(title.c_str(), nullptr,
@@ -175,7 +176,7 @@ void UtilsPanels::drawControls() {
   ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.2f, 0.25f, 0.3f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.26f, 0.32f, 0.39f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.18f, 0.24f, 0.28f, 1.0f));
-  controlsPlacement.next();
+  controlsPlacement.next(*context);
   if (ImGui::Begin(
           "Controls Panel", nullptr,
           ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | kUtilsNoNav)) {

@@ -133,6 +133,11 @@ TickSet xTicksFor(const Range& range, float width, float lineHeight) {
   return ticks;
 }
 
+// The width kept free at the frame's right for a legend outside the data area.
+float legendColumn(const PlotState& plot) {
+  return plot.legendPlace == LegendPlace::Outside && plot.legendWidth > 0.0f ? plot.legendWidth + kLabelGap : 0.0f;
+}
+
 void drawDecorations(const Context& context, PlotState& plot) {
   ImDrawList* drawList = context.drawList;
   const Style& style = context.style;
@@ -148,8 +153,8 @@ void drawDecorations(const Context& context, PlotState& plot) {
   const char* titleEnd = ImGui::FindRenderedTextEnd(title);
   if (titleEnd != title) {
     const float width = ImGui::CalcTextSize(title, titleEnd).x;
-    drawList->AddText(ImVec2(std::round(frame.GetCenter().x - width * 0.5f), frame.Min.y + kPadding), textColour, title,
-                      titleEnd);
+    const float centre = 0.5f * (frame.Min.x + frame.Max.x - legendColumn(plot));
+    drawList->AddText(ImVec2(std::round(centre - width * 0.5f), frame.Min.y + kPadding), textColour, title, titleEnd);
   }
   if (!plot.areaValid) return;
   drawList->AddRectFilled(area.Min, area.Max, toU32(styleColour(style, Colour::PlotBg)));
@@ -248,7 +253,7 @@ void lockSetup(Context& context) {
   const float left = std::ceil(frame.Min.x + kPadding + (y1.labelOffset >= 0 ? lineHeight + kLabelGap : 0.0f) +
                                y1Width + kLabelGap);
   const float right = std::floor(
-      frame.Max.x - kPadding -
+      frame.Max.x - kPadding - legendColumn(plot) -
       (y2.enabled ? kLabelGap + y2Width + (y2.labelOffset >= 0 ? kLabelGap + lineHeight : 0.0f) : 0.0f));
   plot.areaValid = right - left >= 1.0f && bottom - top >= 1.0f;
   plot.area = ImRect(left, top, std::max(right, left + 1.0f), std::max(bottom, top + 1.0f));
@@ -408,7 +413,7 @@ void drawMarker(ImDrawList* drawList, Marker marker, const ImVec2& centre, float
   }
 }
 
-void drawLegend(const Context& context, const PlotState& plot) {
+void drawLegend(const Context& context, PlotState& plot) {
   const float lineHeight = ImGui::GetTextLineHeight();
   int entries = 0;
   float widest = 0.0f;
@@ -418,12 +423,18 @@ void drawLegend(const Context& context, const PlotState& plot) {
     const char* label = plot.textAt(item.labelOffset);
     widest = std::max(widest, ImGui::CalcTextSize(label, label + item.shownLength).x);
   }
-  if (entries == 0) return;
+  if (entries == 0) {
+    plot.legendWidth = 0.0f;
+    return;
+  }
   ImDrawList* drawList = context.drawList;
   const float swatch = lineHeight;
-  const ImVec2 min(plot.area.Min.x + kLegendPadding, plot.area.Min.y + kLegendPadding);
-  const ImVec2 max(min.x + kLegendPadding * 3.0f + swatch + widest,
-                   min.y + kLegendPadding * 2.0f + entries * lineHeight + (entries - 1) * kLegendRowGap);
+  const float width = kLegendPadding * 3.0f + swatch + widest;
+  plot.legendWidth = width;
+  const ImVec2 min = plot.legendPlace == LegendPlace::Outside
+                         ? ImVec2(plot.frame.Max.x - kPadding - width, plot.frame.Min.y + kPadding)
+                         : ImVec2(plot.area.Min.x + kLegendPadding, plot.area.Min.y + kLegendPadding);
+  const ImVec2 max(min.x + width, min.y + kLegendPadding * 2.0f + entries * lineHeight + (entries - 1) * kLegendRowGap);
   drawList->AddRectFilled(min, max, toU32(withAlpha(styleColour(context.style, Colour::PlotBg), 0.85f)));
   drawList->AddRect(min, max, toU32(styleColour(context.style, Colour::PlotBorder)));
   float rowTop = min.y + kLegendPadding;
@@ -527,6 +538,7 @@ bool beginPlot(const char* title, const ImVec2& size) {
   plot.annotations.resize(0);
   plot.text.resize(0);
   plot.nextCycleColour = 0;
+  plot.legendPlace = LegendPlace::Inside;
   for (AxisState& axis : plot.axes) {
     axis.enabled = false;
     axis.forced = false;
@@ -555,11 +567,13 @@ void endPlot() {
   if (context == nullptr || context->current == nullptr) return;
   lockSetup(*context);
   PlotState& plot = *context->current;
+  // A legend outside the area is drawn outside its clipping.
   if (plot.areaValid) {
-    drawLegend(*context, plot);
+    if (plot.legendPlace == LegendPlace::Inside) drawLegend(*context, plot);
     drawAnnotations(*context, plot);
   }
   if (context->clipPushed) context->drawList->PopClipRect();
+  if (plot.areaValid && plot.legendPlace == LegendPlace::Outside) drawLegend(*context, plot);
   if (plot.areaValid) {
     context->drawList->AddRect(plot.area.Min, plot.area.Max, toU32(styleColour(context->style, Colour::PlotBorder)));
   }
@@ -593,6 +607,12 @@ void setupAxisLimits(Axis axis, double min, double max) {
   AxisState& state = context->current->axis(axis);
   state.forced = true;
   state.forcedLimits = sanitizeRange(min, max);
+}
+
+void setupLegend(LegendPlace place) {
+  Context* context = gPlotContext;
+  if (context == nullptr || context->current == nullptr || context->setupLocked) return;
+  context->current->legendPlace = place;
 }
 
 void setupAxisInclude(Axis axis, double value) {

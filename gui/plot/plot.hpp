@@ -91,6 +91,12 @@ void setupAxisLimits(Axis axis, double min, double max);
 // limits.
 void setupAxisInclude(Axis axis, double value);
 
+// Where the legend stands: in the data area's top-left corner, or outside the area in a column at
+// the frame's right, beside the title, so that it covers none of the data (the column is as wide
+// as the legend was in the plot's last frame).
+enum class LegendPlace { Inside, Outside };
+void setupLegend(LegendPlace place);
+
 // The y axis of the items that follow (Y2 only once it is set up; Y1 after beginPlot).
 void setAxis(Axis yAxis);
 

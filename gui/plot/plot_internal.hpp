@@ -68,6 +68,8 @@ struct PlotState {
   ImVector<char> text;   // title, axis and item labels of this frame, zero-terminated one after another
   int nextCycleColour = 0;
   int frameDrawn = -1;
+  LegendPlace legendPlace = LegendPlace::Inside;
+  float legendWidth = 0.0f;  // of the legend last drawn, kept for the next frame's layout
 
   AxisState& axis(Axis a) { return axes[static_cast<int>(a)]; }
   const AxisState& axis(Axis a) const { return axes[static_cast<int>(a)]; }

@@ -152,29 +152,30 @@ class OnScreenPersonSession : public ::testing::Test {
     const int y = static_cast<int>(0.33 * height);
     return {x, y, width - x, height - y};
   }
-  // Where the manager, the plots and "Mission Complete" open: between 0.15 and 0.8 of the viewport's
-  // width, 0.075 and 0.71 of its height (each a part of it, the one opened from another above and
-  // left of it).
+  // Where the manager, the plots and "Mission Complete" open at the default size: between 0.2 and
+  // 0.8 of the viewport's width (right of the sensor status), 0.075 and 0.8 of its height (each a
+  // part of it, the one opened from another above and left of it).
   Region centreWindow() const {
-    return {static_cast<int>(0.15 * width), static_cast<int>(0.075 * height), static_cast<int>(0.65 * width),
-            static_cast<int>(0.635 * height)};
+    return {static_cast<int>(0.2 * width), static_cast<int>(0.075 * height), static_cast<int>(0.6 * width),
+            static_cast<int>(0.725 * height)};
   }
   Region plotsRegion() const {
-    return {static_cast<int>(0.15 * width), static_cast<int>(0.075 * height), static_cast<int>(0.55 * width),
-            static_cast<int>(0.565 * height)};
+    return {static_cast<int>(0.2 * width), static_cast<int>(0.075 * height), static_cast<int>(0.525 * width),
+            static_cast<int>(0.655 * height)};
   }
   Region editor() const {
-    return {static_cast<int>(0.25 * width), static_cast<int>(0.04 * height), static_cast<int>(0.5 * width),
-            static_cast<int>(0.6 * height)};
+    return {static_cast<int>(0.2 * width), static_cast<int>(0.075 * height), static_cast<int>(0.56 * width),
+            static_cast<int>(0.655 * height)};
   }
   Region menus() const { return {0, 0, 320, 200}; }
   // Whether the minimap shows in the top-right corner: its plot's dark ground, where the scene's
-  // floor shows without it (green over blue), fills a patch in the plot's lower right.
+  // floor shows without it (green over blue), fills a patch in the plot's lower right (left of the
+  // legend beside it).
   static bool minimapShown(const Screenshot& picture) {
     int dark = 0;
     int total = 0;
     for (int y = static_cast<int>(0.16 * picture.height()); y < static_cast<int>(0.18 * picture.height()); ++y) {
-      for (int x = static_cast<int>(0.94 * picture.width()); x < static_cast<int>(0.96 * picture.width()); ++x) {
+      for (int x = static_cast<int>(0.89 * picture.width()); x < static_cast<int>(0.91 * picture.width()); ++x) {
         const Rgb c = picture.at(x, y);
         dark += c.b >= c.g && c.r + c.g + c.b < 300 ? 1 : 0;
         ++total;

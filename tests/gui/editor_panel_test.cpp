@@ -41,10 +41,10 @@ TEST(EditorWindow, ShownOnlyWhileOpenWithItsChildrenAtItsPlace) {
   f.frames();
   ASSERT_TRUE(testing::shown("Config_Editor"));
   const ImGuiWindow* window = ImGui::FindWindowByName("Config_Editor");
-  EXPECT_FLOAT_EQ(window->Pos.x, 400.0f);
-  EXPECT_FLOAT_EQ(window->Pos.y, 36.0f);
-  EXPECT_FLOAT_EQ(window->Size.x, 800.0f);
-  EXPECT_FLOAT_EQ(window->Size.y, 540.0f);
+  EXPECT_FLOAT_EQ(window->Pos.x, 320.0f);
+  EXPECT_FLOAT_EQ(window->Pos.y, 68.0f);
+  EXPECT_FLOAT_EQ(window->Size.x, 900.0f);
+  EXPECT_FLOAT_EQ(window->Size.y, 592.0f);
   for (const char* child : {"EditorContainer", "Layout", "EdidorTabAndGeneralOptions", "TabEdit", "Section&Options"}) {
     EXPECT_NE(childNamed(child), nullptr) << child;
   }

@@ -32,7 +32,7 @@ TEST(ManagerWindow, OpensWhereAskedWithItsThreeTabsAndItsCloseButtonHidesIt) {
   EXPECT_FLOAT_EQ(window->Pos.x, 320.0f);
   EXPECT_FLOAT_EQ(window->Pos.y, 68.0f);
   EXPECT_FLOAT_EQ(window->Size.x, 960.0f);
-  EXPECT_FLOAT_EQ(window->Size.y, 572.0f);
+  EXPECT_FLOAT_EQ(window->Size.y, 644.0f);
   const auto title = exactText(kManager, "Mission & Run Manager");
   ASSERT_TRUE(title.has_value());
   EXPECT_EQ(title->colour, ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.8f, 0.2f, 1.0f)));

@@ -132,10 +132,12 @@ TEST(PlotsPanel, WindowsAndTheirPlacesOnA1600By900Display) {
   EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard);
   const ImGuiWindow* plots = ImGui::FindWindowByName("Plots");
   ASSERT_TRUE(shown("Plots"));
-  EXPECT_FLOAT_EQ(plots->Pos.x, 240.0f);
+  // From a fifth of the width to two close buttons' steps left of four fifths; from under the run
+  // badge to a row of buttons above where the replay bar would start.
+  EXPECT_FLOAT_EQ(plots->Pos.x, 320.0f);
   EXPECT_FLOAT_EQ(plots->Pos.y, 68.0f);
-  EXPECT_FLOAT_EQ(plots->Size.x, 880.0f);
-  EXPECT_FLOAT_EQ(plots->Size.y, 509.0f);
+  EXPECT_FLOAT_EQ(plots->Size.x, 840.0f);
+  EXPECT_FLOAT_EQ(plots->Size.y, 592.0f);
   const ImGuiWindow* minimap = ImGui::FindWindowByName("Minimap");
   ASSERT_TRUE(shown("Minimap"));
   EXPECT_FLOAT_EQ(minimap->Pos.x, 1328.0f);

@@ -1,7 +1,9 @@
-// The program's windows together on a screen of the default window's size (1536 x 864) and of
-// 1280 x 720: every panel the visualizer creates, drawn by the panel manager over a session whose
-// kind and run state the test sets, worked through ImGui's input. What stays in sight when one
-// window opens another or the replay bar is clicked, the notifications above every window, the
+// The program's windows together on a screen of the default window's size (1536 x 864), of
+// 1280 x 720 and of the sizes the common screens give (8/10 of 1280 x 720, 1536 x 864 and
+// 1920 x 1080, and 1920 x 1080 itself): every panel the visualizer creates, drawn by the panel
+// manager over a session whose kind and run state the test sets, worked through ImGui's input.
+// What stays in sight when one window opens another or the replay bar is clicked, the columns'
+// labels and the windows kept clear of the columns, the notifications above every window, the
 // windows' places after the screen's size changed, and the manager's action rows.
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +27,7 @@
 #include "gui/panels/plots/plots_panel.hpp"
 #include "gui/panels/sim/sim_panels.hpp"
 #include "gui/panels/utils_panels.hpp"
+#include "gui/plot/plot_internal.hpp"
 
 namespace aerovant::gui::screenlayouttest {
 namespace {
@@ -170,7 +174,9 @@ TEST(ScreenLayout, AWindowOpenedFromAnotherLeavesItsActionRowInSight) {
     expectRowInSight(kManager, kMissionsRow);
 
     w.context.editorOpen = false;
+    // The run's end: the manager makes way for the sensor status.
     w.session->setState(SessionRunState::Stopped);
+    w.frames(2);
     const auto activeRun = labelIn(kManager, "Active Run");
     ASSERT_TRUE(activeRun);
     w.click(activeRun->centre());
@@ -350,6 +356,255 @@ TEST(ScreenLayout, NotificationsStayAboveEveryWindowWhateverWasShownOrClosedBefo
   ASSERT_FALSE(w.context.editorOpen);
   failSaveAsNew(w, std::string(w.context.missionFilenameBuffer.size() - 1, 'x'));
   expectToastInFrontAndClose(w);
+}
+
+// The window on the common screens: 8/10 of 1280 x 720, 1536 x 864 and 1920 x 1080, and a whole
+// 1920 x 1080.
+const ImVec2 kCommonScreens[] = {ImVec2(1024.0f, 576.0f), ImVec2(1228.0f, 691.0f), ImVec2(1536.0f, 864.0f),
+                                 ImVec2(1920.0f, 1080.0f)};
+// A screen too small for all of it.
+const ImVec2 kSmallScreen(800.0f, 600.0f);
+
+constexpr const char* kOverview = "Simulation Overview";
+constexpr const char* kSensors = "Sensor Status";
+
+ImRect windowRect(const char* name) {
+  const ImGuiWindow* window = ImGui::FindWindowByName(name);
+  return ImRect(window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y));
+}
+
+std::string rectText(const ImRect& r) {
+  return "(" + std::to_string(static_cast<int>(r.Min.x)) + ", " + std::to_string(static_cast<int>(r.Min.y)) + ") - (" +
+         std::to_string(static_cast<int>(r.Max.x)) + ", " + std::to_string(static_cast<int>(r.Max.y)) + ")";
+}
+
+// A button shows whole and takes the pointer anywhere on it: its label is in sight, and so are the
+// frame's top and bottom edges above and below the label (a bar over its lower half leaves only
+// its top to click).
+::testing::AssertionResult buttonInSight(const std::string& window, const std::string& label) {
+  ::testing::AssertionResult seen = inSight(window, label);
+  if (!seen) return seen;
+  std::optional<DrawnText> text;
+  for (DrawnText& drawn : testing::drawnTextsWithin(window)) {
+    if (drawn.text == label) text = std::move(drawn);
+  }
+  const float padding = ImGui::GetStyle().FramePadding.y;
+  for (const float y : {text->min.y - padding + 1.0f, text->max.y + padding - 1.0f}) {
+    const ImVec2 p(text->centre().x, y);
+    const ImGuiWindow* front = testing::frontWindowAt(p);
+    if (front == nullptr || window != front->Name) {
+      return ::testing::AssertionFailure() << "the button \"" << label << "\" of " << window << " lies under "
+                                           << (front != nullptr ? front->Name : "nothing") << " at (" << p.x << ", "
+                                           << p.y << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool drawnWhole(const std::string& window, const std::string& words) {
+  for (const DrawnText& text : testing::drawnTextsWithin(window)) {
+    if (text.showsWhole(words)) return true;
+  }
+  return false;
+}
+
+// Every button of the overview, every one of its scene options and the sensor cards' lines show
+// whole; the minimap's legend stands off its map.
+void expectColumnsWhole(bool replay, SessionRunState state) {
+  std::vector<std::string> buttons{"\u2699  Controls", "\uF030  Switch", "\uF07B  Menu", "\uF201  Plots", "Results",
+                                   "\uF080  Telemetry", "\uF101"};
+  if (replay) {
+    for (const char* label : {"\uF008  Replay Bar", "\uF00D  End Replay"}) buttons.push_back(label);
+  } else {
+    buttons.push_back(state == SessionRunState::Running  ? "\uF28B  Pause"
+                      : state == SessionRunState::Idle ? "\uF144  Start"
+                                                       : "\uF144  Resume");
+    for (const char* label : {"\uF28D  Stop", "\uF28D  Reset", "\uF1DE  Edit", "\uF359  Slower", "\uF35A Faster"}) {
+      buttons.push_back(label);
+    }
+  }
+  for (const std::string& label : buttons) EXPECT_TRUE(buttonInSight(kOverview, label));
+  const char* wind = !replay && state == SessionRunState::Idle ? "Wind Preview" : "Show Wind";
+  for (const char* label : {"Scene Options", "Drone Est.", "Cov. Ellips.", wind, "\uF279  Minimap"}) {
+    EXPECT_TRUE(inSight(kOverview, label));
+  }
+
+  if (replay || state != SessionRunState::Idle) {
+    EXPECT_TRUE(shownWindow(kSensors));
+    for (const char* line : {"SYSTEM STATUS:", "FLIGHT MODE:", "GPS Navigation", "Position & Velocity",
+                             "Magnetometer", "Heading Reference", "Barometer", "Level Pressure", "IMU",
+                             "Gyro & Accelerometer"}) {
+      EXPECT_TRUE(drawnWhole(kSensors, line)) << "\"" << line << "\" of the sensor status is cut";
+    }
+  }
+
+  EXPECT_FALSE(windowRect(kMinimap).Overlaps(windowRect(kOverview))) << "the minimap runs into the overview";
+  const plot::PlotState* map = plot::findPlot("Minimap XY [m]");
+  ASSERT_NE(map, nullptr);
+  const std::vector<std::string> legend{"Past Wp.", "Cur.Wp.", "Planned Wp.", "Wp", "True", "Est.", "True Traj.",
+                                        "Est.Traj.", "Setpt.Traj."};
+  int entries = 0;
+  for (const DrawnText& text : testing::drawnTexts(kMinimap)) {
+    if (std::find(legend.begin(), legend.end(), text.text) == legend.end()) continue;
+    ++entries;
+    EXPECT_TRUE(text.showsWhole(text.text)) << text.text;
+    EXPECT_FALSE(map->area.Overlaps(ImRect(text.min, text.max)))
+        << "the legend's \"" << text.text << "\" lies on the map " << rectText(map->area);
+  }
+  EXPECT_GE(entries, 2);
+  // Before a run, the numbers of the mission's waypoints (0 and 2 share a place; 2 is drawn over 0).
+  if (replay || state != SessionRunState::Idle) return;
+  for (const char* number : {"1", "2"}) {
+    bool shown = false;
+    for (const DrawnText& text : testing::drawnTexts(kMinimap)) {
+      shown = shown || (text.text == number && map->area.Contains(ImRect(text.min, text.max)));
+    }
+    EXPECT_TRUE(shown) << "waypoint " << number << " is not numbered on the map";
+  }
+}
+
+// The placed windows that show lie whole on the screen and under none of the columns that show.
+void expectClearOfTheColumns(const std::vector<const char*>& placed) {
+  const ImVec2 screen = ImGui::GetIO().DisplaySize;
+  const ImRect whole(ImVec2(0.0f, 0.0f), screen);
+  for (const char* name : placed) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(shownWindow(name));
+    const ImRect window = windowRect(name);
+    EXPECT_TRUE(whole.Contains(window)) << rectText(window);
+    for (const char* column : {kSensors, kOverview, kMinimap, kBar}) {
+      if (!shownWindow(column)) continue;
+      EXPECT_FALSE(window.Overlaps(windowRect(column)))
+          << name << " " << rectText(window) << " lies under " << column << " " << rectText(windowRect(column));
+    }
+  }
+}
+
+// The overview's buttons and scene options, the sensor cards' lines and the minimap's map show
+// whole at each common size, live and in a replay; and on a screen too small for all of it.
+TEST(ScreenLayout, TheColumnsShowTheirLabelsWholeAtTheCommonScreenSizes) {
+  std::vector<ImVec2> screens(std::begin(kCommonScreens), std::end(kCommonScreens));
+  screens.push_back(kSmallScreen);
+  for (const ImVec2 screen : screens) {
+    SCOPED_TRACE(sizeName(screen));
+    WholeWindow w(screen);
+    expectColumnsWhole(false, SessionRunState::Idle);
+    for (const SessionRunState state : {SessionRunState::Running, SessionRunState::Stopped}) {
+      w.session->setState(state);
+      w.frames(3);
+      SCOPED_TRACE(state == SessionRunState::Running ? "running" : "stopped");
+      expectColumnsWhole(false, state);
+    }
+    w.useSession(true, SessionRunState::Paused);
+    w.frames(3);
+    SCOPED_TRACE("replay");
+    expectColumnsWhole(true, SessionRunState::Paused);
+  }
+}
+
+// At each common size every placed window lies clear of the columns that show: before a run (the
+// manager and the editor), during it and after it (every window a person can open), and in a
+// replay with its bar.
+TEST(ScreenLayout, PlacedWindowsLieClearOfTheColumnsAtTheCommonScreenSizes) {
+  for (const ImVec2 screen : kCommonScreens) {
+    SCOPED_TRACE(sizeName(screen));
+    WholeWindow w(screen);
+    w.context.showManager = true;
+    w.context.editorOpen = true;
+    w.context.showControls = true;
+    w.frames(3);
+    expectClearOfTheColumns({kManager, kEditor, "Controls Panel"});
+
+    // A run starts with them open: they make way for the sensor status.
+    w.session->setState(SessionRunState::Running);
+    w.context.showPlots = true;
+    w.context.showStateHistory = true;
+    w.frames(3);
+    expectClearOfTheColumns({kManager, kEditor, "Controls Panel", kPlots, kHistory});
+    w.session->setState(SessionRunState::Stopped);
+    w.context.showResults = true;
+    w.frames(3);
+    expectClearOfTheColumns({kManager, kEditor, "Controls Panel", kPlots, kHistory, kResults});
+
+    w.useSession(true, SessionRunState::Paused);
+    w.context.showResults = true;
+    w.frames(3);
+    ASSERT_TRUE(shownWindow(kBar));
+    expectClearOfTheColumns({kManager, "Controls Panel", kPlots, kHistory, kResults});
+  }
+}
+
+// The results' buttons show whole and a click in the middle of each takes effect, after a live run
+// and in a replay whose bar was clicked last; the plots and the telemetry opened from them stand
+// apart, neither over the other's close button. On a screen too small for all of it the buttons
+// still show whole.
+TEST(ScreenLayout, TheResultsButtonsTakeAClickInTheirMiddleAtEverySize) {
+  std::vector<ImVec2> screens(std::begin(kCommonScreens), std::end(kCommonScreens));
+  screens.push_back(kSmallScreen);
+  for (const ImVec2 screen : screens) {
+    for (const bool replay : {false, true}) {
+      SCOPED_TRACE(sizeName(screen) + (replay ? ", replay" : ", live run"));
+      WholeWindow w(screen);
+      if (replay) {
+        w.useSession(true, SessionRunState::Paused);
+      } else {
+        w.session->setState(SessionRunState::Stopped);
+      }
+      w.context.showResults = true;
+      w.frames(3);
+      ASSERT_TRUE(shownWindow(kResults));
+      if (replay) {
+        ASSERT_TRUE(shownWindow(kBar));
+        const auto time = labelIn(kBar, "Time [s]: 0.00 / 30.00");
+        ASSERT_TRUE(time);
+        w.click(time->centre());
+      }
+      for (const std::string& label : kResultsRow) EXPECT_TRUE(buttonInSight(kResults, label));
+
+      const auto plots = labelIn(kResults, "\uF201  Plots");
+      ASSERT_TRUE(plots);
+      w.click(plots->centre());
+      EXPECT_TRUE(w.context.showPlots) << "a click in the middle of Plots did nothing";
+      const auto telemetry = labelIn(kResults, "\uF080  Telemetry");
+      ASSERT_TRUE(telemetry);
+      w.click(telemetry->centre());
+      EXPECT_TRUE(w.context.showStateHistory) << "a click in the middle of Telemetry did nothing";
+      w.frames(2);
+      ASSERT_TRUE(shownWindow(kPlots) && shownWindow(kHistory));
+      for (const std::string& label : kResultsRow) EXPECT_TRUE(buttonInSight(kResults, label));
+      EXPECT_TRUE(inSight(kHistory, kClose));
+      // Neither covers the other's close button, whichever is in front.
+      for (const auto& [window, other] : {std::pair{kPlots, kHistory}, std::pair{kHistory, kPlots}}) {
+        const auto close = labelIn(window, kClose);
+        ASSERT_TRUE(close) << window;
+        EXPECT_FALSE(windowRect(other).Overlaps(ImRect(close->min, close->max)))
+            << "the close button of " << window << " lies under " << other << " " << rectText(windowRect(other));
+      }
+
+      const auto close = labelIn(kResults, "Close");
+      ASSERT_TRUE(close);
+      w.click(close->centre());
+      EXPECT_FALSE(w.context.showResults);
+    }
+  }
+}
+
+// The sensor status keeps the specification's place (0 to max(300 px, 0.13 of the width) across,
+// 0.32 to 0.68 of the height down) where that holds its four cards; on a shorter screen it keeps
+// its bottom and is raised, never above the camera-mode indicator under the menu bar.
+TEST(ScreenLayout, TheSensorStatusKeepsItsPlaceWhereItHoldsItsCardsAndIsRaisedWhereNot) {
+  const ScreenMetrics metrics;  // the program's base font and theme
+  const ScreenShows shows;
+  EXPECT_EQ(screenLayout(1000.0f, 1200.0f, metrics, shows).sensorStatus, (ScreenRect{0.0f, 384.0f, 300.0f, 432.0f}));
+  EXPECT_EQ(screenLayout(3000.0f, 1200.0f, metrics, shows).sensorStatus.width, 390.0f);
+  for (const ImVec2 screen : {ImVec2(1000.0f, 800.0f), ImVec2(1536.0f, 864.0f), ImVec2(1228.0f, 691.0f),
+                              ImVec2(1024.0f, 576.0f), kSmallScreen}) {
+    SCOPED_TRACE(sizeName(screen));
+    const ScreenRect place = screenLayout(screen.x, screen.y, metrics, shows).sensorStatus;
+    EXPECT_GT(place.height, 0.36f * screen.y);
+    EXPECT_NEAR(place.bottom(), 0.68f * screen.y, 1.0f);
+    EXPECT_GE(place.y, metrics.frameHeight() + metrics.fontSize + 2.0f * metrics.windowPaddingY);
+  }
 }
 
 }  // namespace

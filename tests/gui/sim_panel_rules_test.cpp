@@ -130,12 +130,6 @@ TEST(SensorStatusRules, SwitchCommandWindowAndWhenSwitchesAct) {
   EXPECT_TRUE(sensorSwitchesDisabled(false, Stopped, false));
   EXPECT_TRUE(sensorSwitchesDisabled(false, Running, true));
   EXPECT_TRUE(sensorSwitchesDisabled(true, Running, false));
-
-  const WindowRect small = sensorStatusWindowRect(1000.0f, 800.0f);
-  EXPECT_EQ(small.pos, (std::array<float, 2>{0.0f, 256.0f}));
-  EXPECT_FLOAT_EQ(small.size[0], 300.0f);
-  EXPECT_FLOAT_EQ(small.size[1], 288.0f);
-  EXPECT_FLOAT_EQ(sensorStatusWindowRect(3000.0f, 800.0f).size[0], 390.0f);
 }
 
 TEST(StateHistoryRules, ActuatorColoursAtTheCutOffs) {

@@ -324,7 +324,8 @@ TEST(SensorStatusPanel, AbsentWhileIdlePlacedWhileRunning) {
   ImGui::GetIO().KeyMap[ImGuiKey_Space] = 32;
   ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   f.frames(2);
-  expectPlace(kSensors, {0.0f, 288.0f}, {300.0f, 324.0f});
+  // Its bottom at 0.68 of the height; raised from 0.32 to hold its four cards (351 px).
+  expectPlace(kSensors, {0.0f, 261.0f}, {300.0f, 351.0f});
   // Appearing with the run, it takes no keyboard from the run keys.
   EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard);
   const auto degraded = findText(kSensors, "DEGRADED");
@@ -510,7 +511,9 @@ TEST(MissionResults, OutcomeBatteryAndActions) {
   f.world.context.showResults = true;
   f.frames(2);
   ASSERT_TRUE(shown(kResults));
-  expectPlace(kResults, {320.0f, 68.0f}, {880.0f, 572.0f});
+  // From a fifth of the width to 60 px left of four fifths, from under the run badge to 8 px above
+  // where the replay bar would start.
+  expectPlace(kResults, {320.0f, 68.0f}, {900.0f, 644.0f});
   const auto success = findText(kResults, "Mission Status: SUCCESS");
   ASSERT_TRUE(success.has_value());
   EXPECT_EQ(success->colour, IM_COL32(0, 255, 0, 255));

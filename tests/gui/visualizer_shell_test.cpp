@@ -342,7 +342,7 @@ std::optional<DrawnText> wholeLabel(const std::string& window, const std::string
 struct LayoutCase {
   int width;
   int height;
-  bool labels;  // the labels are checked at the default size
+  bool cells;  // the tables' cells are checked at the default size
 };
 
 const std::vector<std::string> kResultsRow{"\uF201  Plots", "\uF080  Telemetry", "Reset & Close", "Close", "\uF00D"};
@@ -368,9 +368,31 @@ FrameScript::Steps clickLabel(ScreenPointer& pointer, const std::string& window,
   return clickSeen(pointer, label + " of " + window, point, std::move(done));
 }
 
+ImRect rectOf(const char* name) {
+  const ImGuiWindow* window = ImGui::FindWindowByName(name);
+  return ImRect(window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y));
+}
+
+// A placed window that shows lies under none of the columns that show: the sensor status, the
+// overview, the minimap and the replay bar.
+void expectClearOfTheColumns(const char* name) {
+  ASSERT_TRUE(shownWhole(name)) << name;
+  const ImRect window = rectOf(name);
+  for (const char* column : {"Sensor Status", "Simulation Overview", "Minimap", "Replay Bar"}) {
+    if (!shownWhole(column)) continue;
+    const ImRect under = rectOf(column);
+    EXPECT_FALSE(window.Overlaps(under)) << name << " (" << window.Min.x << ", " << window.Min.y << ") - ("
+                                         << window.Max.x << ", " << window.Max.y << ") lies under " << column
+                                         << " (" << under.Min.x << ", " << under.Min.y << ") - (" << under.Max.x
+                                         << ", " << under.Max.y << ")";
+  }
+}
+
 // The windows of a run fit the window at the default size (1536 x 864 on a 1920 x 1080 screen) and
-// at 1280 x 720: the camera sensor's picture shows at the left edge clear of the sensor status,
-// the results window keeps its action row on screen, and labels show whole.
+// at the sizes 1280 x 720 and 1536 x 864 screens give (1024 x 576 and 1228 x 691): the camera
+// sensor's picture shows at the left edge clear of the sensor status, the overview's buttons and
+// the sensor cards show whole, the results window keeps its action row on screen and clear of the
+// columns, and a click in the middle of its buttons takes effect, in a replay with its bar too.
 class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
  protected:
   void flyStopAndLook(const LayoutCase& c) {
@@ -408,12 +430,23 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
         {"the live overview's labels",
          [&] {
            if (!grab.done()) return false;
-           if (c.labels) {
-             EXPECT_TRUE(wholeLabel(overview, "\uF080  Telemetry")) << "Telemetry is cut";
-             EXPECT_TRUE(wholeText(overview, "Pos(x,y,z) [m]"));
+           for (const char* label : {"\u2699  Controls", "\uF030  Switch", "\uF07B  Menu", "\uF28B  Pause",
+                                     "\uF28D  Stop", "\uF28D  Reset", "\uF1DE  Edit", "\uF201  Plots", "Results",
+                                     "\uF080  Telemetry", "\uF359  Slower", "\uF35A Faster", "\uF101"}) {
+             EXPECT_TRUE(wholeLabel(overview, label)) << label << " is cut";
+           }
+           for (const char* option : {"Scene Options", "Drone Est.", "Cov. Ellips.", "Show Wind"}) {
+             EXPECT_TRUE(wholeText(overview, option)) << option << " is cut";
+           }
+           EXPECT_TRUE(wholeText(overview, "Pos(x,y,z) [m]"));
+           if (c.cells) {
              for (const char* position : {"(0.00, 0.00, 4.00)", "(5.00, 5.00, 10.00)", "(0.00, 0.00, 5.00)"}) {
                EXPECT_TRUE(wholeText(overview, position)) << position << " is cut";
              }
+           }
+           for (const char* line : {"GPS Navigation", "Position & Velocity", "Magnetometer", "Heading Reference",
+                                    "Barometer", "Level Pressure", "IMU", "Gyro & Accelerometer"}) {
+             EXPECT_TRUE(wholeText("Sensor Status", line)) << line << " is cut";
            }
            const ImGuiWindow* sensors = ImGui::FindWindowByName("Sensor Status");
            EXPECT_TRUE(sensors != nullptr && sensors->Active);
@@ -442,10 +475,11 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
              EXPECT_LE(button->max.y, display.y) << label;
            }
            resultsGrab.request();
-           if (c.labels) {
+           if (c.cells) {
              EXPECT_TRUE(wholeText(results, "Time assigned[s]")) << "the review's header is cut";
              EXPECT_TRUE(wholeText(results, "(5.00, 5.00, 10.00)"));
            }
+           expectClearOfTheColumns(results);
            return true;
          }},
     };
@@ -453,6 +487,7 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
     append(steps, clickLabel(pointer, results, "\uF201  Plots", [&] { return gui.showPlots && shownWhole("Plots"); }));
     steps.push_back({"the results' row beside the plots", [&] {
                        for (const std::string& label : kResultsRow) EXPECT_TRUE(testing::inSight(results, label));
+                       expectClearOfTheColumns("Plots");
                        plotsGrab.request();
                        return true;
                      }});
@@ -464,10 +499,9 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
                      }});
     steps.push_back({"the replay overview's labels", [&] {
                        if (!gui.session->isReplay() || gui.sessionRequest != SessionRequest::None) return false;
-                       if (c.labels) {
-                         for (const char* label : {"\uF008  Replay Bar", "\uF00D  End Replay", "\uF080  Telemetry"}) {
-                           EXPECT_TRUE(wholeLabel(overview, label)) << label << " is cut";
-                         }
+                       for (const char* label : {"\uF008  Replay Bar", "\uF00D  End Replay", "\uF201  Plots",
+                                                 "Results", "\uF080  Telemetry"}) {
+                         EXPECT_TRUE(wholeLabel(overview, label)) << label << " is cut";
                        }
                        return true;
                      }});
@@ -484,6 +518,14 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
                         return pointerAt(barPoint);
                       }));
     steps.push_back({"the bar beside the results' row", [&] {
+                       for (const std::string& label : kResultsRow) EXPECT_TRUE(testing::inSight(results, label));
+                       expectClearOfTheColumns(results);
+                       return true;
+                     }});
+    // The results' Plots, clicked in its middle below the bar that was clicked last.
+    append(steps, clickLabel(pointer, results, "\uF201  Plots", [&] { return gui.showPlots && shownWhole("Plots"); }));
+    steps.push_back({"the replay's plots beside the results and the bar", [&] {
+                       expectClearOfTheColumns("Plots");
                        for (const std::string& label : kResultsRow) EXPECT_TRUE(testing::inSight(results, label));
                        replayGrab.request();
                        return true;
@@ -532,7 +574,11 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
 
 TEST_F(OnScreenVisualizerLayout, RunWindowsFitTheDefaultWindow) { flyStopAndLook({1536, 864, true}); }
 
-TEST_F(OnScreenVisualizerLayout, RunWindowsFitA1280By720Window) { flyStopAndLook({1280, 720, false}); }
+// 8/10 of a 1280 x 720 screen.
+TEST_F(OnScreenVisualizerLayout, RunWindowsFitA1024By576Window) { flyStopAndLook({1024, 576, false}); }
+
+// 8/10 of a 1536 x 864 screen.
+TEST_F(OnScreenVisualizerLayout, RunWindowsFitA1228By691Window) { flyStopAndLook({1228, 691, false}); }
 
 }  // namespace
 }  // namespace aerovant::gui

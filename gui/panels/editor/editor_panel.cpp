@@ -94,7 +94,7 @@ bool EditorPanel::standardLock() const { return editor::standardLock(lockInputs(
 
 void EditorPanel::drawWindow() {
   if (!context->editorOpen) return;
-  placement.next();
+  placement.next(*context);
   if (!ImGui::Begin("Config_Editor", nullptr,
                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse)) {
     ImGui::End();

@@ -138,7 +138,7 @@ void MissionRunManager::drawManager() {
   if (!context->showManager) {
     return;
   }
-  managerPlacement.next();
+  managerPlacement.next(*context);
   if (ImGui::Begin(kWindowName, nullptr,
                    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                        ImGuiWindowFlags_NoFocusOnAppearing)) {
@@ -340,7 +340,7 @@ void MissionRunManager::drawSaveAsNewMission() {
     return;
   }
   ImGui::OpenPopup(kSaveAsPopup);
-  saveAsPlacement.next();
+  saveAsPlacement.next(*context);
   if (!ImGui::BeginPopupModal(kSaveAsPopup, nullptr,
                               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize)) {
@@ -395,7 +395,7 @@ void MissionRunManager::drawConfirmOverwrite() {
     return;
   }
   ImGui::OpenPopup(kOverwritePopup);
-  overwritePlacement.next();
+  overwritePlacement.next(*context);
   // 400 wide like the save dialog, as high as its content: a pop-up without a size around a child
   // that fills the rest of it would shrink to an empty square.
   ImGui::SetNextWindowSize(ImVec2(400.0f, 0.0f), ImGuiCond_Always);

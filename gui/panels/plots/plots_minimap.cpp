@@ -46,10 +46,10 @@ void plotMinimapDrone(const char* label, float east, float north, const ImVec4& 
 
 void PlotsPanel::drawMinimap() {
   if (!context->showMinimap) return;
-  const ImVec2 viewport = ImGui::GetMainViewport()->Size;
+  const ScreenRect place = currentScreenLayout(*context).minimap;
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowPos(ImVec2(0.83f * viewport.x, ImGui::GetFrameHeight()), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowSize(ImVec2(viewport.x * 0.17f, viewport.y * 0.215f), ImGuiCond_Always);
+  ImGui::SetNextWindowPos(ImVec2(place.x, place.y), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(place.width, place.height), ImGuiCond_Always);
   ImGui::SetNextWindowBgAlpha(0.6f);
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
@@ -70,6 +70,8 @@ void PlotsPanel::drawMinimap() {
     const MinimapLimits limits = minimapLimits(trueEast, trueNorth);
     plot::setupAxisLimits(plot::Axis::X1, limits.xMin, limits.xMax);
     plot::setupAxisLimits(plot::Axis::Y1, limits.yMin, limits.yMax);
+    // Beside the map, not over it: the map is small, and its points are all that matter on it.
+    plot::setupLegend(plot::LegendPlace::Outside);
     drawMinimapWaypoints();
     plotMinimapDrone("True", trueEast, trueNorth, kMinimapTrue);
     plotMinimapDrone("Est.", estimateEast, estimateNorth, kMinimapEstimate);

@@ -66,7 +66,7 @@ void PlotsPanel::draw() {
 
 void PlotsPanel::drawPlotsWindow() {
   if (!context->showPlots) return;
-  plotsPlacement.next();
+  plotsPlacement.next(*context);
   // No keyboard navigation (here and in the other panels' windows): in ImGui 1.86 a focused window with
   // navigation captures the keyboard and the visualizer's keys stop working.
   if (!ImGui::Begin("Plots", nullptr,

@@ -65,7 +65,7 @@ void drawReplayBar(GUIContext& context, float buttonWidth, ScreenPlacement& plac
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.35f, 0.6f, 1.0f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.12f, 0.14f, 0.17f, 1.0f));
   // Placed as it appears: the user may move it.
-  placement.next();
+  placement.next(context);
   ImGui::SetNextWindowBgAlpha(0.2f);
   ImGui::Begin("Replay Bar", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |

@@ -105,10 +105,6 @@ msg::SimulationCommand sensorSwitchCommand(msg::SensorID sensor, bool enabled, f
   return command;
 }
 
-WindowRect sensorStatusWindowRect(float viewportWidth, float viewportHeight) {
-  return {{0.0f, 0.32f * viewportHeight}, {std::max(300.0f, 0.13f * viewportWidth), 0.36f * viewportHeight}};
-}
-
 ThresholdLevel escVoltageLevel(float volts, float cutoffVolts) {
   if (volts <= cutoffVolts) return ThresholdLevel::Beyond;
   if (0.95f * volts <= cutoffVolts) return ThresholdLevel::Near;

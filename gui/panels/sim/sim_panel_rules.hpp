@@ -71,13 +71,6 @@ bool sensorSwitchesDisabled(bool replay, session::SessionRunState state, bool re
 // The command a sensor switch publishes: stamp = time in µs (truncated), the sensor and its new flag.
 msg::SimulationCommand sensorSwitchCommand(msg::SensorID sensor, bool enabled, float timeS);
 
-// The sensor status window's place and size on a viewport.
-struct WindowRect {
-  std::array<float, 2> pos;
-  std::array<float, 2> size;
-};
-WindowRect sensorStatusWindowRect(float viewportWidth, float viewportHeight);
-
 // Colouring of an actuator value against its configured limit.
 enum class ThresholdLevel : std::uint8_t { Plain, Near, Beyond };  // plain, yellow, red
 ThresholdLevel escVoltageLevel(float volts, float cutoffVolts);

@@ -40,8 +40,8 @@ void runCommand(const GUIContext::CommandFn& command) {
   if (command) command();
 }
 
-// Stretch columns weighted by the widest button label each one holds, so that every label shows
-// whole wherever the row is wide enough for all of them (the overview is a sixth of the window).
+}  // namespace
+
 void setupButtonColumns(std::initializer_list<std::initializer_list<std::string_view>> columns) {
   const float padding = 2.0f * ImGui::GetStyle().FramePadding.x;
   for (const auto& labels : columns) {
@@ -52,8 +52,6 @@ void setupButtonColumns(std::initializer_list<std::initializer_list<std::string_
     ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthStretch, widest + padding);
   }
 }
-
-}  // namespace
 
 SimPanels::SimPanels(GUIContext* guiContext) : Panel(PanelId::SimPanels, guiContext), manager(guiContext) {
   refreshSession();
@@ -138,8 +136,17 @@ void SimPanels::drawOverview() {
   }
 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::SetNextWindowPos(ImVec2(0.83f * vp.x, 0.33f * vp.y), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowSize(ImVec2(0.17f * vp.x, 0.67f * vp.y), ImGuiCond_Always);
+  const ScreenLayout layout = currentScreenLayout(*context);
+  const ScreenRect& place = layout.overview;
+  // On a short screen the rows close up, so that all of them and the scene options show whole.
+  const int compactVars = layout.overviewCompact ? 3 : 0;
+  if (layout.overviewCompact) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, 0.5f * style.WindowPadding.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, 0.5f * style.FramePadding.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, 0.5f * style.ItemSpacing.y));
+  }
+  ImGui::SetNextWindowPos(ImVec2(place.x, place.y), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(place.width, place.height), ImGuiCond_Always);
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                       ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
@@ -155,27 +162,38 @@ void SimPanels::drawOverview() {
     const ImVec2 a = ImGui::GetContentRegionAvail();
     ImGui::Separator();
 
+    const std::string controls = icons::withIcon(icons::kGear, "  Controls");
+    const std::string switchCamera = icons::withIcon(icons::kCamera, "  Switch");
+    const std::string menu = icons::withIcon(icons::kFolder, "  Menu");
     if (ImGui::BeginTable("TopButtons", 3, ImGuiTableFlags_SizingStretchSame)) {
+      setupButtonColumns({{controls}, {switchCamera}, {menu}});
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      if (ImGui::Button(icons::withIcon(icons::kGear, "  Controls").c_str(), ImVec2(-1.0f, 0.0f))) {
+      if (ImGui::Button(controls.c_str(), ImVec2(-1.0f, 0.0f))) {
         context->showControls = !context->showControls;
       }
       ImGui::TableNextColumn();
-      if (ImGui::Button(icons::withIcon(icons::kCamera, "  Switch").c_str(), ImVec2(-1.0f, 0.0f)) &&
-          context->camera != nullptr) {
+      if (ImGui::Button(switchCamera.c_str(), ImVec2(-1.0f, 0.0f)) && context->camera != nullptr) {
         context->camera->toggleMode();
       }
       ImGui::TableNextColumn();
-      if (ImGui::Button(icons::withIcon(icons::kFolder, "  Menu").c_str(), ImVec2(-1.0f, 0.0f))) {
+      if (ImGui::Button(menu.c_str(), ImVec2(-1.0f, 0.0f))) {
         context->showManager = !context->showManager;
       }
       ImGui::EndTable();
     }
 
     ImGui::Separator();
-    if (ImGui::BeginChild("TabBarArea", ImVec2(0.0f, 0.25f * a.y), true)) drawLiveWaypoints();
+    // The waypoint table takes a quarter of the panel, or on a short screen what the rows below it
+    // leave (as they measured in the last frame), so that those rows and their buttons show whole.
+    const float buttonRow = m.y + 2.0f * style.FramePadding.y + style.ItemSpacing.y;
+    const float tableRoom = ImGui::GetContentRegionAvail().y - style.ItemSpacing.y - overviewBelowTable;
+    const float tableLeast =
+        2.0f * (ImGui::GetTextLineHeight() + 2.0f * style.CellPadding.y) + 2.0f * style.WindowPadding.y;
+    const float tableHeight = std::max(std::min(0.25f * a.y, tableRoom), tableLeast);
+    if (ImGui::BeginChild("TabBarArea", ImVec2(0.0f, tableHeight), true)) drawLiveWaypoints();
     ImGui::EndChild();
+    const float belowTop = ImGui::GetCursorPosY();
     ImGui::Separator();
 
     drawStatusLine(false);
@@ -186,18 +204,22 @@ void SimPanels::drawOverview() {
     }
     refreshSession();
 
+    float sceneTop = ImGui::GetCursorPosY();
     if (session != nullptr) {
       ImGui::Separator();
-      const float height = ImGui::GetContentRegionAvail().y - m.y - 2.0f * style.FramePadding.y - style.ItemSpacing.y;
+      sceneTop = ImGui::GetCursorPosY();
+      const float height = std::max({ImGui::GetContentRegionAvail().y - buttonRow, sceneOptionsHeight, 1.0f});
       if (ImGui::BeginChild("SceneOptionsOnOverview", ImVec2(-1.0f, height), false, ImGuiWindowFlags_NoBackground)) {
         drawSceneOptions();
+        sceneOptionsHeight = ImGui::GetCursorPosY();
       }
       ImGui::EndChild();
     }
+    overviewBelowTable = sceneTop - belowTop + sceneOptionsHeight + style.ItemSpacing.y + buttonRow;
     if (ImGui::Button(icons::kAnglesRight)) context->showOverview = false;
   }
   ImGui::End();
-  ImGui::PopStyleVar();
+  ImGui::PopStyleVar(1 + compactVars);
 }
 
 void SimPanels::drawStatusLine(bool details) {

@@ -6,6 +6,9 @@
 // overlays; and the mission and run manager.
 
 
+#include <initializer_list>
+#include <string_view>
+
 #include <imgui.h>
 
 #include "gui/panel.hpp"
@@ -97,9 +100,16 @@ class SimPanels : public Panel {
   ScreenPlacement historyPlacement{ScreenWindow::StateHistory};
   ScreenPlacement replayBarPlacement{ScreenWindow::ReplayBar};
   float sensorPulseTime = 0.0f;
+  // What the overview's rows below its waypoint table and its scene options took in the last frame.
+  float overviewBelowTable = 0.0f;
+  float sceneOptionsHeight = 0.0f;
   bool searchListenerAdded = false;
   StateSearch stateSearch;
 };
+
+// Stretch columns of a table row of buttons, each weighted by the widest label it holds, so that
+// every label shows whole wherever the row is wide enough for all of them.
+void setupButtonColumns(std::initializer_list<std::initializer_list<std::string_view>> columns);
 
 // A filled rounded tag with its label centred, then a dummy item of its size.
 void drawBadge(const char* label, const ImVec2& topLeft, const ImVec2& size, const ImVec4& colour);

@@ -91,7 +91,7 @@ void SimPanels::drawMissionComplete() {
     context->showResults = false;
     return;
   }
-  resultsPlacement.next();
+  resultsPlacement.next(*context);
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar |
                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs;
   if (!ImGui::Begin("Mission Complete", nullptr, kFlags)) {
@@ -156,6 +156,10 @@ void SimPanels::drawMissionComplete() {
   }
 
   if (ImGui::BeginTable("MissionEndActions", 4, ImGuiTableFlags_SizingStretchSame)) {
+    setupButtonColumns({{icons::withIcon(icons::kChartLine, "  Plots")},
+                        {icons::withIcon(icons::kBarChart, "  Telemetry")},
+                        {"Reset & Close"},
+                        {"Close"}});
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     if (ImGui::Button(icons::withIcon(icons::kChartLine, "  Plots").c_str(), ImVec2(-1.0f, 0.0f))) {

@@ -72,10 +72,15 @@ void SimPanels::drawSensorStatus() {
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 8.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(7.0f, 9.0f));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.0f, 0.0f, 0.0f, 0.8f));
-  const ImVec2 vp = ImGui::GetMainViewport()->Size;
-  const WindowRect rect = sensorStatusWindowRect(vp.x, vp.y);
-  ImGui::SetNextWindowPos(ImVec2(rect.pos[0], rect.pos[1]), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowSize(ImVec2(rect.size[0], rect.size[1]), ImGuiCond_Always);
+  const ScreenLayout layout = currentScreenLayout(*context);
+  const ScreenRect& rect = layout.sensorStatus;
+  // On a short screen the window's and the cards' paddings close up, so that every card's lines show.
+  const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+  if (layout.sensorStatusCompact) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(padding.x, 0.5f * padding.y));
+  }
+  ImGui::SetNextWindowPos(ImVec2(rect.x, rect.y), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(rect.width, rect.height), ImGuiCond_Always);
   // No keyboard navigation: with ImGui 1.86 a window that takes the focus as it appears (here when a run
   // starts) would otherwise capture the keyboard and swallow the run keys (P, R, I).
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
@@ -112,7 +117,7 @@ void SimPanels::drawSensorStatus() {
   }
   ImGui::End();
   ImGui::PopStyleColor();
-  ImGui::PopStyleVar(3);
+  ImGui::PopStyleVar(layout.sensorStatusCompact ? 4 : 3);
 }
 
 void SimPanels::drawSensorCard(std::size_t index, bool switchesDisabled, float fontSize, float frameHeight,

@@ -61,7 +61,7 @@ void SimPanels::sampleSearch() {
 
 void SimPanels::drawStateSearchHistory() {
   if (!context->showStateHistory) return;
-  historyPlacement.next();
+  historyPlacement.next(*context);
   constexpr ImGuiWindowFlags kFlags =
       ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
       ImGuiWindowFlags_NoNavInputs;
