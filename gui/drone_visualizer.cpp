@@ -9,6 +9,7 @@
 #include <GLFW/glfw3.h>
 // clang-format on
 #include <imgui.h>
+#include <imgui_impl_glfw.h>
 #include <spdlog/spdlog.h>
 
 #include "config/context.hpp"
@@ -57,6 +58,9 @@ DroneVisualizer::DroneVisualizer(Context& context)
     : Node(context, NodeType::DroneVisualizer),
       appContext(context),
       window(context, "Aerovant"),
+      keyRelay([this](int key, int scancode, int action, int mods) {
+        ImGui_ImplGlfw_KeyCallback(window.getHandle(), key, scancode, action, mods);
+      }),
       guiContext(context.getRuns(), context.getMissions()),
       sessionHost(panelManager, guiContext) {
   // A failure from here on takes the members down again, the window last.
@@ -138,6 +142,7 @@ void DroneVisualizer::frame() {
   FramePasses passes;
   FramePassClock clock(passes);
   window.clear();
+  keyRelay.nextFrame();
   window.beginFrame();
   window.updateMetrics();
   clock.lap(&FramePasses::present);

@@ -14,6 +14,7 @@
 #include "gfx/window.hpp"
 #include "gui/frame_passes.hpp"
 #include "gui/gui_context.hpp"
+#include "gui/key_event_relay.hpp"
 #include "gui/mission_commands.hpp"
 #include "gui/panel_manager.hpp"
 #include "gui/visualizer_host.hpp"
@@ -143,6 +144,8 @@ class DroneVisualizer : public Node {
 
   Context& appContext;
   OwnedWindow window;
+  // The window's keys on their way to ImGui's backend.
+  KeyEventRelay keyRelay;
   PlotLayer plotLayer;
   gfx::SceneCamera camera;
   GUIContext guiContext;

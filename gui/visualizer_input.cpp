@@ -104,12 +104,16 @@ void DroneVisualizer::initKeyFunctionalCallbacks() {
   keyCallbacks[GLFW_KEY_T] = [this] { guiContext.waypointMode = !guiContext.waypointMode; };
 }
 
+static_assert(GLFW_KEY_LAST < static_cast<int>(KeyEventRelay::kKeyCount));
+static_assert(GLFW_PRESS == KeyEventRelay::kPress && GLFW_RELEASE == KeyEventRelay::kRelease &&
+              GLFW_REPEAT == KeyEventRelay::kRepeat);
+
 void DroneVisualizer::keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods) {
-  ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
+  DroneVisualizer* visualizer = visualizerOf(window);
+  visualizer->keyRelay.key(key, scancode, action, mods);
   if (ImGui::GetIO().WantCaptureKeyboard || action != GLFW_PRESS) {
     return;
   }
-  DroneVisualizer* visualizer = visualizerOf(window);
   const auto binding = visualizer->keyCallbacks.find(key);
   if (binding != visualizer->keyCallbacks.end()) {
     binding->second();
