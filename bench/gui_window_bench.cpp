@@ -8,7 +8,8 @@
 //   and CPU per frame: the GUI thread's share of each pass (session step, scene, panels, present),
 //   and per thread group (GUI thread, Mesa's llvmpipe threads, the rest: simulation and pool).
 // - BM_WindowIdleAllocations: heap allocations (operator new and ImGui's allocator) of 100 frames
-//   of the window before any run.
+//   of the window before any run; windows:0 as it opens, windows:1 over a recorded run with the
+//   plots, the telemetry, the editor on its waypoints and the manager on Run History open.
 // - BM_WindowLongRun: a live run of AEROVANT_LONG_RUN_S simulated seconds (150 when unset) at speed
 //   2.0 on a mission long enough, then the replay of that run. Resident memory, frame time and trail
 //   lengths along the run; fails when memory grows by 5 % or more over its last two thirds, a trail
@@ -344,19 +345,53 @@ void BM_WindowLowCamera(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowLowCamera)->Arg(0)->Arg(1)->ArgName("camera")->Iterations(1)->Unit(benchmark::kSecond);
 
+// A run folder as a finished run leaves it, without its recordings: its configuration with the run's
+// metadata and a summary.
+void writeRecordedRun(const fs::path& root) {
+  const fs::path folder = root / "runs" / "run_001_2026-01-02_03-04-05";
+  fs::create_directories(folder);
+  std::ifstream in(root / "resources" / "config.json");
+  nlohmann::json config = nlohmann::json::parse(in);
+  config["metadata"] = {{"mission_name", "Default"},
+                        {"mission_id", "0f4d3c1e-5b6a-4f7e-9a8b-1c2d3e4f5a6b"},
+                        {"run_id", "7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d"},
+                        {"version", "0.2.2"},
+                        {"dateTime", "2026-01-02_03-04-05"},
+                        {"run_number", 1}};
+  std::ofstream(folder / "config_used.json") << config.dump(4);
+  const nlohmann::json summary = {{"metadata",
+                                   {{"replay_available", true},
+                                    {"results_available", true},
+                                    {"end_status", "internal_terminated"},
+                                    {"runtime_us", 61234567}}}};
+  std::ofstream(folder / "summary.json") << summary.dump(4);
+}
+
 void BM_WindowIdleAllocations(benchmark::State& state) {
   if (noDisplay(state)) return;
   quietLogs();
   const bench::CountedImGuiAllocations countImGui;
   constexpr long kWarmFrames = 120;
   constexpr long kCountedFrames = 100;
+  const bool windowsOpen = state.range(0) == 1;
   for (auto _ : state) {
     WindowRoot root;
+    if (windowsOpen) writeRecordedRun(root.path());
     Context context(root.path());
     std::uint64_t before = 0;
     std::uint64_t after = 0;
     FrameLog log(kCountedFrames + 1);
     runWindow(context, [&](gui::DroneVisualizer& v, long frame) {
+      if (frame == 0) {
+        // The layout ImGui keeps is saved within the warm frames, however fast they come.
+        ImGui::GetIO().IniSavingRate = 0.1f;
+        if (windowsOpen) {
+          gui::GUIContext& gui = v.getGUIContext();
+          gui.showPlots = gui.showStateHistory = gui.editorOpen = gui.showManager = true;
+          gui.editorSection = 4;  // Waypoints
+          gui.managerTab = gui::kManagerTabRunHistory;
+        }
+      }
       if (frame == kWarmFrames) before = bench::allocations.load();
       if (frame >= kWarmFrames) log.record(v);
       if (frame == kWarmFrames + kCountedFrames) {
@@ -374,7 +409,7 @@ void BM_WindowIdleAllocations(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_WindowIdleAllocations)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowIdleAllocations)->Arg(0)->Arg(1)->ArgName("windows")->Iterations(1)->Unit(benchmark::kSecond);
 
 // The default configuration with a mission that outlasts the run: waypoints held for a minute each
 // (the longest hold), and a battery that lasts.

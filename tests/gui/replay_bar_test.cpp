@@ -74,7 +74,7 @@ class OverlayFixture : public ::testing::Test {
 
   void draw() {
     drawLoadingOverlay(guiContext);
-    drawReplayBar(guiContext, 70.0f, barPlacement);
+    drawReplayBar(guiContext, 70.0f, bar);
     drawRunStateBadge(guiContext);
   }
   void frames(int count) { gui.imgui.frames(count, [this] { draw(); }); }
@@ -95,7 +95,7 @@ class OverlayFixture : public ::testing::Test {
   Context context{root.path()};
   TestHost host;
   GUIContext guiContext{{}, MissionList{}};
-  ScreenPlacement barPlacement{ScreenWindow::ReplayBar};
+  ReplayBarState bar;
   std::unique_ptr<session::VisualizerSession> current;
 };
 

@@ -52,8 +52,8 @@ void drawOverlays(DroneVisualizer& visualizer) {
   if (visualizer.getPanelManager().getPanel(PanelId::SimPanels) != nullptr) return;
   GUIContext& gui = visualizer.getGUIContext();
   drawLoadingOverlay(gui);
-  static ScreenPlacement barPlacement{ScreenWindow::ReplayBar};
-  drawReplayBar(gui, 70.0f * visualizer.getWindow().getContentScale(), barPlacement);
+  static ReplayBarState bar;
+  drawReplayBar(gui, 70.0f * visualizer.getWindow().getContentScale(), bar);
   drawRunStateBadge(gui);
 }
 

@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "config/config.hpp"
 #include "gui/gui_context.hpp"
 #include "gui/mission_waypoints.hpp"
@@ -90,8 +88,10 @@ void EditorPanel::drawWaypoints() {
       ImGui::TableSetupColumn("Hold Time [s]", ImGuiTableColumnFlags_WidthStretch, 1.0f);
       ImGui::TableSetupColumn("Actions", ImGuiTableColumnFlags_WidthStretch, 1.0f);
       ImGui::TableHeadersRow();
+      waypointRows.resize(waypoints.size());
       for (std::size_t i = 0; i < waypoints.size(); ++i) {
-        const WaypointRowTexts row = waypointRow(i, waypoints[i]);
+        const WaypointRowTexts& row = waypointRows[i].of(
+            waypointRowKey(i, waypoints[i]), [&](const WaypointRowKey&) { return waypointRow(i, waypoints[i]); });
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         ImGui::TextUnformatted(row.id.c_str());
@@ -107,7 +107,9 @@ void EditorPanel::drawWaypoints() {
         ImGui::TextUnformatted(row.holdTime.c_str());
         ImGui::TableNextColumn();
         ImGui::BeginDisabled(removalLock);
-        if (ImGui::Button(fmt::format("Remove##{}", i).c_str())) removeIndex = i;
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::Button("Remove")) removeIndex = i;
+        ImGui::PopID();
         ImGui::EndDisabled();
       }
       ImGui::EndTable();

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <Eigen/Core>
 #include <imgui.h>
 
+#include "gui/cached_text.hpp"
 #include "gui/panel.hpp"
 #include "gui/panels/editor/editor_rules.hpp"
 #include "gui/screen_placement.hpp"
@@ -105,6 +107,8 @@ class EditorPanel : public Panel {
   session::SessionRunState runState;
   float closeButtonWidth;
   ScreenPlacement placement{ScreenWindow::Editor};
+  // The waypoint table's rows, by index.
+  std::vector<CachedText<editor::WaypointRowKey, editor::WaypointRowTexts>> waypointRows;
 };
 
 }  // namespace aerovant::gui

@@ -262,6 +262,12 @@ WaypointRowTexts waypointRow(std::size_t index, const msg::Waypoint& waypoint) {
   return row;
 }
 
+WaypointRowKey waypointRowKey(std::size_t index, const msg::Waypoint& waypoint) {
+  const Eigen::Vector3d& p = waypoint.position;
+  return {index, p.x(), p.y(), p.z(), waypoint.yaw, waypoint.acceptance_radius, waypoint.acceptance_yaw,
+          waypoint.hold_time};
+}
+
 std::optional<double> marginFromPercent(float percent) {
   if (!(percent >= 0.0f && percent <= kMarginMaxPercent)) return std::nullopt;
   return widenShown(percent) / 100.0;

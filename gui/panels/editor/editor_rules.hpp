@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include <Eigen/Core>
 
@@ -156,6 +157,9 @@ struct WaypointRowTexts {
   std::string holdTime;
 };
 WaypointRowTexts waypointRow(std::size_t index, const msg::Waypoint& waypoint);
+// What a row shows, compared exactly: its texts are built again when it changes.
+using WaypointRowKey = std::tuple<std::size_t, double, double, double, double, double, double, std::optional<double>>;
+WaypointRowKey waypointRowKey(std::size_t index, const msg::Waypoint& waypoint);
 
 // Behaviour fields shared by the waypoint and return behaviours, and the return's own.
 inline constexpr Limits kReferenceSpeedLimits{0.01, 100.0};

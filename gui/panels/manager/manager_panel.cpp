@@ -34,7 +34,7 @@ const ImU32 kSelectedRowColour = IM_COL32(70, 120, 200, 100);
 const ImU32 kSelectedMissionRunColour = IM_COL32(70, 100, 170, 60);
 
 constexpr const char* kManagerWarningIcon = "\uF071";
-constexpr const char* kManagerFilmIcon = "\uF008";
+constexpr const char* kLoadReplayLabel = "\uF008 Load Replay";
 
 // The manager belongs to the simulation panels; its log lines carry their name.
 constexpr const char* kManagerLogName = "Sim Panels";
@@ -518,6 +518,7 @@ void MissionRunManager::drawRunHistory() {
     ImGui::TableSetupColumn("Status", ImGuiTableColumnFlags_WidthFixed, 0.1f * width);
     ImGui::TableSetupColumn("Available", ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableHeadersRow();
+    runRowTexts.resize(context->runs.size());
     for (std::size_t i = 0; i < context->runs.size(); ++i) {
       drawRunRow(context->runs[i], i);
     }
@@ -548,7 +549,8 @@ void MissionRunManager::drawRunRow(const RunMetadata& run, std::size_t index) {
              kSelectedMissionRunColour);
 
   ImGui::TableSetColumnIndex(0);
-  const std::string number = std::to_string(run.run_number);
+  RunRowTexts& texts = runRowTexts[index];
+  const std::string& number = texts.number.of(run.run_number, [](std::uint64_t n) { return std::to_string(n); });
   if (ImGui::Selectable(number.c_str(), selectedRunIndex == index,
                         ImGuiSelectableFlags_SpanAllColumns | compat::kSelectableAllowOverlap)) {
     selectedRunIndex = index;
@@ -576,7 +578,7 @@ void MissionRunManager::drawRunRow(const RunMetadata& run, std::size_t index) {
   } else {
     const RunSummary& summary = *run.summary;
     ImGui::TableSetColumnIndex(4);
-    ImGui::TextUnformatted(formatDuration(summary.runtime_us).c_str());
+    ImGui::TextUnformatted(texts.simTime.of(summary.runtime_us, formatDuration).c_str());
     ImGui::TableSetColumnIndex(5);
     if (summary.complete) {
       ImGui::TextColored(kManagerGreen, "Valid");
@@ -584,14 +586,13 @@ void MissionRunManager::drawRunRow(const RunMetadata& run, std::size_t index) {
       ImGui::TextColored(kInvalidRed, "Invalid");
     }
     ImGui::TableSetColumnIndex(6);
-    ImGui::TextUnformatted(availableText(summary).c_str());
+    const std::string_view available = availableText(summary);
+    ImGui::TextUnformatted(available.data(), available.data() + available.size());
   }
   ImGui::PopID();
 }
 
-void MissionRunManager::drawRunDetails(const RunMetadata& shown) {
-  // The commands may change the GUI's run list; the shown run is kept as it was.
-  const RunMetadata run = shown;
+void MissionRunManager::drawRunDetails(const RunMetadata& run) {
   // "Load Replay" stays whole below the details, which scroll.
   ImGui::BeginChild("Run Details", ImVec2(0.0f, run.summary ? -actionRowHeight() : -1.0f), true);
   {
@@ -599,10 +600,13 @@ void MissionRunManager::drawRunDetails(const RunMetadata& shown) {
     ImGui::TextColored(kManagerYellow, "Selected Run Details");
   }
   ImGui::Text("Run ID: %s", run.run_id.c_str());
-  ImGui::Text("Folder: %s", utf8(run.path).c_str());
+  // A POSIX path's bytes are its UTF-8 text: shown as they are, with no copy each frame.
+  ImGui::Text("Folder: %s", run.path.c_str());
   const auto mission = context->missionIndexById.find(run.mission_id);
   if (mission != context->missionIndexById.end()) {
-    if (compat::TextLink(fmt::format("Mission ID: {}", run.mission_id).c_str())) {
+    const std::string& link =
+        missionIdLink.of(run.mission_id, [](const std::string& id) { return fmt::format("Mission ID: {}", id); });
+    if (compat::TextLink(link.c_str())) {
       context->managerTab = kManagerTabMissions;
       selectedMissionIndex = mission->second;
     }
@@ -618,9 +622,9 @@ void MissionRunManager::drawRunDetails(const RunMetadata& shown) {
   ImGui::Text("Run Valid: %s", yesNo(summary.complete));
   ImGui::Text("Replay Available: %s", yesNo(summary.replay_available));
   ImGui::Text("Results Available: %s", yesNo(summary.results_available));
-  const std::string endStatus(toString(summary.end_status));
-  ImGui::Text("Ended with: %s", endStatus.c_str());
-  ImGui::Text("Simulation Time: %s", formatDuration(summary.runtime_us).c_str());
+  const std::string_view endStatus = toString(summary.end_status);
+  ImGui::Text("Ended with: %.*s", static_cast<int>(endStatus.size()), endStatus.data());
+  ImGui::Text("Simulation Time: %s", detailsSimTime.of(summary.runtime_us, formatDuration).c_str());
   if (run.modified_from_mission) {
     ImGui::TextColored(kManagerYellow, "Modified ");
     ImGui::SameLine();
@@ -630,12 +634,14 @@ void MissionRunManager::drawRunDetails(const RunMetadata& shown) {
   ImGui::EndChild();
   const ActionRule rule = loadReplayRule(replayConditions(isReplay, runState, summary, context->replayRunIndex,
                                                           selectedRunIndex, context->sessionRequest));
-  if (ruleButton(icons::withIcon(kManagerFilmIcon, " Load Replay").c_str(), rule, ReasonShown::AfterHoverDelay)) {
+  if (ruleButton(kLoadReplayLabel, rule, ReasonShown::AfterHoverDelay)) {
     if (context->loadReplay) {
-      const auto loaded = context->loadReplay(run, *selectedRunIndex);
+      // The load may change the GUI's run list; the run is kept as it was.
+      const RunMetadata shown = run;
+      const auto loaded = context->loadReplay(shown, *selectedRunIndex);
       if (!loaded) {
         pushNotification(*context, fmt::format("An error has occured while loading run number {}: {}",
-                                               run.run_number, loaded.error()));
+                                               shown.run_number, loaded.error()));
       }
       followSelectedRun();
     }

@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "config/metadata.hpp"
+#include "gui/cached_text.hpp"
 #include "gui/screen_placement.hpp"
 #include "session/session_run_state.hpp"
 
@@ -87,6 +90,15 @@ class MissionRunManager {
   };
   std::optional<ShownEntry> shownMission;
   std::optional<ShownEntry> shownRun;
+
+  // Texts of the run table's rows (one per run, by index) and of the run details.
+  struct RunRowTexts {
+    CachedText<std::uint64_t> number;
+    CachedText<std::int64_t> simTime;
+  };
+  std::vector<RunRowTexts> runRowTexts;
+  CachedText<std::string> missionIdLink;
+  CachedText<std::int64_t> detailsSimTime;
 
   GUIContext* context;
   session::VisualizerSession* session = nullptr;

@@ -161,11 +161,9 @@ RowTint runRowTint(std::size_t index, std::string_view runMissionId, const std::
   return RowTint::None;
 }
 
-std::string availableText(const RunSummary& summary) {
-  std::string text;
-  if (summary.replay_available) text += "Replay ";
-  if (summary.results_available) text += "Results ";
-  return text.empty() ? std::string("None") : text;
+std::string_view availableText(const RunSummary& summary) {
+  if (summary.replay_available) return summary.results_available ? "Replay Results " : "Replay ";
+  return summary.results_available ? "Results " : "None";
 }
 
 SaveAsDefaults saveAsDefaults(const MissionMetadata& mission) {

@@ -99,7 +99,7 @@ RowTint runRowTint(std::size_t index, std::string_view runMissionId, const std::
                    const std::optional<std::string_view>& selectedMissionId);
 
 // "Replay " and/or "Results " (each word with its blank), or "None".
-std::string availableText(const RunSummary& summary);
+std::string_view availableText(const RunSummary& summary);
 
 // What "Save As New" puts in the dialog: the name with " (Copy)", the file's stem with "_copy",
 // the description.

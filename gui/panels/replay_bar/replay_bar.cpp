@@ -49,7 +49,7 @@ std::optional<RunStateBadge> runStateBadge(bool replay, session::SessionRunState
   return std::nullopt;
 }
 
-void drawReplayBar(GUIContext& context, float buttonWidth, ScreenPlacement& placement) {
+void drawReplayBar(GUIContext& context, float buttonWidth, ReplayBarState& bar) {
   session::VisualizerSession* session = context.session;
   if (session == nullptr || !session->isReplay() || !context.showReplayBar) return;
 
@@ -65,7 +65,7 @@ void drawReplayBar(GUIContext& context, float buttonWidth, ScreenPlacement& plac
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.35f, 0.6f, 1.0f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.12f, 0.14f, 0.17f, 1.0f));
   // Placed as it appears: the user may move it.
-  placement.next(context);
+  bar.placement.next(context);
   ImGui::SetNextWindowBgAlpha(0.2f);
   ImGui::Begin("Replay Bar", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
@@ -144,7 +144,10 @@ void drawReplayBar(GUIContext& context, float buttonWidth, ScreenPlacement& plac
   ImGui::EndGroup();
 
   ImGui::Dummy(ImVec2(0.0f, 12.0f));
-  const std::string timeText = replayTimeText(t, duration);
+  const std::string& timeText =
+      bar.timeText.of({t, duration}, [](const std::pair<float, float>& shown) {
+        return replayTimeText(shown.first, shown.second);
+      });
   ImGui::SetCursorPosX((width - ImGui::CalcTextSize(timeText.c_str()).x) / 2.0f + padding);
   ImGui::TextUnformatted(timeText.c_str());
   // A fifth of the window is too short for the bar's rows: it grows to hold them and moves up so

@@ -6,9 +6,11 @@
 // and its session whether it shows this frame.
 
 #include <optional>
+#include <utility>
 
 #include <imgui.h>
 
+#include "gui/cached_text.hpp"
 #include "gui/screen_placement.hpp"
 #include "session/session_run_state.hpp"
 
@@ -30,8 +32,15 @@ struct RunStateBadge {
 };
 std::optional<RunStateBadge> runStateBadge(bool replay, session::SessionRunState state);
 
+// What the replay bar keeps from frame to frame: its place, and its time text by the time and the
+// duration it shows.
+struct ReplayBarState {
+  ScreenPlacement placement{ScreenWindow::ReplayBar};
+  CachedText<std::pair<float, float>> timeText;
+};
+
 // While a replay is shown and the bar is switched on; buttons `buttonWidth` wide.
-void drawReplayBar(GUIContext& context, float buttonWidth, ScreenPlacement& placement);
+void drawReplayBar(GUIContext& context, float buttonWidth, ReplayBarState& bar);
 // While the frame loop waits for the replay loader.
 void drawLoadingOverlay(GUIContext& context);
 // For a replay, and for a live session once it left idle.

@@ -13,6 +13,7 @@
 
 #include "gui/panel.hpp"
 #include "gui/panels/manager/manager_panel.hpp"
+#include "gui/panels/replay_bar/replay_bar.hpp"
 #include "gui/screen_placement.hpp"
 #include "msg/mission_progress.hpp"
 #include "session/session_run_state.hpp"
@@ -98,7 +99,7 @@ class SimPanels : public Panel {
   MissionRunManager manager;
   ScreenPlacement resultsPlacement{ScreenWindow::Results, ScreenPlacement::FirstPlaced::Once};
   ScreenPlacement historyPlacement{ScreenWindow::StateHistory};
-  ScreenPlacement replayBarPlacement{ScreenWindow::ReplayBar};
+  ReplayBarState replayBar;
   float sensorPulseTime = 0.0f;
   // What the overview's rows below its waypoint table and its scene options took in the last frame.
   float overviewBelowTable = 0.0f;

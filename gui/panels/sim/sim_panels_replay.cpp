@@ -6,7 +6,7 @@
 namespace aerovant::gui {
 
 void SimPanels::drawLoadingOverlay() { gui::drawLoadingOverlay(*context); }
-void SimPanels::drawReplayBar() { gui::drawReplayBar(*context, transportButtonWidth, replayBarPlacement); }
+void SimPanels::drawReplayBar() { gui::drawReplayBar(*context, transportButtonWidth, replayBar); }
 void SimPanels::drawRunStateBadge() { gui::drawRunStateBadge(*context); }
 
 }  // namespace aerovant::gui
