@@ -218,13 +218,14 @@ inline const ImGuiWindow* frontWindowAt(ImVec2 at) {
   return nullptr;
 }
 
-// Whether a button's label, drawn in the window or a window inside it, shows whole on the screen
-// and the pointer anywhere on it reaches that window rather than one over it; says which and where
-// otherwise.
-inline ::testing::AssertionResult inSight(const std::string& window, const std::string& label) {
+// Whether a button's label, drawn in the window or a window inside it (their texts given, when
+// read once for many labels), shows whole on the screen and the pointer anywhere on it reaches that
+// window rather than one over it; says which and where otherwise.
+inline ::testing::AssertionResult inSight(const std::string& window, const std::string& label,
+                                          const std::vector<DrawnText>& texts) {
   std::optional<DrawnText> text;
-  for (DrawnText& drawn : drawnTextsWithin(window)) {
-    if (drawn.text == label) text = std::move(drawn);
+  for (const DrawnText& drawn : texts) {
+    if (drawn.text == label) text = drawn;
   }
   if (!text) return ::testing::AssertionFailure() << "\"" << label << "\" is not drawn in " << window;
   if (!text->showsWhole(label)) return ::testing::AssertionFailure() << "\"" << label << "\" is cut in " << window;
@@ -244,6 +245,10 @@ inline ::testing::AssertionResult inSight(const std::string& window, const std::
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult inSight(const std::string& window, const std::string& label) {
+  return inSight(window, label, drawnTextsWithin(window));
 }
 
 }  // namespace aerovant::testing

@@ -380,13 +380,14 @@ std::string rectText(const ImRect& r) {
 
 // A button shows whole and takes the pointer anywhere on it: its label is in sight, and so are the
 // frame's top and bottom edges above and below the label (a bar over its lower half leaves only
-// its top to click).
-::testing::AssertionResult buttonInSight(const std::string& window, const std::string& label) {
-  ::testing::AssertionResult seen = inSight(window, label);
+// its top to click). The texts of the window and the windows inside it are given.
+::testing::AssertionResult buttonInSight(const std::string& window, const std::string& label,
+                                         const std::vector<DrawnText>& texts) {
+  ::testing::AssertionResult seen = inSight(window, label, texts);
   if (!seen) return seen;
   std::optional<DrawnText> text;
-  for (DrawnText& drawn : testing::drawnTextsWithin(window)) {
-    if (drawn.text == label) text = std::move(drawn);
+  for (const DrawnText& drawn : texts) {
+    if (drawn.text == label) text = drawn;
   }
   const float padding = ImGui::GetStyle().FramePadding.y;
   for (const float y : {text->min.y - padding + 1.0f, text->max.y + padding - 1.0f}) {
@@ -401,8 +402,8 @@ std::string rectText(const ImRect& r) {
   return ::testing::AssertionSuccess();
 }
 
-bool drawnWhole(const std::string& window, const std::string& words) {
-  for (const DrawnText& text : testing::drawnTextsWithin(window)) {
+bool drawnWhole(const std::vector<DrawnText>& texts, const std::string& words) {
+  for (const DrawnText& text : texts) {
     if (text.showsWhole(words)) return true;
   }
   return false;
@@ -423,18 +424,20 @@ void expectColumnsWhole(bool replay, SessionRunState state) {
       buttons.push_back(label);
     }
   }
-  for (const std::string& label : buttons) EXPECT_TRUE(buttonInSight(kOverview, label));
+  const std::vector<DrawnText> overview = testing::drawnTextsWithin(kOverview);
+  for (const std::string& label : buttons) EXPECT_TRUE(buttonInSight(kOverview, label, overview));
   const char* wind = !replay && state == SessionRunState::Idle ? "Wind Preview" : "Show Wind";
   for (const char* label : {"Scene Options", "Drone Est.", "Cov. Ellips.", wind, "\uF279  Minimap"}) {
-    EXPECT_TRUE(inSight(kOverview, label));
+    EXPECT_TRUE(inSight(kOverview, label, overview));
   }
 
   if (replay || state != SessionRunState::Idle) {
     EXPECT_TRUE(shownWindow(kSensors));
+    const std::vector<DrawnText> sensors = testing::drawnTextsWithin(kSensors);
     for (const char* line : {"SYSTEM STATUS:", "FLIGHT MODE:", "GPS Navigation", "Position & Velocity",
                              "Magnetometer", "Heading Reference", "Barometer", "Level Pressure", "IMU",
                              "Gyro & Accelerometer"}) {
-      EXPECT_TRUE(drawnWhole(kSensors, line)) << "\"" << line << "\" of the sensor status is cut";
+      EXPECT_TRUE(drawnWhole(sensors, line)) << "\"" << line << "\" of the sensor status is cut";
     }
   }
 
@@ -534,6 +537,11 @@ TEST(ScreenLayout, PlacedWindowsLieClearOfTheColumnsAtTheCommonScreenSizes) {
   }
 }
 
+void expectResultsButtonsInSight() {
+  const std::vector<DrawnText> results = testing::drawnTextsWithin(kResults);
+  for (const std::string& label : kResultsRow) EXPECT_TRUE(buttonInSight(kResults, label, results));
+}
+
 // The results' buttons show whole and a click in the middle of each takes effect, after a live run
 // and in a replay whose bar was clicked last; the plots and the telemetry opened from them stand
 // apart, neither over the other's close button. On a screen too small for all of it the buttons
@@ -559,7 +567,7 @@ TEST(ScreenLayout, TheResultsButtonsTakeAClickInTheirMiddleAtEverySize) {
         ASSERT_TRUE(time);
         w.click(time->centre());
       }
-      for (const std::string& label : kResultsRow) EXPECT_TRUE(buttonInSight(kResults, label));
+      expectResultsButtonsInSight();
 
       const auto plots = labelIn(kResults, "\uF201  Plots");
       ASSERT_TRUE(plots);
@@ -571,7 +579,7 @@ TEST(ScreenLayout, TheResultsButtonsTakeAClickInTheirMiddleAtEverySize) {
       EXPECT_TRUE(w.context.showStateHistory) << "a click in the middle of Telemetry did nothing";
       w.frames(2);
       ASSERT_TRUE(shownWindow(kPlots) && shownWindow(kHistory));
-      for (const std::string& label : kResultsRow) EXPECT_TRUE(buttonInSight(kResults, label));
+      expectResultsButtonsInSight();
       EXPECT_TRUE(inSight(kHistory, kClose));
       // Neither covers the other's close button, whichever is in front.
       for (const auto& [window, other] : {std::pair{kPlots, kHistory}, std::pair{kHistory, kPlots}}) {
