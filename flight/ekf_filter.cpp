@@ -1,6 +1,9 @@
 #include "flight/ekf_filter.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -42,7 +45,13 @@ bool accelerometerNoiseIsotropic(const EkfFilter::Matrix12& q) {
 
 }  // namespace
 
-EkfFilter::EkfFilter(Settings settings, std::string name) : settings_(std::move(settings)), name_(std::move(name)) {
+EkfFilter::EkfFilter(Settings settings, std::string name)
+    : settings_(std::move(settings)),
+      name_(std::move(name)),
+      gpsRun_(GpsFixRun::Settings{settings_.gpsPositionNoise.diagonal(),
+                                  static_cast<std::size_t>(std::max(settings_.gpsRejectionsBeforeReset, 0)),
+                                  settings_.gpsRunAgreementGate, settings_.gpsRunWindowUs}) {
+  recordedGpsResets_.reserve(kRecordedGpsResets);
   if (accelerometerNoiseIsotropic(settings_.processNoise)) {
     const Eigen::Matrix<double, 15, 12> g = noiseJacobian(Eigen::Matrix3d::Identity());
     noiseRate_.noalias() = g * settings_.processNoise * g.transpose();
@@ -219,6 +228,8 @@ EkfFilter::Outcome EkfFilter::correct(msg::StateEstimate& x, const Eigen::Matrix
 
 EkfFilter::Outcome EkfFilter::updateGps(msg::StateEstimate& x, const msg::GpsData& gps) {
   spdlog::trace("[{}] On GPS Update, lock acquired.", name_);
+  const Eigen::Vector3d position = x.position;
+  const Eigen::Vector3d velocity = x.velocity;
   Outcome outcome;
   if (gps.hasVelocity && gps.velocity) {
     Eigen::Matrix<double, 6, 1> y;
@@ -233,17 +244,15 @@ EkfFilter::Outcome EkfFilter::updateGps(msg::StateEstimate& x, const msg::GpsDat
     const Eigen::Matrix3d h = Eigen::Matrix3d::Identity();
     outcome = correct<3, 3, 0>(x, y, h, settings_.gpsPositionNoise, kGpsGate, Applies::All, "GPS", rejections_.gps);
   }
-  if (outcome == Outcome::Rejected) {
-    ++gpsRejectionsInARow_;
-    // A fix that is not a number never re-initialises anything.
-    const bool finite = gps.position.allFinite() && (!gps.hasVelocity || !gps.velocity || gps.velocity->allFinite());
-    if (settings_.gpsRejectionsBeforeReset > 0 && gpsRejectionsInARow_ >= settings_.gpsRejectionsBeforeReset &&
-        finite) {
-      resetFromGps(x, gps);
+  // A fix that is not a number is no evidence either way: it neither joins the run nor ends it.
+  const bool finite = gps.position.allFinite() && (!gps.hasVelocity || !gps.velocity || gps.velocity->allFinite());
+  if (finite) {
+    gpsRun_.add(gps.position - position, gps.stamp, outcome == Outcome::Rejected);
+    if (outcome == Outcome::Applied) {
+      gpsRun_.shift(x.position - position, x.velocity - velocity, gps.stamp);
+    } else if (settings_.gpsRejectionsBeforeReset > 0 && resetFromRun(x, gps)) {
       outcome = Outcome::Reset;
     }
-  } else {
-    gpsRejectionsInARow_ = 0;
   }
   if (outcome != Outcome::Rejected) {
     x.stamp = gps.stamp;
@@ -251,26 +260,48 @@ EkfFilter::Outcome EkfFilter::updateGps(msg::StateEstimate& x, const msg::GpsDat
   return outcome;
 }
 
-// The position is taken from the fix and no longer correlated with anything; the velocity keeps
-// its value (or takes the fix's) but not its correlations, with a variance no smaller than the
-// widened one. Attitude and biases are left as they are.
-void EkfFilter::resetFromGps(msg::StateEstimate& x, const msg::GpsData& gps) {
-  spdlog::warn("[{}] GPS position re-initialised from the fix after {} rejected fixes in a row", name_,
-               gpsRejectionsInARow_);
-  gpsRejectionsInARow_ = 0;
-  ++gpsResets_;
-  Matrix15& p = x.covariance;
-  const Eigen::Vector3d velocityVariance = p.diagonal().segment<3>(3);
-  p.middleRows<6>(0).setZero();
-  p.middleCols<6>(0).setZero();
-  x.position = gps.position;
-  p.block<3, 3>(0, 0) = settings_.gpsPositionNoise;
-  if (gps.hasVelocity && gps.velocity) {
-    x.velocity = *gps.velocity;
-    p.block<3, 3>(3, 3) = settings_.gpsVelocityNoise;
-  } else {
-    p.block<3, 3>(3, 3) = velocityVariance.cwiseMax(settings_.resetVelocityVariance).asDiagonal();
+// The fixes' change is applied as one more correction whose position and velocity variances
+// are first widened by the square of the change, so it is taken nearly whole; the covariance
+// keeps its correlations, so attitude and biases take their share of it: a tilt that drove the
+// drift is corrected with it instead of driving the next one. The position and velocity
+// variances end near those of the fit, which lets the next fixes in.
+bool EkfFilter::resetFromRun(msg::StateEstimate& x, const msg::GpsData& gps) {
+  const Eigen::Vector3d velocityPrior =
+      x.covariance.diagonal().segment<3>(3).cwiseMax(settings_.resetVelocityVariance);
+  const std::optional<GpsFixRun::Fit> fit = gpsRun_.fitAgreedRun(velocityPrior);
+  if (!fit) {
+    return false;
   }
+  Eigen::Matrix<double, 6, 1> change = fit->change;
+  Eigen::Matrix<double, 6, 6> noise = fit->covariance;
+  if (gps.hasVelocity && gps.velocity) {
+    change.tail<3>() = *gps.velocity - x.velocity;
+    noise.topRightCorner<3, 3>().setZero();
+    noise.bottomLeftCorner<3, 3>().setZero();
+    noise.bottomRightCorner<3, 3>() = settings_.gpsVelocityNoise;
+  }
+  const int refusedFixes = static_cast<int>(gpsRun_.runLength());
+  const Eigen::Vector3d position = x.position;
+  const Eigen::Vector3d velocity = x.velocity;
+  const double refusedDistance = lastDistance_;
+  x.covariance.diagonal().head<6>() += change.cwiseAbs2();
+  int unused = 0;
+  correct<6, 6, 0>(x, change, Eigen::Matrix<double, 6, 6>::Identity(), noise,
+                   std::numeric_limits<double>::infinity(), Applies::All, "GPS re-initialisation", unused);
+  lastDistance_ = refusedDistance;
+  gpsRun_.shift(x.position - position, x.velocity - velocity, gps.stamp);
+  gpsRun_.endRun();
+
+  const double moved = (x.position - position).norm();
+  const double turned = (x.velocity - velocity).norm();
+  spdlog::warn("[{}] GPS position and velocity re-initialised from {} rejected fixes in a row that agree: moved "
+               "{:.2f} m and {:.2f} m/s",
+               name_, refusedFixes, moved, turned);
+  ++gpsResets_;
+  if (recordedGpsResets_.size() < kRecordedGpsResets) {
+    recordedGpsResets_.push_back(GpsReset{gps.stamp, refusedFixes, moved, turned});
+  }
+  return true;
 }
 
 EkfFilter::Outcome EkfFilter::updateBarometer(msg::StateEstimate& x, const msg::BarometerData& baro) {

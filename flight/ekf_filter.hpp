@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include "flight/gps_fix_run.hpp"
 #include "msg/barometer_data.hpp"
 #include "msg/frames.hpp"
 #include "msg/gps_data.hpp"
@@ -42,15 +45,20 @@ class EkfFilter {
     double bodyHeight = 0.1;                           // m
     Eigen::Vector3d gravity = GRAVITY_NED;
     PartialCorrection partialCorrection = PartialCorrection::ZeroedGain;
-    // After this many GPS fixes in a row refused by the gate the estimate has drifted beyond
-    // what its covariance admits, and the gate would refuse every later fix too: the position
-    // is taken again from the fix, with the GPS noise as its variance, and the velocity
-    // variance is widened to at least resetVelocityVariance. 0 never resets.
-    int gpsRejectionsBeforeReset = 5;
+    // A run of GPS fixes refused by the gate shows that the estimate has drifted beyond what
+    // its covariance admits only when the fixes agree with one another (GpsFixRun): from
+    // gpsRejectionsBeforeReset such fixes in a row (0 never) whose agreement reaches
+    // gpsRunAgreementGate, the position and velocity are taken again from a straight line
+    // through the fixes of the last gpsRunWindowUs, the velocity's change weighed against at
+    // least resetVelocityVariance.
+    int gpsRejectionsBeforeReset = 4;
+    double gpsRunAgreementGate = 10.0;
+    std::int64_t gpsRunWindowUs = 2'000'000;
     Eigen::Vector3d resetVelocityVariance = Eigen::Vector3d::Constant(9.0);  // (m/s)²
   };
 
-  // Reset: a GPS fix refused by the gate that re-initialised the position (see Settings).
+  // Reset: a GPS fix refused by the gate that completed a run the position and velocity were
+  // taken again from (see Settings).
   enum class Outcome : std::uint8_t { Applied, Discarded, Rejected, Reset };
 
   static constexpr double kGpsGate = 9.21;
@@ -72,8 +80,17 @@ class EkfFilter {
     int magnetometer = 0;
   };
   const Rejections& rejections() const { return rejections_; }
-  // Positions re-initialised from a GPS fix since construction.
+  // Re-initialisations from a run of refused GPS fixes since construction; the first
+  // kRecordedGpsResets of them are kept for the end-of-run report.
+  struct GpsReset {
+    std::int64_t stampUs = 0;  // the fix that completed the run
+    int refusedFixes = 0;      // the run's length
+    double positionChangeM = 0.0;
+    double velocityChangeMps = 0.0;
+  };
+  static constexpr std::size_t kRecordedGpsResets = 32;
   int gpsResets() const { return gpsResets_; }
+  const std::vector<GpsReset>& recordedGpsResets() const { return recordedGpsResets_; }
 
   // Prediction with one IMU sample; discards samples whose step lies outside (1e-5 s, 1 s].
   Outcome propagate(msg::StateEstimate& x, const msg::ImuData& imu);
@@ -103,7 +120,7 @@ class EkfFilter {
   Outcome correct(msg::StateEstimate& x, const Eigen::Matrix<double, M, 1>& innovation,
                   const Eigen::Matrix<double, M, W>& band, const Eigen::Matrix<double, M, M>& noise, double gate,
                   Applies applies, const char* label, int& rejectedCount);
-  void resetFromGps(msg::StateEstimate& x, const msg::GpsData& gps);
+  bool resetFromRun(msg::StateEstimate& x, const msg::GpsData& gps);
 
   Settings settings_;
   // G·Q·Gᵀ per second, valid for every orientation when the accelerometer noise is isotropic
@@ -115,8 +132,9 @@ class EkfFilter {
   std::int64_t lastImuStampUs_ = kInitialImuStampUs;
   double lastDistance_ = 0.0;
   Rejections rejections_;
-  int gpsRejectionsInARow_ = 0;
+  GpsFixRun gpsRun_;
   int gpsResets_ = 0;
+  std::vector<GpsReset> recordedGpsResets_;
 };
 
 }  // namespace aerovant::sim

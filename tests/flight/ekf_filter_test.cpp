@@ -9,6 +9,7 @@
 
 #include <Eigen/Cholesky>
 #include <Eigen/Geometry>
+#include <fmt/format.h>
 
 #include "core/log_capture.hpp"
 #include "flight/ekf_filter.hpp"
@@ -312,69 +313,83 @@ msg::StateEstimate settledEstimate() {
   return x;
 }
 
-// Five fixes in a row that the gate refuses: the first four change nothing; the fifth takes the
-// position from the fix with the GPS noise as its variance, uncorrelated with the rest, and
-// leaves the velocity as it was with its variance widened and its correlations dropped. The
-// attitude, the biases and their covariance are untouched, and the fixes after it are judged
-// against the new position.
-TEST(EkfGps, FiveRefusedFixesInARowTakeThePositionFromTheFix) {
+// Ten fixes in a row that the gate refuses, on a line running away from the estimate (8 m off
+// and 1.5 m/s faster), with the run's length set to ten: the first nine change nothing; the
+// tenth takes the position onto the line's end and the velocity most of the way to the line's
+// slope and, through the covariance's correlations, corrects attitude and biases a little. The
+// covariance stays symmetric and positive definite, with position variances that let the next
+// fix on the line in. The warning names the run, and the reset is kept for the run's report.
+TEST(EkfGps, ARunOfAgreeingRefusedFixesTakesThePositionAndVelocityFromTheirLine) {
   aerovant::testing::LogCapture log(spdlog::level::warn);
-  const EkfFilter::Settings settings = defaultSettings();
-  ASSERT_EQ(settings.gpsRejectionsBeforeReset, 5);
+  EkfFilter::Settings settings = defaultSettings();
+  settings.gpsRejectionsBeforeReset = 10;
   EkfFilter filter(settings, "EKF");
   msg::StateEstimate x = settledEstimate();
   const msg::StateEstimate before = x;
-  const Eigen::Vector3d away = x.position + Eigen::Vector3d(8.0, -3.0, 1.0);
-  for (int k = 0; k < 4; ++k) {
-    ASSERT_EQ(filter.updateGps(x, gpsFix(away + Eigen::Vector3d(0.1 * k, 0.0, 0.0), 100 + k)), Outcome::Rejected);
+  const Eigen::Vector3d away(8.0, -3.0, 1.0);
+  const Eigen::Vector3d drift(1.5, 0.0, -0.5);  // m/s, the estimate stands still meanwhile
+  const auto fixAt = [&](int k) {
+    return gpsFix(before.position + away + drift * (0.1 * k), 100'000 * (k + 1));
+  };
+  for (int k = 0; k < 9; ++k) {
+    ASSERT_EQ(filter.updateGps(x, fixAt(k)), Outcome::Rejected);
   }
   EXPECT_EQ(x.position, before.position);
   EXPECT_EQ(x.covariance, before.covariance);
   EXPECT_EQ(x.stamp, before.stamp);
   EXPECT_EQ(filter.gpsResets(), 0);
 
-  EXPECT_EQ(filter.updateGps(x, gpsFix(away, 104)), Outcome::Reset);
-  EXPECT_EQ(filter.rejections().gps, 5);
+  EXPECT_EQ(filter.updateGps(x, fixAt(9)), Outcome::Reset);
+  EXPECT_EQ(filter.rejections().gps, 10);
   EXPECT_EQ(filter.gpsResets(), 1);
-  EXPECT_EQ(x.position, away);
-  EXPECT_EQ(x.velocity, before.velocity);
-  EXPECT_EQ(x.orientation.coeffs(), before.orientation.coeffs());
-  EXPECT_EQ(x.gyroBias, before.gyroBias);
-  EXPECT_EQ(x.accelBias, before.accelBias);
-  EXPECT_EQ(x.stamp, 104);
-  const EkfFilter::Matrix15& p = x.covariance;
-  EkfFilter::Matrix15 expected = before.covariance;
-  expected.topRows<6>().setZero();
-  expected.leftCols<6>().setZero();
-  expected.block<3, 3>(0, 0) = settings.gpsPositionNoise;
-  expected.block<3, 3>(3, 3) = settings.resetVelocityVariance.asDiagonal();
-  ASSERT_LT(before.covariance.diagonal().segment<3>(3).maxCoeff(), settings.resetVelocityVariance.minCoeff());
-  EXPECT_EQ(p, expected);
-  EXPECT_TRUE(symmetricPositiveDefinite(p));
-  EXPECT_TRUE(log.has("warning|[EKF] GPS position re-initialised from the fix after 5 rejected fixes in a row"));
+  EXPECT_EQ(x.stamp, 1'000'000);
+  EXPECT_LT((x.position - fixAt(9).position).norm(), 0.2);  // within half the GPS noise
+  const Eigen::Vector3d velocityChange = x.velocity - before.velocity;
+  EXPECT_LT((velocityChange - drift).norm(), 0.3 * drift.norm());
+  EXPECT_NE(x.orientation.coeffs(), before.orientation.coeffs());
+  EXPECT_LT(x.orientation.angularDistance(before.orientation), 0.05);
+  EXPECT_LT((x.accelBias - before.accelBias).norm(), 0.1);
+  EXPECT_TRUE(symmetricPositiveDefinite(x.covariance));
+  EXPECT_GT(x.covariance.diagonal().head<3>().minCoeff(), 0.01);
+  EXPECT_LT(x.covariance.diagonal().head<3>().maxCoeff(), settings.gpsPositionNoise(0, 0));
 
-  EXPECT_EQ(filter.updateGps(x, gpsFix(away + Eigen::Vector3d(0.3, 0.2, -0.1), 105)), Outcome::Applied);
-  EXPECT_EQ(log.count("warning|[EKF] GPS update rejected: innovation too large"), 5U);
+  ASSERT_EQ(filter.recordedGpsResets().size(), 1U);
+  const EkfFilter::GpsReset& reset = filter.recordedGpsResets()[0];
+  EXPECT_EQ(reset.stampUs, 1'000'000);
+  EXPECT_EQ(reset.refusedFixes, 10);
+  EXPECT_NEAR(reset.positionChangeM, (x.position - before.position).norm(), 1e-12);
+  EXPECT_NEAR(reset.velocityChangeMps, velocityChange.norm(), 1e-12);
+  EXPECT_TRUE(log.has(fmt::format("warning|[EKF] GPS position and velocity re-initialised from 10 rejected fixes in a "
+                                  "row that agree: moved {:.2f} m and {:.2f} m/s",
+                                  reset.positionChangeM, reset.velocityChangeMps)));
+
+  // The next fix on the line, where the vehicle has gone, is let in.
+  EXPECT_EQ(filter.updateGps(x, fixAt(10)), Outcome::Applied);
+  EXPECT_EQ(log.count("warning|[EKF] GPS update rejected: innovation too large"), 10U);
 }
 
-// Which fix of a sequence re-initialises: a run of five refused fixes, counted anew after an
-// accepted fix and after each re-initialisation. Fixes are given as offsets from the estimate
-// at that moment: n near (accepted), f far (refused), ? not a number (refused, and never a
-// position to take). With the count set to 0 nothing re-initialises.
-TEST(EkfGps, OnlyARunOfRefusedFixesReinitialises) {
+// Which fix of a sequence re-initialises: a run of four refused fixes that agree, counted anew
+// after an accepted fix and after each re-initialisation. Fixes come every 0.1 s, given as
+// offsets from the estimate at that moment: n near (accepted), f 6 m off (refused), w wild,
+// 20 m off in turning directions (refused), ? not a number (refused, and neither joining nor
+// ending the run). Wild fixes before agreeing ones hold the run back until, within the last
+// 2 s, the agreeing ones outweigh them. With the count set to 0 nothing re-initialises.
+TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
   struct Case {
     const char* fixes;
     const char* outcomes;  // a applied, r rejected, R reset
-    int rejectionsBeforeReset = 5;
+    int rejectionsBeforeReset = 4;
   };
   const std::vector<Case> cases = {
-      {"fffff", "rrrrR"},
-      {"ffffnfffff", "rrrrarrrrR"},
-      {"ffffffffff", "rrrrRrrrrR"},
-      {"ffff?f", "rrrrrR"},
+      {"ffff", "rrrR"},
+      {"fffnffff", "rrrarrrR"},
+      {"ffffffff", "rrrRrrrR"},
+      {"fff?f", "rrrrR"},
       {"??????", "rrrrrr"},
+      {"wwwwwwwwwwww", "rrrrrrrrrrrr"},
+      {"wwwwwfffffffffffffffffff", "rrrrrrrrrrrrrrrrrrrrrrrR"},
       {"fffffffff", "rrrrrrrrr", 0},
-      {"fff", "rrR", 3},
+      {"ff", "rR", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixes);
@@ -383,10 +398,17 @@ TEST(EkfGps, OnlyARunOfRefusedFixesReinitialises) {
     EkfFilter filter(settings, "EKF");
     msg::StateEstimate x = settledEstimate();
     std::string outcomes;
-    std::int64_t stamp = 1000;
+    std::int64_t stamp = 0;
+    int wild = 0;
     for (const char* f = c.fixes; *f != '\0'; ++f) {
-      const double offset = *f == 'n' ? 0.1 : *f == 'f' ? 6.0 : std::numeric_limits<double>::quiet_NaN();
-      const Outcome outcome = filter.updateGps(x, gpsFix(x.position + Eigen::Vector3d(offset, 0.0, 0.0), ++stamp));
+      Eigen::Vector3d offset = Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
+      if (*f == 'n') offset = Eigen::Vector3d(0.1, 0.0, 0.0);
+      if (*f == 'f') offset = Eigen::Vector3d(6.0, 0.0, 0.0);
+      if (*f == 'w') {
+        const double turn = 2.4 * wild++;
+        offset = 20.0 * Eigen::Vector3d(std::cos(turn), std::sin(turn), 0.3 * std::cos(1.7 * turn)).normalized();
+      }
+      const Outcome outcome = filter.updateGps(x, gpsFix(x.position + offset, stamp += 100'000));
       outcomes += outcome == Outcome::Applied ? 'a' : outcome == Outcome::Rejected ? 'r' : outcome == Outcome::Reset ? 'R' : '?';
       ASSERT_TRUE(x.position.allFinite());
     }
@@ -394,24 +416,31 @@ TEST(EkfGps, OnlyARunOfRefusedFixesReinitialises) {
   }
 }
 
-// A refused fix that carries a velocity re-initialises the velocity from it too, with the GPS
-// velocity noise as its variance.
+// Refused fixes that carry a velocity: the re-initialisation takes the velocity from the newest
+// fix, a change well beyond the GPS velocity noise nearly whole, and leaves it with at most
+// that noise as its variance.
 TEST(EkfGps, RefusedFixesWithVelocityReinitialiseTheVelocityFromTheFix) {
   const EkfFilter::Settings settings = defaultSettings();
   EkfFilter filter(settings, "EKF");
   msg::StateEstimate x = settledEstimate();
   const Eigen::Vector3d away = x.position + Eigen::Vector3d(0.0, 9.0, 0.0);
   Outcome last = Outcome::Applied;
-  for (int k = 0; k < 5; ++k) {
-    msg::GpsData fix = gpsFix(away, 10 + k);
+  for (int k = 0; k < 4; ++k) {
+    msg::GpsData fix = gpsFix(away, 100'000 * (k + 1));
     fix.hasVelocity = true;
     fix.velocity = std::make_unique<Eigen::Vector3d>(0.0, 4.0, 0.0);
     last = filter.updateGps(x, fix);
   }
   EXPECT_EQ(last, Outcome::Reset);
-  EXPECT_EQ(x.position, away);
-  EXPECT_EQ(x.velocity, Eigen::Vector3d(0.0, 4.0, 0.0));
-  EXPECT_EQ(Eigen::Matrix3d(x.covariance.block<3, 3>(3, 3)), settings.gpsVelocityNoise);
+  EXPECT_LT((x.position - away).norm(), 0.1);
+  // The large change is taken nearly whole, the small ones at least halfway.
+  EXPECT_NEAR(x.velocity.y(), 4.0, 0.3);
+  EXPECT_LE(std::abs(x.velocity.x()), 0.5 * std::abs(settledEstimate().velocity.x()) + 1e-9);
+  EXPECT_LE(std::abs(x.velocity.z()), std::abs(settledEstimate().velocity.z()));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_LE(x.covariance(3 + k, 3 + k), settings.gpsVelocityNoise(k, k)) << k;
+  }
+  EXPECT_GT(x.covariance(4, 4), 0.5 * settings.gpsVelocityNoise(1, 1));
   EXPECT_TRUE(symmetricPositiveDefinite(x.covariance));
 }
 

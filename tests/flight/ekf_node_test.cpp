@@ -73,7 +73,7 @@ TEST_F(EkfNode, NoiseModelFromTheEstimatorSection) {
   EXPECT_EQ(s.earthField, params.magnetometer.earth_magnetic_field);
   // A re-initialised velocity is as uncertain as the configured start.
   EXPECT_EQ(s.resetVelocityVariance, Eigen::Vector3d(4.0, 9.0, 16.0));
-  EXPECT_EQ(s.gpsRejectionsBeforeReset, 5);
+  EXPECT_EQ(s.gpsRejectionsBeforeReset, 4);
 }
 
 TEST_F(EkfNode, EverySensorRecordGivesOneEstimate) {

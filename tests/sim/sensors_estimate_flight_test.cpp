@@ -25,7 +25,7 @@ struct EstimateFlight {
   EkfFilter::Rejections rejections;
   EkfFilter::Rejections rejectionsAfterTakeOff;  // after the first 5 s of the run
   int fixes = 0;
-  int gpsResets = 0;  // positions re-initialised from a fix after a run of refused fixes
+  int gpsResets = 0;  // re-initialisations from a run of refused fixes that agree
   bool stopRequested = false;
   double seconds = 0.0;
 };
@@ -112,11 +112,11 @@ TEST(SensorsEstimateFlight, DefaultMissionFlownOnTheEstimate) {
   EXPECT_LT(mended.positionRms, 0.5);
   EXPECT_LT(mended.positionMax, 2.0);
   EXPECT_LE(mended.rejectionsAfterTakeOff.gps, mended.fixes / 20);
-  // Never five refused fixes in a row: the position is never taken again from a fix.
+  // No run of refused fixes that agree: the estimate is never re-initialised.
   EXPECT_EQ(mended.gpsResets, 0);
   // The full-gain covariance update with a partial correction would lose the vehicle: its gate
   // refuses a fifth of the fixes, and only the re-initialisations after runs of refused fixes
-  // bring the estimate back, still more than twice as far from the truth.
+  // that agree bring the estimate back, still more than twice as far from the truth.
   EXPECT_GT(asWritten.gpsResets, 0);
   EXPECT_GT(asWritten.rejections.gps, asWritten.fixes / 10);
   EXPECT_GT(asWritten.positionRms, 2.0 * mended.positionRms);

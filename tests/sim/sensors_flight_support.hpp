@@ -27,6 +27,24 @@
 
 namespace aerovant::test {
 
+// Where in the default mission a flight test acts: hovering at the first waypoint (its hold
+// lengthened so the vehicle stays there), or just after the second waypoint was given, as the
+// vehicle starts its climb towards it.
+enum class FlightPhase { Hover, Climb };
+
+inline const char* toText(FlightPhase phase) { return phase == FlightPhase::Hover ? "hover" : "climb"; }
+
+// Ticks of the clock, the dynamics stepping on every third one.
+inline constexpr long long kTicksPerDynamicsStep = 3;
+
+// The tick of the given phase of the dynamics' cycle (0: a tick on which the dynamics
+// publishes) at which a test acts in that part of the mission.
+inline long long phaseTick(FlightPhase flight, long long stepUs, int tickPhase) {
+  const long long atUs = flight == FlightPhase::Hover ? 4'000'000 : 6'700'000;
+  const long long tick = atUs / stepUs;
+  return tick - tick % kTicksPerDynamicsStep + tickPhase;
+}
+
 // The plant and flight-software nodes of a run, built in the simulator's order on a Context
 // whose configuration the test has already set; the clock and the recorder are left to the test.
 class FlightNodeSet {

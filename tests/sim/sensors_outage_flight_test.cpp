@@ -26,12 +26,9 @@
 namespace aerovant::sim {
 namespace {
 
-enum class FlightPhase { Hover, Climb };
-
-const char* toText(FlightPhase phase) { return phase == FlightPhase::Hover ? "hover" : "climb"; }
-
-// Ticks of the clock, the dynamics stepping on every third one.
-constexpr long long kTicksPerDynamicsStep = 3;
+using test::FlightPhase;
+using test::kTicksPerDynamicsStep;
+using test::toText;
 
 struct Switching {
   std::vector<msg::SensorID> sensors;
@@ -40,15 +37,6 @@ struct Switching {
   long long onTick = 0;
   long long lastTick = 0;
 };
-
-// The tick the switch-off follows: hovering at the first waypoint (its hold lengthened so the
-// vehicle stays there through the outage and after it), or just after the second waypoint was
-// given, as the vehicle starts its climb towards it.
-long long offTick(FlightPhase flight, long long stepUs, int tickPhase) {
-  const long long atUs = flight == FlightPhase::Hover ? 4'000'000 : 6'700'000;
-  const long long tick = atUs / stepUs;
-  return tick - tick % kTicksPerDynamicsStep + tickPhase;
-}
 
 struct Flight {
   std::map<long long, msg::DroneState> truth;  // by stamp
@@ -155,7 +143,7 @@ TEST(SensorsOutageFlight, GpsBackAfterAnOutageFixesTheVehicleWhereItIsAndTheEsti
     Switching s;
     s.sensors = {msg::SensorID::Gps};
     s.flight = c.flight;
-    s.offTick = offTick(c.flight, stepUs, c.tickPhase);
+    s.offTick = test::phaseTick(c.flight, stepUs, c.tickPhase);
     // The same phase for the switch-on: the outage a whole number of dynamics steps long.
     const long long outageTicks = std::llround(c.outageS * 1e6 / static_cast<double>(stepUs));
     s.onTick = s.offTick + outageTicks - outageTicks % kTicksPerDynamicsStep;
@@ -203,7 +191,7 @@ TEST(SensorsOutageFlight, MagnetometerAndBarometerBackAfterAnOutageSampleThePres
       Switching s;
       s.sensors = {msg::SensorID::Magnetometer, msg::SensorID::Barometer};
       s.flight = flight;
-      s.offTick = offTick(flight, stepUs, tickPhase);
+      s.offTick = test::phaseTick(flight, stepUs, tickPhase);
       const long long outageTicks = 5'000'000 / stepUs;
       s.onTick = s.offTick + outageTicks - outageTicks % kTicksPerDynamicsStep;
       s.lastTick = s.onTick + 500'000 / stepUs;
