@@ -1,7 +1,14 @@
 #include "flight/ekf.hpp"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "core/message.hpp"
+#include "core/sim_report.hpp"
 #include "msg/frames.hpp"
 
 namespace aerovant::sim {
@@ -75,6 +82,35 @@ EkfFilter::Rejections Ekf::rejections() const {
 int Ekf::gpsResets() const {
   std::lock_guard lock(estimateMutex_);
   return filter_.gpsResets();
+}
+
+void Ekf::summarize() {
+  int count = 0;
+  std::vector<EkfFilter::GpsReset> recorded;
+  {
+    // Pooled updates may still run while the simulator collects reports.
+    std::lock_guard lock(estimateMutex_);
+    count = filter_.gpsResets();
+    recorded = filter_.recordedGpsResets();
+  }
+  if (count == 0) {
+    Node::summarize();
+    return;
+  }
+  nlohmann::json resets = nlohmann::json::array();
+  for (const EkfFilter::GpsReset& r : recorded) {
+    resets.push_back({{"time_s", static_cast<double>(r.stampUs) / 1e6},
+                      {"rejected_fixes", r.refusedFixes},
+                      {"position_change_m", r.positionChangeM},
+                      {"velocity_change_m_s", r.velocityChangeMps}});
+  }
+  nlohmann::json report = nlohmann::json::object();
+  report["module"] = name();
+  report["gps_reinitialisations"] = count;
+  report["first_gps_reinitialisations"] = std::move(resets);
+  reportPublisher().publish(Message<SimReportCmd>(
+      SimReportCmd{SimReportCmd::kReport, NodeType::EKF,
+                   std::make_shared<SimReportable>(SimReportable{std::move(report)})}));
 }
 
 void Ekf::propagate(const msg::ImuData& imu) { filter_.propagate(estimate, imu); }

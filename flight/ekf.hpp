@@ -24,6 +24,10 @@ class Ekf : public Estimator {
   EkfFilter::Rejections rejections() const;
   int gpsResets() const;
 
+  // Answers the end-of-run report only when the filter re-initialised its position and
+  // velocity during the run: how often, and when and by how much for the first of them.
+  void summarize() override;
+
  protected:
   void propagate(const msg::ImuData& imu) override;
   void updateGps(const msg::GpsData& gps) override;

@@ -9,7 +9,10 @@
 
 #include <Eigen/Geometry>
 
+#include <nlohmann/json.hpp>
+
 #include "core/log_capture.hpp"
+#include "core/sim_report.hpp"
 #include "flight/ekf.hpp"
 #include "msg/barometer_data.hpp"
 #include "msg/gps_data.hpp"
@@ -74,6 +77,49 @@ TEST_F(EkfNode, NoiseModelFromTheEstimatorSection) {
   // A re-initialised velocity is as uncertain as the configured start.
   EXPECT_EQ(s.resetVelocityVariance, Eigen::Vector3d(4.0, 9.0, 16.0));
   EXPECT_EQ(s.gpsRejectionsBeforeReset, 4);
+}
+
+// The end-of-run report: nothing from the filter in a run it never re-initialised; after a run
+// of four fixes that agree, 30 m away, one entry under "EKF" that says when and how far.
+TEST_F(EkfNode, ReportsReinitialisationsOnlyWhenThereWereAny) {
+  Ekf ekf(context());
+  SensorRecorder<SimReportCmd> reports(context(), owner_.get(), TopicKey::SimReport);
+  const auto requestReport = [&] { publish(TopicKey::SimReport, SimReportCmd{}); };
+  const auto answers = [&] {
+    std::vector<SimReportCmd> found;
+    for (const SimReportCmd& r : reports.records()) {
+      if (r.kind == SimReportCmd::kReport) found.push_back(r);
+    }
+    return found;
+  };
+
+  msg::GpsData fix;
+  fix.position = ekf.currentEstimate().position;
+  fix.stamp = 100'000;
+  publish(TopicKey::GpsData, fix);
+  requestReport();
+  EXPECT_TRUE(answers().empty());
+
+  for (int k = 0; k < 4; ++k) {
+    msg::GpsData far;
+    far.position = ekf.currentEstimate().position + Eigen::Vector3d(0.0, 30.0, 0.0);
+    far.stamp = 2'500'000 + 100'000 * k;  // the first fix already out of the fitted 2 s
+    publish(TopicKey::GpsData, far);
+  }
+  ASSERT_EQ(ekf.gpsResets(), 1);
+  requestReport();
+  const std::vector<SimReportCmd> found = answers();
+  ASSERT_EQ(found.size(), 1U);
+  EXPECT_EQ(found[0].nodeType, NodeType::EKF);
+  const nlohmann::json& report = found[0].report->document;
+  EXPECT_EQ(report["module"], "EKF");
+  EXPECT_EQ(report["gps_reinitialisations"], 1);
+  ASSERT_EQ(report["first_gps_reinitialisations"].size(), 1U);
+  const nlohmann::json& reset = report["first_gps_reinitialisations"][0];
+  EXPECT_DOUBLE_EQ(reset["time_s"].get<double>(), 2.8);
+  EXPECT_EQ(reset["rejected_fixes"], 4);
+  EXPECT_NEAR(reset["position_change_m"].get<double>(), 30.0, 0.5);
+  EXPECT_GE(reset["velocity_change_m_s"].get<double>(), 0.0);
 }
 
 TEST_F(EkfNode, EverySensorRecordGivesOneEstimate) {

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "config/context.hpp"
 #include "core/publisher.hpp"
+#include "core/sim_report.hpp"
 #include "core/subscriber.hpp"
 #include "core/temp_root.hpp"
 #include "msg/gps_data.hpp"
@@ -50,6 +53,7 @@ struct GpsFlight {
   std::vector<msg::StateEstimate> estimates;
   std::vector<msg::GpsData> burstFixes;
   std::vector<ObservedReset> resets;
+  nlohmann::json report;  // the end-of-run report, as the simulator collects it
   long long stepUs = 0;
   long long burstStartUs = 0;
   bool stopRequested = false;
@@ -120,6 +124,13 @@ GpsFlight flyWithGpsNoise(const GpsPlan& plan) {
     }
   }
 
+  Subscriber<SimReportCmd> reports(context, &owner, TopicKey::SimReport);
+  reports.subscribeSync(
+      [&](const Message<SimReportCmd>& m) {
+        f.report[std::string(toString(m.get().nodeType))] = m.get().report->document;
+      },
+      [](const Message<SimReportCmd>& m) { return m.get().kind == SimReportCmd::kReport; });
+  Publisher<SimReportCmd>(context, &owner, TopicKey::SimReport).publish(Message<SimReportCmd>(SimReportCmd{}));
   nodes.clear();
   return f;
 }
@@ -186,6 +197,7 @@ TEST(SensorsGpsBurstFlight, ABurstOfWildFixesNeverReinitialisesTheEstimate) {
 
           EXPECT_TRUE(f.resets.empty()) << "re-initialised at " << f.resets.front().stampUs << " us, "
                                         << f.resets.front().errorAfterM << " m from the truth";
+          EXPECT_FALSE(f.report.contains("EKF"));
           double worstEstimate = 0.0;
           for (const msg::StateEstimate& x : f.estimates) {
             if (x.stamp >= f.burstStartUs) worstEstimate = std::max(worstEstimate, f.errorOf(x));
@@ -211,11 +223,11 @@ TEST(SensorsGpsBurstFlight, ABurstOfWildFixesNeverReinitialisesTheEstimate) {
 // The GPS sensor's noise raised to 1.0 m while the estimator keeps 0.5 m, the default mission
 // flown on the true state. The gate refuses many fixes that are only noisier than it expects,
 // and the estimate drifts while it does; when a run of them agrees, the filter re-initialises.
-// Each re-initialisation leaves the estimate nearer the truth than it was, and the estimate never
-// strays 3 m from it after the first 2 s. Before,
+// Each re-initialisation leaves the estimate nearer the truth than it was, the estimate never
+// strays 3 m from it after the first 2 s, and the run's report lists what was done. Before,
 // the position was taken from a single fix and the drifted velocity kept: 14 resets, two of
 // them away from the truth, and 5.9 m.
-TEST(SensorsNoisyGpsFlight, ReinitialisationsFromAgreeingRunsBringTheEstimateBack) {
+TEST(SensorsNoisyGpsFlight, ReinitialisationsFromAgreeingRunsBringTheEstimateBackAndAreReported) {
   GpsPlan plan;
   plan.gpsSensorNoiseM = 1.0;
   plan.lastTick = 60'000'000 / test::FlightNodeSet::clockStepUs(Config());
@@ -232,6 +244,18 @@ TEST(SensorsNoisyGpsFlight, ReinitialisationsFromAgreeingRunsBringTheEstimateBac
   }
   EXPECT_LE(worst, 3.0) << "the estimate's farthest from the truth after the first 2 s";
 
+  ASSERT_TRUE(f.report.contains("EKF"));
+  const nlohmann::json& ekf = f.report["EKF"];
+  EXPECT_EQ(ekf["module"], "EKF");
+  EXPECT_EQ(ekf["gps_reinitialisations"], f.resets.size());
+  const nlohmann::json& listed = ekf["first_gps_reinitialisations"];
+  ASSERT_EQ(listed.size(), f.resets.size());
+  for (std::size_t i = 0; i < f.resets.size(); ++i) {
+    EXPECT_DOUBLE_EQ(listed[i]["time_s"].get<double>(), static_cast<double>(f.resets[i].stampUs) / 1e6);
+    EXPECT_GE(listed[i]["rejected_fixes"].get<int>(), 4);
+    EXPECT_GT(listed[i]["position_change_m"].get<double>(), 0.0);
+    EXPECT_TRUE(listed[i].contains("velocity_change_m_s"));
+  }
 }
 
 }  // namespace
