@@ -134,6 +134,12 @@ ScreenRect ScreenLayout::place(ScreenWindow window) const {
   // the bottom above its action row (a table row of buttons) and a gap.
   const float stepX = kCloseButtonWidth * m.contentScale + m.windowPaddingX + m.itemSpacingX;
   const float stepY = m.frameHeight() + m.windowPaddingY + m.itemSpacingY + m.itemSpacingX;
+  // A place of its own in the middle of the screen, moved and cut into the free area.
+  const auto inFree = [&](float x, float y, float width, float height) {
+    width = std::min(width, free.width);
+    height = std::min(height, free.height);
+    return wholeRect(std::clamp(x, left, right - width), std::clamp(y, top, bottom - height), width, height);
+  };
   // A window narrower than it may be reaches further left from its right edge.
   const auto atLeast = [](float l, float t, float r, float b, float width) {
     return between(std::max(0.0f, std::min(l, r - width)), t, r, b);
@@ -154,13 +160,10 @@ ScreenRect ScreenLayout::place(ScreenWindow window) const {
       return atLeast(left + stepX, top + stepY, right - stepX, bottom - stepY, 0.2f * w);
     case ScreenWindow::ReplayBar:
       return replayBar;
-    case ScreenWindow::Controls: {
-      // Its own place in the middle of the screen, moved and cut into the free area.
-      const float width = std::min(0.3f * w, free.width);
-      const float height = std::min(0.5f * h, free.height);
-      return wholeRect(std::clamp(0.35f * w, left, right - width), std::clamp(0.25f * h, top, bottom - height), width,
-                       height);
-    }
+    case ScreenWindow::Controls:
+      return inFree(0.35f * w, 0.25f * h, 0.3f * w, 0.5f * h);
+    case ScreenWindow::About:
+      return inFree(0.3f * w, 0.25f * h, 0.4f * w, 0.5f * h);
     case ScreenWindow::SaveAsNew:
       return {(w - 400.0f) / 2.0f, (h - 300.0f) / 2.0f, 400.0f, 300.0f};
     case ScreenWindow::ConfirmOverwrite:

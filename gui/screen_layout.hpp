@@ -8,9 +8,10 @@
 // narrow screen); at the left, the sensor status (at least 300 px wide, from 0.32 of the height
 // down to 0.68, raised where that is too short for its four cards); at the bottom, the replay bar
 // (a fifth of the height, raised to hold its rows). The windows placed between them (the manager,
-// the results, the editor, the plots, the telemetry and the controls) lie in the scene's free
+// the results, the editor, the plots, the telemetry, the controls and About) lie in the scene's free
 // area: right of the sensor status and above the replay bar while they show, left of the right
-// column, below the run badge. A window opened from another stands above and to the left of it,
+// column, below the run badge; the controls and the About window keep their own places, moved and
+// cut into that area. A window opened from another stands above and to the left of it,
 // so that the first one's close button (top right) and action row (bottom) stay in sight: the
 // manager opens the results, the editor, the plots and the telemetry; the results open the plots
 // and the telemetry, the telemetry a step right of and below the plots so that neither hides the
@@ -62,6 +63,7 @@ enum class ScreenWindow : std::uint8_t {
   StateHistory,      // "State Search History"
   ReplayBar,         // "Replay Bar"
   Controls,          // "Controls Panel"
+  About,             // "About", put back in its place every frame
   SaveAsNew,         // the "Save As New Mission" pop-up, centred
   ConfirmOverwrite,  // the "Confirm Overwrite" pop-up: its place; its height follows its content
 };

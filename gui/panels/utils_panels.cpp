@@ -225,9 +225,9 @@ void UtilsPanels::drawAbout() {
   if (openGlVersion.empty()) {
     openGlVersion = gfx::openGlVersionText();
   }
-  const ImVec2 viewport = ImGui::GetMainViewport()->Size;
-  ImGui::SetNextWindowPos(ImVec2(0.3f * viewport.x, 0.25f * viewport.y), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
-  ImGui::SetNextWindowSize(ImVec2(0.4f * viewport.x, 0.5f * viewport.y), ImGuiCond_Always);
+  const ScreenRect place = currentScreenLayout(*context).place(ScreenWindow::About);
+  ImGui::SetNextWindowPos(ImVec2(place.x, place.y), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(place.width, place.height), ImGuiCond_Always);
   if (ImGui::Begin("About##AboutPanel", nullptr,
                    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
                        ImGuiWindowFlags_NoCollapse)) {

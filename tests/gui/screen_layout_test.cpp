@@ -367,6 +367,7 @@ const ImVec2 kSmallScreen(800.0f, 600.0f);
 
 constexpr const char* kOverview = "Simulation Overview";
 constexpr const char* kSensors = "Sensor Status";
+constexpr const char* kAbout = "About##AboutPanel";
 
 ImRect windowRect(const char* name) {
   const ImGuiWindow* window = ImGui::FindWindowByName(name);
@@ -515,25 +516,26 @@ TEST(ScreenLayout, PlacedWindowsLieClearOfTheColumnsAtTheCommonScreenSizes) {
     w.context.showManager = true;
     w.context.editorOpen = true;
     w.context.showControls = true;
+    w.context.showAbout = true;
     w.frames(3);
-    expectClearOfTheColumns({kManager, kEditor, "Controls Panel"});
+    expectClearOfTheColumns({kManager, kEditor, "Controls Panel", kAbout});
 
     // A run starts with them open: they make way for the sensor status.
     w.session->setState(SessionRunState::Running);
     w.context.showPlots = true;
     w.context.showStateHistory = true;
     w.frames(3);
-    expectClearOfTheColumns({kManager, kEditor, "Controls Panel", kPlots, kHistory});
+    expectClearOfTheColumns({kManager, kEditor, "Controls Panel", kAbout, kPlots, kHistory});
     w.session->setState(SessionRunState::Stopped);
     w.context.showResults = true;
     w.frames(3);
-    expectClearOfTheColumns({kManager, kEditor, "Controls Panel", kPlots, kHistory, kResults});
+    expectClearOfTheColumns({kManager, kEditor, "Controls Panel", kAbout, kPlots, kHistory, kResults});
 
     w.useSession(true, SessionRunState::Paused);
     w.context.showResults = true;
     w.frames(3);
     ASSERT_TRUE(shownWindow(kBar));
-    expectClearOfTheColumns({kManager, "Controls Panel", kPlots, kHistory, kResults});
+    expectClearOfTheColumns({kManager, "Controls Panel", kAbout, kPlots, kHistory, kResults});
   }
 }
 
