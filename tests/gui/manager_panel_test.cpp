@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -173,6 +174,30 @@ TEST(MissionTable, AClickSelectsAMissionAndItsDetailsFollow) {
   f.panel->selectedMissionIndex = 17;
   f.frames(2);
   EXPECT_FALSE(exactText(kManager, "Mission Details").has_value());
+}
+
+// A file path longer than the details are wide breaks onto the lines below and shows whole; it ran
+// past the pane's edge, cut.
+TEST(MissionTable, ALongFilePathWrapsInTheDetailsAndShowsWhole) {
+  std::vector<MissionMetadata> missions = managertest::sampleMissions();
+  const std::string file = "/work/root/missions/the_survey_of_the_north_field_at_dawn_with_a_name_long_enough_for_" +
+                           std::string(200, 'x') + ".json";
+  missions[1].path = file;
+  ManagerFixture f(missions);
+  const std::vector<testing::DrawnText> texts = managertest::textsUnder(kManager);
+  const auto first = std::find_if(texts.begin(), texts.end(),
+                                  [](const testing::DrawnText& t) { return t.text.rfind("File:", 0) == 0; });
+  ASSERT_NE(first, texts.end());
+  std::string whole;
+  int lines = 0;
+  for (auto line = first; line != texts.end() && line->text.rfind("Mission Name: ", 0) != 0; ++line, ++lines) {
+    whole += line->text;
+    EXPECT_TRUE(std::none_of(line->cut.begin(), line->cut.end(), [](bool cut) { return cut; })) << "cut: " << line->text;
+  }
+  // The line may break at the blank after "File:", which is then not drawn.
+  if (whole.rfind("File: ", 0) != 0) whole.insert(5, " ");
+  EXPECT_EQ(whole, "File: " + file);
+  EXPECT_GE(lines, 2);
 }
 
 TEST(MissionActions, ButtonsAreDisabledWithTheirReasonWhileHovered) {

@@ -246,3 +246,31 @@ TEST(LoadMission, TheBuiltInConfigurationThatCouldNotBeWrittenLoadsFromMemory) {
 
 }  // namespace
 }  // namespace aerovant::gui::missioncommands
+
+namespace aerovant::gui::missioncommands {
+namespace {
+
+// Save As New in the manager saves the shown configuration as a new mission, which becomes the
+// loaded one: the selection moves to it and its details show, marked loaded. The selection stayed
+// on the mission the copy was made from, "Not loaded".
+TEST(SaveAsNew, TheSavedMissionIsSelectedAndItsDetailsShow) {
+  testing::TempRoot root("aerovant-save-as");
+  CommandWorld w(root.path());
+  w.guiContext.showManager = true;
+  w.guiContext.managerTab = kManagerTabMissions;
+  w.frames(3);
+  ASSERT_TRUE(w.text(kManager, "Status: LOADED").has_value());
+  ASSERT_TRUE(w.click(kManager, "Save As New"));
+  ASSERT_TRUE(testing::shown(MissionRunManager::kSaveAsPopup));
+  ASSERT_TRUE(w.click(MissionRunManager::kSaveAsPopup, "Save"));
+
+  const fs::path saved = w.context.missionsPath / "config_copy.json";
+  ASSERT_TRUE(fs::exists(saved));
+  ASSERT_EQ(w.guiContext.loadedMissionIndex, std::optional<std::uint64_t>(1));
+  EXPECT_TRUE(w.text(kManager, "File: " + saved.string()).has_value());
+  EXPECT_TRUE(w.text(kManager, "Status: LOADED").has_value());
+  EXPECT_FALSE(w.text(kManager, "Status: Not loaded").has_value());
+}
+
+}  // namespace
+}  // namespace aerovant::gui::missioncommands

@@ -245,8 +245,9 @@ void MissionRunManager::drawMissionDetails(const MissionMetadata& mission) {
     ImGui::TextColored(kManagerYellow, "Mission Details");
   }
   ImGui::Separator();
-  // A POSIX path's bytes are its UTF-8 text: shown as they are, with no copy each frame.
-  ImGui::Text("File: %s", mission.path.c_str());
+  // A POSIX path's bytes are its UTF-8 text: shown as they are, with no copy each frame, and wrapped
+  // (cut anywhere when it has no room to break) so that a long one shows whole.
+  ImGui::TextWrapped("File: %s", mission.path.c_str());
   ImGui::Text("Mission Name: %s", mission.mission_name.c_str());
   ImGui::Text("ID: %s", mission.mission_id.c_str());
   ImGui::Text("Version: %s", mission.version.c_str());
@@ -372,7 +373,10 @@ void MissionRunManager::drawSaveAsNewMission() {
       pushNotification(*context, fmt::format("Could not save mission {}: {}", name, *refusal));
     } else if (context->saveConfiguration) {
       const auto saved = context->saveConfiguration(name, description, fileName, false);
-      if (!saved) {
+      if (saved) {
+        // The new mission is the loaded one: its details show.
+        selectedMissionIndex = saved.value();
+      } else {
         pushNotification(*context, fmt::format("Could not save mission {}: {}", name, saved.error()));
       }
     }
