@@ -110,6 +110,46 @@ TEST(EditorWindow, SessionsRegisterAndRemoveTheirEditor) {
   EXPECT_FALSE(testing::shown("Config_Editor"));
 }
 
+// Dragged by its corner past the bottom right of the program's window, the editor stops at the
+// window's edges, its foot in sight; it grew on beyond them, its save buttons hidden until it was
+// opened again. Moved, it again reaches no further than the edges.
+TEST(EditorWindow, ItCannotBeDraggedLargerThanTheProgramsWindow) {
+  EditorFixture f;
+  f.useLiveSession();
+  f.frames();
+  const ImGuiWindow* editor = ImGui::FindWindowByName("Config_Editor");
+  ASSERT_NE(editor, nullptr);
+  const ImVec2 screen = ImGui::GetIO().DisplaySize;
+  const auto dragCorner = [&](ImVec2 to) {
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 from(editor->Pos.x + editor->Size.x - 4.0f, editor->Pos.y + editor->Size.y - 4.0f);
+    io.MousePos = from;
+    f.frames(1);
+    io.MouseDown[0] = true;
+    f.frames(1);
+    for (int step = 1; step <= 10; ++step) {
+      io.MousePos = ImVec2(from.x + (to.x - from.x) * static_cast<float>(step) / 10.0f,
+                           from.y + (to.y - from.y) * static_cast<float>(step) / 10.0f);
+      f.frames(1);
+    }
+    io.MouseDown[0] = false;
+    f.frames(2);
+  };
+  const float heightBefore = editor->Size.y;
+  dragCorner(ImVec2(screen.x + 400.0f, screen.y + 500.0f));
+  EXPECT_GT(editor->Size.y, heightBefore + 100.0f) << "the drag resized it";
+  EXPECT_FLOAT_EQ(editor->Pos.y + editor->Size.y, screen.y);
+  EXPECT_FLOAT_EQ(editor->Pos.x + editor->Size.x, screen.x);
+  EXPECT_TRUE(testing::inSight("Config_Editor", "Save As New"));
+
+  // Moved up and left, then dragged again: it grows to the edges and no further.
+  f.placeEditor(ImVec2(100.0f, 20.0f), ImVec2(600.0f, 400.0f));
+  dragCorner(ImVec2(screen.x + 50.0f, screen.y + 900.0f));
+  EXPECT_FLOAT_EQ(editor->Pos.y + editor->Size.y, screen.y);
+  EXPECT_FLOAT_EQ(editor->Pos.x + editor->Size.x, screen.x);
+  EXPECT_TRUE(testing::inSight("Config_Editor", "Save As New"));
+}
+
 TEST(EditorLocks, SectionsAreDisabledDuringARunAReplayOrAPendingRequest) {
   struct Case {
     const char* name;

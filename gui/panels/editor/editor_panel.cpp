@@ -2,7 +2,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <string>
 
 #include "config/config.hpp"
@@ -95,6 +97,13 @@ bool EditorPanel::standardLock() const { return editor::standardLock(lockInputs(
 void EditorPanel::drawWindow() {
   if (!context->editorOpen) return;
   placement.next(*context);
+  // Resized no further than the program's window reaches right of and below its corner: dragged
+  // taller, its foot with the save buttons went below the window until it was opened again.
+  ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX), [](ImGuiSizeCallbackData* data) {
+    const ImVec2 screen = ImGui::GetMainViewport()->Size;
+    data->DesiredSize.x = std::min(data->DesiredSize.x, std::max(screen.x - data->Pos.x, data->CurrentSize.x));
+    data->DesiredSize.y = std::min(data->DesiredSize.y, std::max(screen.y - data->Pos.y, data->CurrentSize.y));
+  });
   if (!ImGui::Begin("Config_Editor", nullptr,
                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse)) {
     ImGui::End();
