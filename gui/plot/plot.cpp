@@ -493,6 +493,16 @@ void destroyContext(Context* context) {
 Context* currentContext() { return gPlotContext; }
 void setCurrentContext(Context* context) { gPlotContext = context; }
 
+void forgetFits() {
+  if (gPlotContext == nullptr) return;
+  for (const auto& plot : gPlotContext->plots) {
+    for (AxisState& axis : plot->axes) {
+      axis.fitted = Range{};
+      axis.fittedData = Extent{};
+    }
+  }
+}
+
 Style& getStyle() {
   IM_ASSERT(gPlotContext != nullptr && "no plot context");
   return gPlotContext->style;

@@ -49,6 +49,9 @@ Context* createContext();
 void destroyContext(Context* context = nullptr);  // null: the current one
 Context* currentContext();
 void setCurrentContext(Context* context);
+// Every plot of the current context fits afresh, as in its first frame: the axes no longer reach
+// for the data of earlier frames (a session since replaced).
+void forgetFits();
 
 enum class Axis { X1, Y1, Y2 };
 

@@ -22,6 +22,7 @@
 #include "gui/panels/manager/manager_panel.hpp"
 #include "gui/panels/plots/plots_panel.hpp"
 #include "gui/panels/sim/sim_panels.hpp"
+#include "gui/plot/plot_internal.hpp"
 #include "gui/visualizer_host.hpp"
 #include "session/flown_run.hpp"
 #include "session/live_session.hpp"
@@ -270,6 +271,44 @@ TEST(SaveAsNew, TheSavedMissionIsSelectedAndItsDetailsShow) {
   EXPECT_TRUE(w.text(kManager, "File: " + saved.string()).has_value());
   EXPECT_TRUE(w.text(kManager, "Status: LOADED").has_value());
   EXPECT_FALSE(w.text(kManager, "Status: Not loaded").has_value());
+}
+
+}  // namespace
+}  // namespace aerovant::gui::missioncommands
+
+namespace aerovant::gui::missioncommands {
+namespace {
+
+// The time axis of the "X Over Time (ENU)" plot as it was last drawn.
+plot::Range timeAxis() {
+  const plot::PlotState* x = plot::findPlot("X Over Time (ENU)");
+  return x != nullptr ? x->axis(plot::Axis::X1).limits : plot::Range{-1.0, -1.0};
+}
+
+// After End Replay the plots show the new live session as they show one at start: its empty
+// history and the time axis of a plot that has no data yet. They kept the replay's time axis until
+// a run started.
+TEST(EndReplay, ThePlotsDropTheReplaysDataAndTimeAxis) {
+  const testing::FlownRun flown;
+  CommandWorld w(flown.root.path());
+  w.guiContext.showPlots = true;
+  w.frames(3);
+  const plot::Range atStart = timeAxis();
+  w.replayTheRun();
+  w.frames(3);
+  const plot::Range replayed = timeAxis();
+  ASSERT_GT(replayed.max, atStart.max + 0.2) << "the replay's axis reaches its end";
+
+  ASSERT_TRUE(w.click(kOverview, "\uF00D  End Replay"));
+  ASSERT_FALSE(w.session->isReplay());
+  w.frames(3);
+  const auto* plots = static_cast<const PlotsPanel*>(w.panels.getPanel(PanelId::PlotsResults));
+  ASSERT_NE(plots, nullptr);
+  EXPECT_EQ(plots->getHistory(), &w.session->getHistory());
+  EXPECT_EQ(plots->getHistory()->time.size, 0u);
+  const plot::Range after = timeAxis();
+  EXPECT_DOUBLE_EQ(after.min, atStart.min) << "the replay's axis: " << replayed.min << ".." << replayed.max;
+  EXPECT_DOUBLE_EQ(after.max, atStart.max) << "the replay's axis: " << replayed.min << ".." << replayed.max;
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ PlotsPanel::PlotsPanel(GUIContext* guiContext) : Panel(PanelId::PlotsResults, gu
 void PlotsPanel::onSessionChanged(session::VisualizerSession* newSession) {
   history = newSession != nullptr ? &newSession->getHistory() : nullptr;
   buildSeries();
+  // The axes fit the new session's data alone: a replay ended or a run reset leaves no time axis.
+  plot::forgetFits();
 }
 
 void PlotsPanel::buildSeries() {
