@@ -526,7 +526,7 @@ TEST(EditorTyping, TransformedFieldsStoreTheSameWhateverTheFramesTheyStayActive)
        [](Config& c) { EXPECT_EQ(c.windRegions().at(0).constant_wind, Eigen::Vector3d(7.0, 0.0, 3.0)); }},
       {"Eath Magnetic Field (ENU) [µT]", 10, {"Magnetometer Parameters"}, {"20", "5", "-45"}, none,
        [](Config& c) { EXPECT_EQ(c.magnetometer().earth_magnetic_field, Eigen::Vector3d(5.0, 20.0, 45.0)); }},
-      {"Initial Position Estimate [m]", 11, {}, {"300", "-300", "10"}, none,
+      {"Initial Position Estimate (XYZ Enu) [m]", 11, {}, {"300", "-300", "10"}, none,
        [](Config& c) { EXPECT_EQ(c.estimator().initial_position_estimate, Eigen::Vector3d(-200.0, 200.0, -10.0)); }},
       {"Angle [deg]", 11, {"Initial Uncertainty (standard deviation)"}, {"10", "200", "-5"}, none,
        [](Config& c) {
@@ -535,7 +535,7 @@ TEST(EditorTyping, TransformedFieldsStoreTheSameWhateverTheFramesTheyStayActive)
          EXPECT_EQ(u[7], std::numbers::pi);
          EXPECT_EQ(u[8], 0.0);
        }},
-      {"Initial Position", 5, {}, {"3", "4", "7"},
+      {"Initial Position (XYZ Enu) [m]", 5, {}, {"3", "4", "7"},
        [](Config& c) {
          c.mission().rtl_behaviour.home_position.reset();
          c.drone().body_dimensions.z() = 0.1;
@@ -604,7 +604,7 @@ TEST(EditorTyping, TypingWhatAFieldShowsStoresItOverTheHiddenDigits) {
        [](EditorFixture& f) {
          EXPECT_EQ(f.config().windRegions().at(0).position, Eigen::Vector3d(3.25, 0.0, -0.001));
        }},
-      {"Position [m]", 4, {"", "0", ""},
+      {"Position (XYZ Enu) [m]", 4, {"", "0", ""},
        [](EditorFixture&) { gui::editorProgramState().newWaypoint.positionEnu = {1.5, -0.0004, 0.0002}; },
        [](EditorFixture&) {
          const std::array<double, 3> expected{1.5, 0.0, 0.0002};

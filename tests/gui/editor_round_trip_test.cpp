@@ -167,7 +167,7 @@ TEST(EditorRoundTrip, WaypointsTheEditorBuildsReadBackAsBuilt) {
   ASSERT_EQ(waypoints.size(), 3u);
   ASSERT_EQ(waypoints.back().position, Eigen::Vector3d(0.0, 0.0, -5.0));
   const auto load = [&](const std::vector<std::string>& enu) {
-    EXPECT_TRUE(f.typeIntoBoxes("Position [m]", enu, EditorFixture::NextBox::Tab, 1, EditorFixture::EndEdit::Enter));
+    EXPECT_TRUE(f.typeIntoBoxes("Position (XYZ Enu) [m]", enu, EditorFixture::NextBox::Tab, 1, EditorFixture::EndEdit::Enter));
     EXPECT_TRUE(f.clickText("Load Waypoint"));
   };
   const std::string refusedAtFive =

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "gui/editor_test_support.hpp"
 #include "gui/panels/editor/editor_rules.hpp"
@@ -9,6 +11,53 @@ namespace aerovant::gui {
 namespace {
 
 using editortest::EditorFixture;
+
+// Every three-value field of a place or a vector in the world says the axes it is shown in, as
+// the wind regions' do, whole: the start position, the estimate's start position and the waypoint
+// form's position are shown east, north, up (what is typed into them is stored north, east, down:
+// EditorTyping.TransformedFieldsStoreTheSameWhateverTheFramesTheyStayActive), and the
+// magnetometer's noise and bias in the sensor's own axes, in the order the file holds them. The
+// first three had no axes in their labels.
+TEST(EditorSections, EveryVectorSaysTheAxesItIsShownIn) {
+  struct Case {
+    std::uint8_t section;
+    const char* header;  // clicked open first, when not empty (it stays open for the cases after)
+    const char* label;
+  };
+  const Case cases[] = {
+      {5, "", "Initial Position (XYZ Enu) [m]"},
+      {11, "", "Initial Position Estimate (XYZ Enu) [m]"},
+      {4, "", "Position (XYZ Enu) [m]"},
+      {2, "RTL Behaviour Configuration", "Home Position (XYZ Enu) [m]"},
+      {10, "Magnetometer Parameters", "Eath Magnetic Field (ENU) [µT]"},
+      {10, "", "Noise Standard deviation (Local NED) [µT]"},
+      {10, "", "Constant Bias (Local NED) [µT]"},
+  };
+  for (const ImVec2 screen : {ImVec2(1600.0f, 900.0f), ImVec2(1280.0f, 720.0f), ImVec2(1024.0f, 576.0f)}) {
+    EditorFixture f;
+    ImGui::GetIO().DisplaySize = screen;
+    f.useLiveSession();
+    f.config().mission().rtl_behaviour.home_position = editor::homeSwitchedOn();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.label << " at " << screen.x << " x " << screen.y);
+      f.guiContext.editorSection = c.section;
+      f.frames();
+      f.scrollToEnd("TabEdit", 0.0f);
+      if (c.header[0] != '\0') {
+        EXPECT_TRUE(f.clickText(c.header));
+      }
+      // A narrow field's numbers may read as one text with its label; on a small screen the row
+      // may be below the section's fold, at its end.
+      const auto shownWhole = [&] {
+        const std::vector<testing::DrawnText> texts = f.editorTexts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const testing::DrawnText& text) { return text.showsWhole(c.label); });
+      };
+      if (!shownWhole()) f.scrollToEnd("TabEdit");
+      EXPECT_TRUE(shownWhole());
+    }
+  }
+}
 
 TEST(EditorSections, MarginOutsideItsRangeIsRefusedWithTheRangeShownForTwoSeconds) {
   EditorFixture f;
@@ -52,11 +101,11 @@ TEST(EditorSections, ReturnHomeSwitchMovesTheStartAndLocksTheStartField) {
   // While a home is set the start position follows it and cannot be typed.
   f.guiContext.editorSection = 5;
   f.frames();
-  const auto start = f.editorText("Initial Position");
+  const auto start = f.editorText("Initial Position (XYZ Enu) [m]");
   ASSERT_TRUE(start.has_value());
   EXPECT_LT(start->alpha(), 0.9f);
   const Eigen::Vector3d before = config.initialState().position;
-  ASSERT_TRUE(f.typeInto("Initial Position", "9"));
+  ASSERT_TRUE(f.typeInto("Initial Position (XYZ Enu) [m]", "9"));
   EXPECT_EQ(config.initialState().position, before);
 
   f.guiContext.editorSection = 2;

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -128,16 +130,25 @@ void EditorPanel::drawWaypoints() {
 
   ImGui::Separator();
   ImGui::BeginDisabled(formLock);
-  ImGui::SetNextItemWidth(200.0f);
-  if (inputDouble3("Position [m]", form.positionEnu.data(), "%.3f", kScientific)) {
+  // The position and the yaw share a row where the editor is wide enough for both labels whole.
+  constexpr const char* kPositionLabel = "Position (XYZ Enu) [m]";
+  constexpr const char* kYawLabel = "Yaw [Deg]";
+  constexpr float kFieldWidth = 75.0f;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::SetNextItemWidth(std::min(200.0f, ImGui::GetContentRegionAvail().x + widthBesideLabel(kPositionLabel)));
+  if (inputDouble3(kPositionLabel, form.positionEnu.data(), "%.3f", kScientific)) {
     form.positionEnu = limitFormPosition(form.positionEnu);
   }
+  const float rowEnd = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  const bool yawBeside = ImGui::GetItemRectMax().x + style.ItemSpacing.x + kFieldWidth + style.ItemInnerSpacing.x +
+                             ImGui::CalcTextSize(kYawLabel).x <=
+                         rowEnd;
   const auto formField = [](const char* label, double& value, const Limits& limits, const char* format) {
-    ImGui::SetNextItemWidth(75.0f);
+    ImGui::SetNextItemWidth(kFieldWidth);
     if (inputNumber(label, value, format, kScientific)) value = limits.apply(value);
   };
-  ImGui::SameLine();
-  formField("Yaw [Deg]", form.yawDeg, kFormYawDeg, "%.3f");
+  if (yawBeside) ImGui::SameLine();
+  formField(kYawLabel, form.yawDeg, kFormYawDeg, "%.3f");
   formField("Tolerance Radius [m]", form.toleranceRadiusM, kToleranceRadius, "%.3f");
   ImGui::SameLine();
   formField("Yaw tolerance [deg]", form.yawToleranceDeg, kYawToleranceDeg, "%.3f");
@@ -214,7 +225,10 @@ void EditorPanel::drawBehaviours() {
     }
     if (enabled) {
       std::array<double, 3> home = shownEnuDouble(*rtl.home_position);
-      if (inputDouble3("Home Position (XYZ Enu) [m]", home.data(), "%.3f", kScientific)) {
+      constexpr const char* kHomeLabel = "Home Position (XYZ Enu) [m]";
+      constexpr const char* kTargetLabel = "Target relative to launch position (XYZ Enu) [m]";
+      ImGui::SetNextItemWidth(widthBesideLabel(kHomeLabel));
+      if (inputDouble3(kHomeLabel, home.data(), "%.3f", kScientific)) {
         rtl.home_position = homeFromShown(home);
         start = startOnHome(*rtl.home_position, bodyHeight);
         showDroneAtStart();
@@ -222,8 +236,8 @@ void EditorPanel::drawBehaviours() {
       }
       std::array<double, 3> target = shownEnuDouble(rtl.safe_target_offset);
       ImGui::BeginDisabled(true);
-      inputDouble3("Target relative to launch position (XYZ Enu) [m]", target.data(), "%.1f",
-                   ImGuiInputTextFlags_None);
+      ImGui::SetNextItemWidth(widthBesideLabel(kTargetLabel));
+      inputDouble3(kTargetLabel, target.data(), "%.1f", ImGuiInputTextFlags_None);
       ImGui::EndDisabled();
 
       ImGui::SetNextItemWidth(100.0f);

@@ -14,6 +14,9 @@ namespace aerovant::gui {
 
 namespace {
 
+// The noise and the bias are the sensor's own, per axis: shown in the order the file holds them.
+constexpr const char* kMagnetometerNoiseLabel = "Noise Standard deviation (Local NED) [µT]";
+
 std::array<float, 3> shownStoredOrder(const Eigen::Vector3d& stored) {
   return {static_cast<float>(stored.x()), static_cast<float>(stored.y()), static_cast<float>(stored.z())};
 }
@@ -51,13 +54,15 @@ bool EditorPanel::drawMagnetometerParams(MagnetometerParams& params, bool* activ
   using namespace editor;
   bool edited = false;
   if (activated != nullptr) edited |= ImGui::Checkbox("Magnetometer Activated", activated);
+  // The fields leave room for the longest label beside them.
+  ImGui::PushItemWidth(widthBesideLabel(kMagnetometerNoiseLabel));
   std::array<float, 3> field = shownEnu(params.earth_magnetic_field);
   if (inputFloat3("Eath Magnetic Field (ENU) [µT]", field, "%.3f", kWideFlags)) {
     params.earth_magnetic_field = earthFieldFromShown(params.earth_magnetic_field, field);
     edited = true;
   }
   std::array<float, 3> noise = shownStoredOrder(params.noise_stddev);
-  if (inputFloat3("Noise Standard deviation (Local NED) [µT]", noise, "%.3f", kWideFlags)) {
+  if (inputFloat3(kMagnetometerNoiseLabel, noise, "%.3f", kWideFlags)) {
     params.noise_stddev = magnetometerVectorFromShown(params.noise_stddev, noise);
     edited = true;
   }
@@ -68,6 +73,7 @@ bool EditorPanel::drawMagnetometerParams(MagnetometerParams& params, bool* activ
       edited = true;
     }
   }
+  ImGui::PopItemWidth();
   return edited;
 }
 
@@ -115,7 +121,9 @@ void EditorPanel::drawEstimator() {
   ImGui::Combo("Estimator", &state.estimatorChoice, kEstimators, 1);
   tooltip("Select active estimator.");
   std::array<float, 3> position = shownEnu(estimator.initial_position_estimate);
-  if (inputFloat3("Initial Position Estimate [m]", position, "%.3f", kScientific)) {
+  constexpr const char* kPositionLabel = "Initial Position Estimate (XYZ Enu) [m]";
+  ImGui::SetNextItemWidth(widthBesideLabel(kPositionLabel));
+  if (inputFloat3(kPositionLabel, position, "%.3f", kScientific)) {
     estimator.initial_position_estimate = positionEstimateFromShown(estimator.initial_position_estimate, position);
     edited = true;
   }

@@ -34,6 +34,11 @@ inline ImGuiInputTextFlags flagsOf(FieldKind kind) {
   }
 }
 
+// A field's width that leaves room for its label beside it, whole.
+inline float widthBesideLabel(const char* label) {
+  return -(ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().ItemInnerSpacing.x);
+}
+
 // Tooltip while the item just drawn is hovered.
 inline void tooltip(const char* text) {
   if (text != nullptr && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
