@@ -15,9 +15,26 @@ namespace aerovant::testing {
 struct GuiFrame {
   static constexpr float kBaseFont = 14.0f;
 
-  explicit GuiFrame(float deltaTimeS = 1.0f / 60.0f) : imgui(ImVec2(1600.0f, 900.0f), deltaTimeS) {
-    gfx::loadGuiFonts(AEROVANT_WORKING_ROOT, kBaseFont, 1.3f * kBaseFont, 0.9f * kBaseFont);
+  explicit GuiFrame(float deltaTimeS = 1.0f / 60.0f) : imgui(ImVec2(1600.0f, 900.0f), deltaTimeS, programFonts()) {
     gfx::applyTheme();
+  }
+
+  // The working root's fonts as the program loads them, built once for every context of the test
+  // process: building them took most of a panel test's set-up, and several times as long under the
+  // sanitizers.
+  static ImFontAtlas* programFonts() {
+    static ImFontAtlas atlas;
+    static const bool built = [] {
+      ImGuiContext* previous = ImGui::GetCurrentContext();
+      ImGuiContext* loader = ImGui::CreateContext(&atlas);
+      ImGui::SetCurrentContext(loader);
+      gfx::loadGuiFonts(AEROVANT_WORKING_ROOT, kBaseFont, 1.3f * kBaseFont, 0.9f * kBaseFont);
+      ImGui::DestroyContext(loader);
+      ImGui::SetCurrentContext(previous);
+      return true;
+    }();
+    (void)built;
+    return &atlas;
   }
 
   ImGuiTestFrame imgui;

@@ -16,9 +16,12 @@ inline bool sameColour(const ImVec4& a, const ImVec4& b) {
 
 class ImGuiTestFrame {
  public:
-  explicit ImGuiTestFrame(ImVec2 displaySize = ImVec2(1600.0f, 900.0f), float deltaTimeS = 1.0f / 60.0f) {
+  // With `sharedFonts` the context draws with that atlas, built already, instead of a default one
+  // of its own.
+  explicit ImGuiTestFrame(ImVec2 displaySize = ImVec2(1600.0f, 900.0f), float deltaTimeS = 1.0f / 60.0f,
+                          ImFontAtlas* sharedFonts = nullptr) {
     previous_ = ImGui::GetCurrentContext();
-    context_ = ImGui::CreateContext();
+    context_ = ImGui::CreateContext(sharedFonts);
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = displaySize;
