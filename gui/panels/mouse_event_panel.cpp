@@ -14,6 +14,8 @@
 #include "gui/mission_waypoints.hpp"
 #include "gui/number_fields.hpp"
 #include "gui/scene_interaction.hpp"
+#include "gui/window_button.hpp"
+#include "gui/window_names.hpp"
 #include "session/visualizer_session.hpp"
 
 namespace aerovant::gui {
@@ -219,20 +221,19 @@ void MouseEventPanel::drawDronePopup() {
   if (ImGui::BeginPopup("DronePopUp")) {
     ImGui::TextUnformatted("Actions:");
     ImGui::PushItemWidth(70.0f);
-    if (ImGui::Button("Edit")) {
-      context->editorOpen = true;
+    if (windowButton(context->editorOpen, windows::kEditor, WindowEntry::Shows, [] { return ImGui::Button("Edit"); })) {
       context->editorSection = 0;
       session->dronePopupOpen = false;
       ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine();
-    if (ImGui::Button("Info")) {
-      context->showStateHistory = !context->showStateHistory;
+    if (windowButton(context->showStateHistory, windows::kStateHistory, WindowEntry::Toggles,
+                     [] { return ImGui::Button("Info"); })) {
       ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine();
-    if (ImGui::Button("Plots")) {
-      context->showPlots = !context->showPlots;
+    if (windowButton(context->showPlots, windows::kPlots, WindowEntry::Toggles,
+                     [] { return ImGui::Button("Plots"); })) {
       ImGui::CloseCurrentPopup();
     }
     ImGui::PopItemWidth();

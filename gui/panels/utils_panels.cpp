@@ -16,6 +16,7 @@
 #include "gui/icons.hpp"
 #include "gui/imgui_compat.hpp"
 #include "gui/panels/toast_wrap.hpp"
+#include "gui/window_names.hpp"
 
 namespace aerovant::gui {
 
@@ -63,19 +64,17 @@ void aboutTechRow(const char* icon, const char* label, std::initializer_list<con
 
 float measureLine(std::string_view line) { return ImGui::CalcTextSize(line.data(), line.data() + line.size()).x; }
 
-constexpr const char* kToastWindowPrefix = "Notification##";
-
 // Once the frame's windows have all been begun and focused (a click or a window that appeared may
 // have brought another one up), the toasts go to the front of the display order: they are drawn
 // above every other window and take the pointer first. The keyboard focus stays where it was.
 void raiseToasts(ImGuiContext* imgui, ImGuiContextHook*) {
   ImVector<ImGuiWindow*>& windows = imgui->Windows;
-  const std::size_t prefixLength = std::strlen(kToastWindowPrefix);
+  const std::size_t prefixLength = std::strlen(windows::kNotificationPrefix);
   // A raised toast moves to the end and the next window takes its index: each window is looked at once.
   int i = 0;
   for (int looked = 0, count = windows.Size; looked < count; ++looked) {
     ImGuiWindow* window = windows[i];
-    if (window->Active && std::strncmp(window->Name, kToastWindowPrefix, prefixLength) == 0) {
+    if (window->Active && std::strncmp(window->Name, windows::kNotificationPrefix, prefixLength) == 0) {
       ImGui::BringWindowToDisplayFront(window);
     } else {
       ++i;
@@ -146,7 +145,7 @@ void UtilsPanels::drawNotifications() {
     const float height = std::max(std::min(std::max(0.05f * viewport.y, needed), viewport.y - top), 0.0f);
     ImGui::SetNextWindowPos(ImVec2(column.x, top), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
-    const std::string title = fmt::format("{}{}", kToastWindowPrefix, shown);
+    const std::string title = fmt::format("{}{}", windows::kNotificationPrefix, shown);
     ImGui::Begin(title.c_str(), nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoFocusOnAppearing | kUtilsNoNav);
@@ -178,7 +177,7 @@ void UtilsPanels::drawControls() {
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.18f, 0.24f, 0.28f, 1.0f));
   controlsPlacement.next(*context);
   if (ImGui::Begin(
-          "Controls Panel", nullptr,
+          windows::kControls, nullptr,
           ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | kUtilsNoNav)) {
     const float available = ImGui::GetContentRegionAvail().x;
     {
@@ -228,7 +227,7 @@ void UtilsPanels::drawAbout() {
   const ScreenRect place = currentScreenLayout(*context).place(ScreenWindow::About);
   ImGui::SetNextWindowPos(ImVec2(place.x, place.y), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(ImVec2(place.width, place.height), ImGuiCond_Always);
-  if (ImGui::Begin("About##AboutPanel", nullptr,
+  if (ImGui::Begin(windows::kAbout, nullptr,
                    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
                        ImGuiWindowFlags_NoCollapse)) {
     const float padding = ImGui::GetStyle().WindowPadding.x;

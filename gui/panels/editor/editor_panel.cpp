@@ -14,6 +14,7 @@
 #include "gui/imgui_compat.hpp"
 #include "gui/mission_save.hpp"
 #include "gui/panels/editor/editor_widgets.hpp"
+#include "gui/window_names.hpp"
 #include "msg/frames.hpp"
 #include "session/visualizer_session.hpp"
 
@@ -104,7 +105,7 @@ void EditorPanel::drawWindow() {
     data->DesiredSize.x = std::min(data->DesiredSize.x, std::max(screen.x - data->Pos.x, data->CurrentSize.x));
     data->DesiredSize.y = std::min(data->DesiredSize.y, std::max(screen.y - data->Pos.y, data->CurrentSize.y));
   });
-  if (!ImGui::Begin("Config_Editor", nullptr,
+  if (!ImGui::Begin(windows::kEditor, nullptr,
                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse)) {
     ImGui::End();
     return;

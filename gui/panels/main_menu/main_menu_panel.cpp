@@ -8,6 +8,9 @@
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
 #include "gui/panels/main_menu/simulation_menu.hpp"
+#include "gui/panels/manager/manager_panel.hpp"
+#include "gui/window_button.hpp"
+#include "gui/window_names.hpp"
 
 namespace aerovant::gui {
 
@@ -43,8 +46,8 @@ void MainMenuPanel::drawFileMenu() {
       {"Runs Menu", kManagerTabRunHistory},
   };
   for (const auto& entry : managerEntries) {
-    if (ImGui::MenuItem(entry.label)) {
-      context->showManager = true;
+    if (windowButton(context->showManager, MissionRunManager::kWindowName, WindowEntry::Shows,
+                     [&] { return ImGui::MenuItem(entry.label); })) {
       context->managerTab = entry.tab;
     }
   }
@@ -62,8 +65,13 @@ void MainMenuPanel::drawViewMenu() {
   ImGui::MenuItem("Animate Camera", nullptr, &context->animateCamera);
   ImGui::MenuItem("World axes", nullptr, &context->showWorldAxes);
   ImGui::MenuItem("Drone axes (NED)", nullptr, &context->showDroneAxes);
-  ImGui::MenuItem(icons::withIcon(icons::kMap, "  Minimap").c_str(), nullptr, &context->showMinimap);
-  ImGui::MenuItem(icons::withIcon(icons::kChartLine, "  Plots").c_str(), nullptr, &context->showPlots);
+  // Checked while the window is open.
+  windowButton(context->showMinimap, windows::kMinimap, WindowEntry::Toggles, [&] {
+    return ImGui::MenuItem(icons::withIcon(icons::kMap, "  Minimap").c_str(), nullptr, context->showMinimap);
+  });
+  windowButton(context->showPlots, windows::kPlots, WindowEntry::Toggles, [&] {
+    return ImGui::MenuItem(icons::withIcon(icons::kChartLine, "  Plots").c_str(), nullptr, context->showPlots);
+  });
   ImGui::EndMenu();
 }
 
@@ -71,7 +79,10 @@ void MainMenuPanel::drawEditMenu() {
   if (!ImGui::BeginMenu("Edit")) {
     return;
   }
-  ImGui::MenuItem(icons::withIcon(icons::kSliders, "  Simulation parameters").c_str(), nullptr, &context->editorOpen);
+  windowButton(context->editorOpen, windows::kEditor, WindowEntry::Toggles, [&] {
+    return ImGui::MenuItem(icons::withIcon(icons::kSliders, "  Simulation parameters").c_str(), nullptr,
+                           context->editorOpen);
+  });
   ImGui::EndMenu();
 }
 
@@ -113,12 +124,10 @@ void MainMenuPanel::drawHelpMenu() {
   if (!ImGui::BeginMenu("Help")) {
     return;
   }
-  if (ImGui::MenuItem(icons::withIcon(icons::kInfo, "  About").c_str())) {
-    context->showAbout = true;
-  }
-  if (ImGui::MenuItem(icons::withIcon(icons::kGear, "  Controls").c_str())) {
-    context->showControls = true;
-  }
+  windowButton(context->showAbout, windows::kAbout, WindowEntry::Shows,
+               [] { return ImGui::MenuItem(icons::withIcon(icons::kInfo, "  About").c_str()); });
+  windowButton(context->showControls, windows::kControls, WindowEntry::Shows,
+               [] { return ImGui::MenuItem(icons::withIcon(icons::kGear, "  Controls").c_str()); });
   ImGui::EndMenu();
 }
 

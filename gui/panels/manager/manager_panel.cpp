@@ -15,6 +15,8 @@
 #include "gui/icons.hpp"
 #include "gui/imgui_compat.hpp"
 #include "gui/panels/manager/manager_rules.hpp"
+#include "gui/window_button.hpp"
+#include "gui/window_names.hpp"
 #include "msg/frames.hpp"
 #include "session/visualizer_session.hpp"
 
@@ -288,9 +290,8 @@ void MissionRunManager::drawMissionActions(const MissionMetadata& mission) {
     }
   }
   ImGui::SameLine();
-  if (ruleButton("Edit Mission", editMissionRule(conditions))) {
-    context->editorOpen = !context->editorOpen;
-  }
+  windowButton(context->editorOpen, windows::kEditor, WindowEntry::Toggles,
+               [&] { return ruleButton("Edit Mission", editMissionRule(conditions)); });
   ImGui::SameLine();
   if (ruleButton("Save As New", saveAsNewRule(conditions))) {
     const SaveAsDefaults defaults = saveAsDefaults(mission);
@@ -477,9 +478,8 @@ void MissionRunManager::drawActiveRun() {
     // The run actions may have replaced the session.
     readSession();
     if (session != nullptr && session->getRunState() == session::SessionRunState::Stopped) {
-      if (ImGui::Button("End Results Summary")) {
-        context->showResults = !context->showResults;
-      }
+      windowButton(context->showResults, windows::kResults, WindowEntry::Toggles,
+                   [] { return ImGui::Button("End Results Summary"); });
     }
     ImGui::Separator();
     if (activeRunParts.sceneOptions) activeRunParts.sceneOptions();

@@ -10,6 +10,7 @@
 #include "gui/panels/plots/minimap_rules.hpp"
 #include "gui/panels/plots/plots_panel.hpp"
 #include "gui/plot/plot.hpp"
+#include "gui/window_names.hpp"
 #include "session/visualizer_session.hpp"
 
 namespace aerovant::gui {
@@ -54,7 +55,7 @@ void PlotsPanel::drawMinimap() {
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                                       ImGuiWindowFlags_NoNavInputs;
-  if (ImGui::Begin("Minimap", nullptr, kFlags) && plot::beginPlot("Minimap XY [m]", ImVec2(-1.0f, -1.0f))) {
+  if (ImGui::Begin(windows::kMinimap, nullptr, kFlags) && plot::beginPlot("Minimap XY [m]", ImVec2(-1.0f, -1.0f))) {
     float trueEast = 0.0f;
     float trueNorth = 0.0f;
     float estimateEast = 0.0f;

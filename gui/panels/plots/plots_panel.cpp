@@ -9,6 +9,7 @@
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
 #include "gui/plot/plot.hpp"
+#include "gui/window_names.hpp"
 #include "session/visualizer_session.hpp"
 
 namespace aerovant::gui {
@@ -71,7 +72,7 @@ void PlotsPanel::drawPlotsWindow() {
   plotsPlacement.next(*context);
   // No keyboard navigation (here and in the other panels' windows): in ImGui 1.86 a focused window with
   // navigation captures the keyboard and the visualizer's keys stop working.
-  if (!ImGui::Begin("Plots", nullptr,
+  if (!ImGui::Begin(windows::kPlots, nullptr,
                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoNavInputs)) {
     ImGui::End();
     return;

@@ -11,6 +11,7 @@
 #include "gui/gui_context.hpp"
 #include "gui/icons.hpp"
 #include "gui/panels/replay_bar/replay_bar_rules.hpp"
+#include "gui/window_names.hpp"
 #include "session/visualizer_session.hpp"
 
 namespace aerovant::gui {
@@ -67,7 +68,7 @@ void drawReplayBar(GUIContext& context, float buttonWidth, ReplayBarState& bar) 
   // Placed as it appears: the user may move it.
   bar.placement.next(context);
   ImGui::SetNextWindowBgAlpha(0.2f);
-  ImGui::Begin("Replay Bar", nullptr,
+  ImGui::Begin(windows::kReplayBar, nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
                    ImGuiWindowFlags_NoFocusOnAppearing | kOverlayNoNav);

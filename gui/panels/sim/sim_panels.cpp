@@ -15,6 +15,8 @@
 #include "gui/icons.hpp"
 #include "gui/imgui_compat.hpp"
 #include "gui/panels/sim/sim_panel_rules.hpp"
+#include "gui/window_button.hpp"
+#include "gui/window_names.hpp"
 #include "session/visualizer_session.hpp"
 
 namespace aerovant::gui {
@@ -169,17 +171,15 @@ void SimPanels::drawOverview() {
       setupButtonColumns({{controls}, {switchCamera}, {menu}});
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      if (ImGui::Button(controls.c_str(), ImVec2(-1.0f, 0.0f))) {
-        context->showControls = !context->showControls;
-      }
+      windowButton(context->showControls, windows::kControls, WindowEntry::Toggles,
+                   [&] { return ImGui::Button(controls.c_str(), ImVec2(-1.0f, 0.0f)); });
       ImGui::TableNextColumn();
       if (ImGui::Button(switchCamera.c_str(), ImVec2(-1.0f, 0.0f)) && context->camera != nullptr) {
         context->camera->toggleMode();
       }
       ImGui::TableNextColumn();
-      if (ImGui::Button(menu.c_str(), ImVec2(-1.0f, 0.0f))) {
-        context->showManager = !context->showManager;
-      }
+      windowButton(context->showManager, MissionRunManager::kWindowName, WindowEntry::Toggles,
+                   [&] { return ImGui::Button(menu.c_str(), ImVec2(-1.0f, 0.0f)); });
       ImGui::EndTable();
     }
 
@@ -332,20 +332,19 @@ void SimPanels::drawLiveRunActions() {
 
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    if (simButton(edit, rules.editEnabled)) {
-      context->editorOpen = !context->editorOpen;
-    }
+    windowButton(context->editorOpen, windows::kEditor, WindowEntry::Toggles,
+                 [&] { return simButton(edit, rules.editEnabled); });
     ImGui::TableNextColumn();
-    if (simButton(plots, true)) context->showPlots = !context->showPlots;
+    windowButton(context->showPlots, windows::kPlots, WindowEntry::Toggles, [&] { return simButton(plots, true); });
     ImGui::TableNextColumn();
-    if (simButton("Results", rules.resultsEnabled)) context->showResults = !context->showResults;
+    windowButton(context->showResults, windows::kResults, WindowEntry::Toggles,
+                 [&] { return simButton("Results", rules.resultsEnabled); });
     ImGui::Dummy(ImVec2(0.0f, 1.0f));
 
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    if (simButton(telemetry, true)) {
-      context->showStateHistory = !context->showStateHistory;
-    }
+    windowButton(context->showStateHistory, windows::kStateHistory, WindowEntry::Toggles,
+                 [&] { return simButton(telemetry, true); });
     ImGui::EndTable();
   }
   ImGui::Dummy(ImVec2(0.0f, 1.0f));
@@ -379,9 +378,9 @@ void SimPanels::drawReplayRunActions() {
   // The first row's two buttons share the width between them, each half of it: their labels do
   // not fit a third.
   const float half = 0.5f * (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x);
-  if (ImGui::Button(icons::withIcon(icons::kFilm, "  Replay Bar").c_str(), ImVec2(half, 0.0f))) {
-    context->showReplayBar = !context->showReplayBar;
-  }
+  windowButton(context->showReplayBar, windows::kReplayBar, WindowEntry::Toggles, [&] {
+    return ImGui::Button(icons::withIcon(icons::kFilm, "  Replay Bar").c_str(), ImVec2(half, 0.0f));
+  });
   ImGui::SameLine();
   if (ImGui::Button(icons::withIcon(icons::kClose, "  End Replay").c_str(), ImVec2(-1.0f, 0.0f)) &&
       context->endReplay) {
@@ -397,13 +396,14 @@ void SimPanels::drawReplayRunActions() {
   setupButtonColumns({{plots}, {"Results"}, {telemetry}});
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
-  if (ImGui::Button(plots.c_str(), ImVec2(-1.0f, 0.0f))) context->showPlots = !context->showPlots;
+  windowButton(context->showPlots, windows::kPlots, WindowEntry::Toggles,
+               [&] { return ImGui::Button(plots.c_str(), ImVec2(-1.0f, 0.0f)); });
   ImGui::TableNextColumn();
-  if (ImGui::Button("Results", ImVec2(-1.0f, 0.0f))) context->showResults = !context->showResults;
+  windowButton(context->showResults, windows::kResults, WindowEntry::Toggles,
+               [] { return ImGui::Button("Results", ImVec2(-1.0f, 0.0f)); });
   ImGui::TableNextColumn();
-  if (ImGui::Button(telemetry.c_str(), ImVec2(-1.0f, 0.0f))) {
-    context->showStateHistory = !context->showStateHistory;
-  }
+  windowButton(context->showStateHistory, windows::kStateHistory, WindowEntry::Toggles,
+               [&] { return ImGui::Button(telemetry.c_str(), ImVec2(-1.0f, 0.0f)); });
   ImGui::EndTable();
 }
 
@@ -436,9 +436,9 @@ void SimPanels::drawStartConfirmation() {
       "Run uses current configuration state, including unsaved changes, and is marked as modified from source "
       "configuration");
   ImGui::SameLine();
-  if (ImGui::Button("Open Configuration Menu")) {
+  if (windowButton(context->showManager, MissionRunManager::kWindowName, WindowEntry::Shows,
+                   [] { return ImGui::Button("Open Configuration Menu"); })) {
     context->managerTab = kManagerTabMissions;
-    context->showManager = true;
     context->startConfirmRequested = false;
   }
   ImGui::SameLine();

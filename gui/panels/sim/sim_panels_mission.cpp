@@ -11,6 +11,8 @@
 #include "gui/icons.hpp"
 #include "gui/panels/sim/sim_panel_rules.hpp"
 #include "gui/panels/sim/sim_panels.hpp"
+#include "gui/window_button.hpp"
+#include "gui/window_names.hpp"
 #include "session/visualizer_session.hpp"
 
 namespace aerovant::gui {
@@ -94,7 +96,7 @@ void SimPanels::drawMissionComplete() {
   resultsPlacement.next(*context);
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar |
                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs;
-  if (!ImGui::Begin("Mission Complete", nullptr, kFlags)) {
+  if (!ImGui::Begin(windows::kResults, nullptr, kFlags)) {
     ImGui::End();
     return;
   }
@@ -162,13 +164,13 @@ void SimPanels::drawMissionComplete() {
                         {"Close"}});
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    if (ImGui::Button(icons::withIcon(icons::kChartLine, "  Plots").c_str(), ImVec2(-1.0f, 0.0f))) {
-      context->showPlots = !context->showPlots;
-    }
+    windowButton(context->showPlots, windows::kPlots, WindowEntry::Toggles, [] {
+      return ImGui::Button(icons::withIcon(icons::kChartLine, "  Plots").c_str(), ImVec2(-1.0f, 0.0f));
+    });
     ImGui::TableNextColumn();
-    if (ImGui::Button(icons::withIcon(icons::kBarChart, "  Telemetry").c_str(), ImVec2(-1.0f, 0.0f))) {
-      context->showStateHistory = !context->showStateHistory;
-    }
+    windowButton(context->showStateHistory, windows::kStateHistory, WindowEntry::Toggles, [] {
+      return ImGui::Button(icons::withIcon(icons::kBarChart, "  Telemetry").c_str(), ImVec2(-1.0f, 0.0f));
+    });
     ImGui::TableNextColumn();
     const bool canReset = !isReplay && runState != session::SessionRunState::Idle;
     if (!canReset) ImGui::BeginDisabled();

@@ -11,6 +11,7 @@
 #include "gui/icons.hpp"
 #include "gui/panels/sim/sim_panel_rules.hpp"
 #include "gui/panels/sim/sim_panels.hpp"
+#include "gui/window_names.hpp"
 #include "session/visualizer_session.hpp"
 #include "telemetry/replay_data.hpp"
 
@@ -65,7 +66,7 @@ void SimPanels::drawStateSearchHistory() {
   constexpr ImGuiWindowFlags kFlags =
       ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
       ImGuiWindowFlags_NoNavInputs;
-  if (!ImGui::Begin("State Search History", nullptr, kFlags)) {
+  if (!ImGui::Begin(windows::kStateHistory, nullptr, kFlags)) {
     ImGui::End();
     return;
   }
