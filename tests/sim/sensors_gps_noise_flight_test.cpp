@@ -36,9 +36,12 @@ struct GpsPlan {
   double firstHoldS = 1.0;  // the hold at the first waypoint
   bool onEstimate = false;
   double gpsSensorNoiseM = 0.5;  // the estimator keeps its own 0.5 m
-  // The GPS noise goes to kBurstNoiseM after this tick and back after burstFixes fixes.
-  std::optional<long long> burstAfterTick;
-  int burstFixes = 0;
+  // The GPS noise goes to kBurstNoiseM after the tick and back after the burst's fixes.
+  struct Burst {
+    long long afterTick = 0;
+    int fixes = 0;
+  };
+  std::vector<Burst> bursts;  // in the order of their ticks
   long long lastTick = 0;
 };
 
@@ -51,11 +54,14 @@ struct ObservedReset {
 struct GpsFlight {
   std::map<long long, msg::DroneState> truth;  // by stamp
   std::vector<msg::StateEstimate> estimates;
-  std::vector<msg::GpsData> burstFixes;
+  struct Burst {
+    long long startUs = 0;
+    std::vector<msg::GpsData> fixes;
+  };
+  std::vector<Burst> bursts;
   std::vector<ObservedReset> resets;
   nlohmann::json report;  // the end-of-run report, as the simulator collects it
   long long stepUs = 0;
-  long long burstStartUs = 0;
   bool stopRequested = false;
 
   // The newest true state the dynamics had published at stampUs.
@@ -108,17 +114,18 @@ GpsFlight flyWithGpsNoise(const GpsPlan& plan) {
   bool inBurst = false;
   Subscriber<msg::GpsData> fixes(context, &owner, TopicKey::GpsData);
   fixes.subscribeSync([&](const Message<msg::GpsData>& m) {
-    if (inBurst) f.burstFixes.push_back(m.get());
+    if (inBurst) f.bursts.back().fixes.push_back(m.get());
   });
 
   for (long long tick = 0; tick <= plan.lastTick && !f.stopRequested; ++tick) {
     clock.publish(Message<long long>(tick * f.stepUs));
-    if (plan.burstAfterTick && tick == *plan.burstAfterTick) {
+    const std::size_t next = f.bursts.size();
+    if (next < plan.bursts.size() && tick == plan.bursts[next].afterTick) {
       setGpsNoise(kBurstNoiseM, tick);
       inBurst = true;
-      f.burstStartUs = tick * f.stepUs;
+      f.bursts.push_back({tick * f.stepUs, {}});
     }
-    if (inBurst && static_cast<int>(f.burstFixes.size()) == plan.burstFixes) {
+    if (inBurst && static_cast<int>(f.bursts.back().fixes.size()) == plan.bursts[f.bursts.size() - 1].fixes) {
       setGpsNoise(0.5, tick);
       inBurst = false;
     }
@@ -140,9 +147,11 @@ GpsFlight flyWithGpsNoise(const GpsPlan& plan) {
 // lie from the estimate, so none re-initialises it: through the burst and the 3 s after it the
 // estimate stays within 1.5 m of the truth, and a vehicle flown on the estimate within 0.5 m of
 // the path it flies without the burst. A burst of five once put the estimate onto its fifth fix,
-// 21 m from the vehicle, and the vehicle flown on it fell from its hover.
+// 21 m from the vehicle, and the vehicle flown on it fell from its hover. Hovering on the true
+// state, whose path no estimate changes, the six bursts follow one another 5 s apart in one run.
 TEST(SensorsGpsBurstFlight, ABurstOfWildFixesNeverReinitialisesTheEstimate) {
   const long long stepUs = test::FlightNodeSet::clockStepUs(Config());
+  const long long afterBurstTicks = 3'000'000 / stepUs;
   // Hovering at the first waypoint, its hold lengthened to a minute; or climbing to the second
   // after a hold of 12 s there, the filter settled in both. One flight of each without a
   // burst, on the estimate, is the path the others are held to; the climb's burst begins 1 s
@@ -172,50 +181,84 @@ TEST(SensorsGpsBurstFlight, ABurstOfWildFixesNeverReinitialisesTheEstimate) {
     }
   }
 
+  struct Case {
+    FlightPhase flight;
+    bool onEstimate;
+    int fixes;
+    int tickPhase;
+  };
+  // The burst after a tick of the case's phase of the dynamics' cycle, near atUs.
+  const auto burstOf = [&](const Case& c, long long atUs) {
+    const long long tick = atUs / stepUs;
+    return GpsPlan::Burst{tick - tick % test::kTicksPerDynamicsStep + c.tickPhase, c.fixes};
+  };
+  std::vector<Case> cases;
   for (const Part& part : parts) {
-    const long long firstTick = part.burstUs / stepUs - (part.burstUs / stepUs) % test::kTicksPerDynamicsStep;
     for (const bool onEstimate : {false, true}) {
       for (const int fixes : {5, 10}) {
-        for (const int tickPhase : {0, 1, 2}) {
-          SCOPED_TRACE(std::string(toText(part.flight)) + (onEstimate ? ", on the estimate, " : ", on the true state, ") +
-                       std::to_string(fixes) + " fixes, phase " + std::to_string(tickPhase));
-          GpsPlan plan;
-          plan.firstHoldS = part.firstHoldS;
-          plan.onEstimate = onEstimate;
-          plan.burstAfterTick = firstTick + tickPhase;
-          plan.burstFixes = fixes;
-          plan.lastTick = firstTick + 4'200'000 / stepUs;
-          const GpsFlight f = flyWithGpsNoise(plan);
+        for (const int tickPhase : {0, 1, 2}) cases.push_back({part.flight, onEstimate, fixes, tickPhase});
+      }
+    }
+  }
+  // The shared run: the hover cases on the true state, in the order of the table.
+  GpsPlan sharedPlan;
+  sharedPlan.firstHoldS = parts[0].firstHoldS;
+  for (const Case& c : cases) {
+    if (c.flight == FlightPhase::Hover && !c.onEstimate) {
+      sharedPlan.bursts.push_back(burstOf(c, parts[0].burstUs + 5'000'000 * static_cast<long long>(sharedPlan.bursts.size())));
+    }
+  }
+  sharedPlan.lastTick = sharedPlan.bursts.back().afterTick + 1'200'000 / stepUs + afterBurstTicks;
+  const GpsFlight shared = flyWithGpsNoise(sharedPlan);
+  std::size_t sharedBurst = 0;
 
-          // The burst was flown: its fixes lie metres from the vehicle.
-          ASSERT_EQ(f.burstFixes.size(), static_cast<std::size_t>(fixes));
-          double burstSquares = 0.0;
-          for (const msg::GpsData& fix : f.burstFixes) {
-            burstSquares += (fix.position - f.truthAt(fix.stamp).position).squaredNorm();
-          }
-          EXPECT_GT(std::sqrt(burstSquares / fixes), 5.0);
+  for (const Case& c : cases) {
+    const Part& part = c.flight == FlightPhase::Hover ? parts[0] : parts[1];
+    SCOPED_TRACE(std::string(toText(c.flight)) + (c.onEstimate ? ", on the estimate, " : ", on the true state, ") +
+                 std::to_string(c.fixes) + " fixes, phase " + std::to_string(c.tickPhase));
+    std::optional<GpsFlight> own;
+    std::size_t burst = 0;
+    if (c.flight == FlightPhase::Hover && !c.onEstimate) {
+      burst = sharedBurst++;
+    } else {
+      GpsPlan plan;
+      plan.firstHoldS = part.firstHoldS;
+      plan.onEstimate = c.onEstimate;
+      plan.bursts = {burstOf(c, part.burstUs)};
+      plan.lastTick = plan.bursts[0].afterTick + 1'200'000 / stepUs + afterBurstTicks;
+      own = flyWithGpsNoise(plan);
+    }
+    const GpsFlight& f = own ? *own : shared;
+    ASSERT_LT(burst, f.bursts.size());
+    const GpsFlight::Burst& b = f.bursts[burst];
 
-          EXPECT_TRUE(f.resets.empty()) << "re-initialised at " << f.resets.front().stampUs << " us, "
-                                        << f.resets.front().errorAfterM << " m from the truth";
-          EXPECT_FALSE(f.report.contains("EKF"));
-          double worstEstimate = 0.0;
-          for (const msg::StateEstimate& x : f.estimates) {
-            if (x.stamp >= f.burstStartUs) worstEstimate = std::max(worstEstimate, f.errorOf(x));
-          }
-          EXPECT_LE(worstEstimate, 1.5) << "the estimate's farthest from the truth after the burst began";
-          if (onEstimate) {
-            const GpsFlight& reference = part.unburst;
-            double worstPath = 0.0;
-            for (const auto& [stampUs, state] : f.truth) {
-              const auto same = reference.truth.find(stampUs);
-              if (stampUs >= f.burstStartUs && same != reference.truth.end()) {
-                worstPath = std::max(worstPath, (state.position - same->second.position).norm());
-              }
-            }
-            EXPECT_LE(worstPath, 0.5) << "the vehicle's farthest from its path without the burst";
-          }
+    // The burst was flown: its fixes lie metres from the vehicle.
+    ASSERT_EQ(b.fixes.size(), static_cast<std::size_t>(c.fixes));
+    double burstSquares = 0.0;
+    for (const msg::GpsData& fix : b.fixes) {
+      burstSquares += (fix.position - f.truthAt(fix.stamp).position).squaredNorm();
+    }
+    EXPECT_GT(std::sqrt(burstSquares / c.fixes), 5.0);
+
+    EXPECT_TRUE(f.resets.empty()) << "re-initialised at " << f.resets.front().stampUs << " us, "
+                                  << f.resets.front().errorAfterM << " m from the truth";
+    EXPECT_FALSE(f.report.contains("EKF"));
+    // From the burst's start to 3 s after its last fix.
+    const long long endUs = b.fixes.back().stamp + 3'000'000;
+    double worstEstimate = 0.0;
+    for (const msg::StateEstimate& x : f.estimates) {
+      if (x.stamp >= b.startUs && x.stamp <= endUs) worstEstimate = std::max(worstEstimate, f.errorOf(x));
+    }
+    EXPECT_LE(worstEstimate, 1.5) << "the estimate's farthest from the truth after the burst began";
+    if (c.onEstimate) {
+      double worstPath = 0.0;
+      for (const auto& [stampUs, state] : f.truth) {
+        const auto same = part.unburst.truth.find(stampUs);
+        if (stampUs >= b.startUs && stampUs <= endUs && same != part.unburst.truth.end()) {
+          worstPath = std::max(worstPath, (state.position - same->second.position).norm());
         }
       }
+      EXPECT_LE(worstPath, 0.5) << "the vehicle's farthest from its path without the burst";
     }
   }
 }
