@@ -275,5 +275,20 @@ TEST(ConcurrencyMissionFlight, PooledNodeSetAnswersReportsWithoutRaces) {
   EXPECT_LE(outcome.progress.activeIndex, outcome.progress.waypoints.size());
 }
 
+// The filter's report is read while pooled updates still run: a GPS three times noisier than
+// the filter's setting makes it re-initialise within the first seconds.
+TEST(ConcurrencyMissionFlight, PooledFilterReportsItsReinitialisationsWithoutRaces) {
+  const auto outcome = flyDefaultMission(true, 2, 3'000'000, [](Config& config) {
+    config.gps().position_noise_stddev_xy = 1.5;
+    config.gps().position_noise_stddev_z = 1.5;
+  });
+  ASSERT_TRUE(outcome.report.contains("EKF"));
+  const nlohmann::json& ekf = outcome.report["EKF"];
+  EXPECT_EQ(ekf["module"], "EKF");
+  EXPECT_GE(ekf["gps_reinitialisations"].get<int>(), 1);
+  EXPECT_EQ(ekf["first_gps_reinitialisations"].size(),
+            std::min<std::size_t>(ekf["gps_reinitialisations"].get<std::size_t>(), 32));
+}
+
 }  // namespace
 }  // namespace aerovant::sim
