@@ -599,7 +599,7 @@ TEST(ScreenLayout, TheResultsButtonsTakeAClickInTheirMiddleAtEverySize) {
   }
 }
 
-// The sensor status keeps the specification's place (0 to max(300 px, 0.13 of the width) across,
+// The sensor status keeps its usual place (0 to max(300 px, 0.13 of the width) across,
 // 0.32 to 0.68 of the height down) where that holds its four cards; on a shorter screen it keeps
 // its bottom and is raised, never above the camera-mode indicator under the menu bar.
 TEST(ScreenLayout, TheSensorStatusKeepsItsPlaceWhereItHoldsItsCardsAndIsRaisedWhereNot) {
