@@ -190,70 +190,54 @@ TEST_F(OnScreenReplayLoad, ARunWhoseFolderWasDeletedIsNamedAndLeavesTheList) {
 }
 
 // After a live run has ended (its summary written), Load Replay is offered at once: no reset is
-// needed for a replay to take the finished run's place.
+// needed for a replay to take the finished run's place. Each click is given once and waited on:
+// the run's row, until its details show; Load Replay, until the replay runs.
 TEST_F(OnScreenReplayLoad, AFinishedLiveRunGivesWayToAReplayWithoutAReset) {
+  using testing::FrameScript;
   Context context(flown->root.path());
   DroneVisualizer visualizer(context);
   GUIContext& gui = visualizer.getGUIContext();
   ASSERT_EQ(gui.runs.size(), 1u);
-  enum class Step { Start, Flying, SelectRun, CheckButton, Clicking, Loading, Done } step = Step::Start;
-  std::optional<e2e::ProgramWindow> window;
-  LaterClick click;
-  bool buttonEnabled = false;
+  testing::ScreenPointer pointer(visualizer);
   std::size_t liveRun = 0;
-  runFrames(visualizer, [&] {
-    switch (step) {
-      case Step::Start:
-        window.emplace(::getpid());
-        gui.session->setSpeed(2.0f);
-        gui.startSimulation();
-        step = Step::Flying;
-        break;
-      case Step::Flying:
-        if (gui.session->getRunState() == session::SessionRunState::Stopped) {
-          EXPECT_TRUE(fs::exists(gui.runs.back().path / "summary.json"));
-          liveRun = gui.runs.size() - 1;
-          gui.showResults = false;  // as the results window's Close does
-          openRunHistory(gui);
-          step = Step::SelectRun;
-        }
-        break;
-      case Step::SelectRun:
-        if (click.done()) {
-          step = Step::CheckButton;
-        } else if (!click.started()) {
-          const auto row =
-              managertest::exactText(MissionRunManager::kWindowName, std::to_string(gui.runs[liveRun].run_number));
-          if (row) click.start(*window, row->centre());
-        }
-        break;
-      case Step::CheckButton:
-        if (const auto button = managertest::exactText(MissionRunManager::kWindowName, kLoadReplay)) {
-          buttonEnabled = drawnEnabled(*button);
-          if (!buttonEnabled) return true;
-          click = LaterClick();
-          click.start(*window, button->centre());
-          step = Step::Clicking;
-        }
-        break;
-      case Step::Clicking:
-        if (click.done()) step = Step::Loading;
-        break;
-      case Step::Loading:
-        if (gui.session->isReplay()) {
-          EXPECT_EQ(gui.replayRunIndex, std::optional<std::uint64_t>(liveRun));
-          EXPECT_FALSE(gui.liveRunIndex.has_value());
-          step = Step::Done;
-          return true;
-        }
-        break;
-      case Step::Done:
-        return true;
-    }
-    return false;
-  });
-  EXPECT_TRUE(buttonEnabled) << "Load Replay stayed disabled after the run ended";
-  EXPECT_EQ(step, Step::Done);
+  const auto managerText = [](const std::string& text) {
+    return managertest::exactText(MissionRunManager::kWindowName, text);
+  };
+
+  FrameScript::Steps steps{{"start a run at double speed", [&] {
+                              gui.session->setSpeed(2.0f);
+                              gui.startSimulation();
+                              return true;
+                            }},
+                           {"the run ends by itself", [&] {
+                              if (gui.session->getRunState() != session::SessionRunState::Stopped) return false;
+                              EXPECT_TRUE(fs::exists(gui.runs.back().path / "summary.json"));
+                              liveRun = gui.runs.size() - 1;
+                              gui.showResults = false;  // as the results window's Close does
+                              openRunHistory(gui);
+                              return true;
+                            }}};
+  // The details show the newest run at start, the one flown before the window opened.
+  testing::append(steps, testing::clickFound(
+                    pointer, "the finished run's row",
+                    [&] { return managerText(std::to_string(gui.runs[liveRun].run_number)); },
+                    [&] { return managerText("Run ID: " + gui.runs[liveRun].run_id).has_value(); }));
+  steps.push_back({"Load Replay is offered", [&] {
+                     const auto button = managerText(kLoadReplay);
+                     if (!button) return false;
+                     EXPECT_TRUE(drawnEnabled(*button)) << "Load Replay stayed disabled after the run ended";
+                     return true;
+                   }});
+  testing::append(steps, testing::clickFound(pointer, kLoadReplay, [&] { return managerText(kLoadReplay); },
+                                    [&] { return gui.session->isReplay(); }));
+  steps.push_back({"the finished run replays", [&] {
+                     EXPECT_EQ(gui.replayRunIndex, std::optional<std::uint64_t>(liveRun));
+                     EXPECT_FALSE(gui.liveRunIndex.has_value());
+                     return true;
+                   }});
+  FrameScript script(visualizer, std::move(steps));
+  visualizer.run();
+  EXPECT_TRUE(script.finished());
 }
 
 }  // namespace
