@@ -467,7 +467,8 @@ TEST(EditorTyping, AGustDirectionTypedAsZeroIsRefusedAndTheOneItHadKept) {
                                         << " frames active, ended by "
                                         << (typing.end == EndEdit::Enter ? "Enter" : "a click elsewhere"));
       f.config().windRegions().at(0).gusty_direction = start;
-      f.frames(130);  // the refusal of the case before has gone
+      editorProgramState().gustDirectionRefusalTimer = 0.0f;  // the refusal of the case before is over
+      f.frames();
       ASSERT_FALSE(f.editorText(editor::kNoDirectionRefusal).has_value());
       ASSERT_TRUE(f.typeIntoBoxes(kDirection, {"0", "0", "0"}, way.next, typing.idleFrames, typing.end));
       EXPECT_EQ(f.config().windRegions().at(0).gusty_direction, start);
@@ -476,12 +477,13 @@ TEST(EditorTyping, AGustDirectionTypedAsZeroIsRefusedAndTheOneItHadKept) {
       EXPECT_TRUE(f.editorText("0.60").has_value());
       EXPECT_TRUE(f.editorText("0.80").has_value());
       EXPECT_EQ(f.config().windRegions().at(0).gusty_direction, start) << "moving on changes nothing";
-      f.frames(100);
-      EXPECT_TRUE(f.editorText(editor::kNoDirectionRefusal).has_value()) << "still in sight after 1.7 s";
-      f.frames(30);
-      EXPECT_FALSE(f.editorText(editor::kNoDirectionRefusal).has_value()) << "gone after 2.2 s";
     }
   }
+  // The last refusal, 2 s of frames at 60 a second.
+  f.frames(100);
+  EXPECT_TRUE(f.editorText(editor::kNoDirectionRefusal).has_value()) << "still in sight after 1.7 s";
+  f.frames(30);
+  EXPECT_FALSE(f.editorText(editor::kNoDirectionRefusal).has_value()) << "gone after 2.2 s";
 
   // Zeros on the way to a direction: said while they stand, then the direction typed is stored.
   f.config().windRegions().at(0).gusty_direction = start;

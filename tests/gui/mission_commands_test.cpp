@@ -129,11 +129,20 @@ struct CommandWorld {
   }
 };
 
+// A working root of its own holding one short run the program recorded: the run is flown once for
+// the test process and its root copied for each world.
+struct RecordedRoot {
+  RecordedRoot() {
+    static const testing::FlownRun flown;
+    fs::copy(flown.root.path(), root.path(), fs::copy_options::recursive);
+  }
+  testing::TempRoot root{"aerovant-recorded"};
+};
+
 // The loaded mission, m1 or m2, deleted during its replay.
 void endReplayAfterTheFileWent(const std::string& deleted) {
-  // One short run the program recorded.
-  const testing::FlownRun flown;
-  CommandWorld w(flown.root.path());
+  const RecordedRoot recorded;
+  CommandWorld w(recorded.root.path());
   const MissionMetadata startUp = w.context.config.getMissionMetadata();
   ASSERT_TRUE(w.guiContext.saveConfiguration("m1", "first", "m1", false));
   ASSERT_TRUE(w.guiContext.saveConfiguration("m2", "second", "m2", false));
@@ -289,8 +298,8 @@ plot::Range timeAxis() {
 // history and the time axis of a plot that has no data yet. They kept the replay's time axis until
 // a run started.
 TEST(EndReplay, ThePlotsDropTheReplaysDataAndTimeAxis) {
-  const testing::FlownRun flown;
-  CommandWorld w(flown.root.path());
+  const RecordedRoot recorded;
+  CommandWorld w(recorded.root.path());
   w.guiContext.showPlots = true;
   w.frames(3);
   const plot::Range atStart = timeAxis();
