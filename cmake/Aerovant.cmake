@@ -1,6 +1,8 @@
 # Helpers shared by every area of the project.
 
 set(AEROVANT_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
+# The areas of the window half, and their test programs' areas.
+set(AEROVANT_WINDOW_AREAS gfx_particles gfx session gui)
 
 # Project code is compiled with the usual warnings; third-party sources use their own flags. The
 # presets (and so the scripts and CI) make them errors; a build of one's own, with another compiler
@@ -18,13 +20,21 @@ function(aerovant_warnings target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>)
 endfunction()
 
+# The window half (gfx, session, gui) and its tests may be compiled with sanitizers of their own,
+# without optimisation (AEROVANT_WINDOW_SANITIZE): a lighter build for a stage that checks them
+# for memory faults beside the simulation's full checks. The link takes every sanitizer in use.
 function(aerovant_sanitize target)
   if(AEROVANT_SANITIZE)
     get_target_property(kind ${target} TYPE)
     if(kind STREQUAL "INTERFACE_LIBRARY")
       return()
     endif()
-    target_compile_options(${target} PRIVATE -fsanitize=${AEROVANT_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    set(sanitizers ${AEROVANT_SANITIZE})
+    if(ARGV1 STREQUAL "WINDOW" AND AEROVANT_WINDOW_SANITIZE)
+      set(sanitizers ${AEROVANT_WINDOW_SANITIZE})
+      target_compile_options(${target} PRIVATE -O0)
+    endif()
+    target_compile_options(${target} PRIVATE -fsanitize=${sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     # Instrumented code makes GCC's flow analysis report uninitialised reads inside
     # the standard library (std::regex, std::function) that are not there.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
@@ -53,7 +63,11 @@ function(aerovant_area name)
     target_include_directories(${name} PUBLIC ${AEROVANT_ROOT})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     aerovant_warnings(${name})
-    aerovant_sanitize(${name})
+    if(name IN_LIST AEROVANT_WINDOW_AREAS)
+      aerovant_sanitize(${name} WINDOW)
+    else()
+      aerovant_sanitize(${name})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${AEROVANT_ROOT})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: the full suite, then the core and
-# simulation tests under AddressSanitizer+UBSan, then the concurrency tests
-# under ThreadSanitizer; last, compiles the libFuzzer programs with clang.
+# simulation tests under AddressSanitizer+UBSan with the window's panels drawn
+# without a display under AddressSanitizer, then the concurrency tests under
+# ThreadSanitizer; last, compiles the libFuzzer programs with clang.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -22,7 +23,11 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j "$JOBS"
 "${RUN[@]}" ctest --preset default -j "$JOBS"
 
-echo "== address and undefined-behaviour sanitizers: core, configuration and simulation"
+# The window's tests that need no display (the panels over real sessions, driven through ImGui) run
+# here too, so that a panel reading a list entry a command has erased fails a test. The window half
+# and its tests are compiled with AddressSanitizer alone and without optimisation (the preset's
+# AEROVANT_WINDOW_SANITIZE): built as the simulation is, they took the stage past the time CI has.
+echo "== address and undefined-behaviour sanitizers: core, configuration, simulation and the window's panels"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$JOBS"
