@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -20,12 +22,31 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "config/context.hpp"
+#include "core/temp_root.hpp"
 #include "gui/drone_visualizer.hpp"
 #include "gui/imgui_driver.hpp"
 
 extern char** environ;
 
 namespace aerovant::testing {
+
+// A test of the visualizer on the display: a working root of its own with the build's fonts, and
+// its Context. Skipped where there is no display.
+class VisualizerOnRootTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (scripts/test.sh runs these under Xvfb)";
+    namespace fs = std::filesystem;
+    fs::create_directories(root / "assets");
+    fs::copy(fs::path(AEROVANT_WORKING_ROOT) / "assets" / "fonts", root / "assets" / "fonts",
+             fs::copy_options::recursive);
+    context.emplace(root.path());
+  }
+
+  TempRoot root;
+  std::optional<Context> context;
+};
 
 // Steps run inside the real frame loop, one after the other: each is tried once per frame (in a
 // panel's draw, after every other panel has drawn) until it answers true. A step that takes longer
@@ -70,6 +91,15 @@ class FrameScript {
 // Appends steps to a script.
 inline void append(FrameScript::Steps& to, FrameScript::Steps more) {
   for (auto& step : more) to.push_back(std::move(step));
+}
+
+// The callback of one kind GLFW holds for a window (the visualizer's own, or the relay to ImGui's
+// backend), as GLFW calls it from the event polling: taken out and put straight back.
+template <typename Callback>
+Callback windowCallback(GLFWwindow* handle, Callback (*set)(GLFWwindow*, Callback)) {
+  const Callback callback = set(handle, nullptr);
+  set(handle, callback);
+  return callback;
 }
 
 // Runs xdotool to its end (XTest input, as from a real mouse); true when it succeeded.

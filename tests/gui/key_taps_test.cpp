@@ -93,46 +93,18 @@ TEST(KeyEventRelay, EachKeyChangesOnceAFrameInTheOrderGiven) {
   }
 }
 
-// The window's key and character callbacks, as GLFW calls them from the event polling.
-struct TypingCallbacks {
-  GLFWkeyfun key = nullptr;
-  GLFWcharfun character = nullptr;
-};
-
-TypingCallbacks typingCallbacksOf(GLFWwindow* handle) {
-  TypingCallbacks callbacks;
-  callbacks.key = glfwSetKeyCallback(handle, nullptr);
-  glfwSetKeyCallback(handle, callbacks.key);
-  callbacks.character = glfwSetCharCallback(handle, nullptr);
-  glfwSetCharCallback(handle, callbacks.character);
-  return callbacks;
-}
-
-class OnScreenKeyTaps : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (scripts/test.sh runs these under Xvfb)";
-    fs::create_directories(root / "assets");
-    fs::copy(fs::path(AEROVANT_WORKING_ROOT) / "assets" / "fonts", root / "assets" / "fonts",
-             fs::copy_options::recursive);
-    context.emplace(root.path());
-  }
-
-  testing::TempRoot root;
-  std::optional<Context> context;
-};
+class OnScreenKeyTaps : public testing::VisualizerOnRootTest {};
 
 // A text field of the test's own takes the keyboard; the keys and characters are given through the
 // window's callbacks between two frames, as one event polling after a slow frame gives them.
 TEST_F(OnScreenKeyTaps, EveryTapCountsOnceAndAHeldKeyRepeats) {
   DroneVisualizer visualizer(*context);
   GLFWwindow* handle = visualizer.getWindow().getHandle();
-  const TypingCallbacks callbacks = typingCallbacksOf(handle);
-  const auto key = [&](int k, int action) {
-    callbacks.key(handle, k, glfwGetKeyScancode(k), action, 0);
-  };
+  const GLFWkeyfun keyCallback = testing::windowCallback(handle, glfwSetKeyCallback);
+  const GLFWcharfun charCallback = testing::windowCallback(handle, glfwSetCharCallback);
+  const auto key = [&](int k, int action) { keyCallback(handle, k, glfwGetKeyScancode(k), action, 0); };
   const auto type = [&](const std::string& text) {
-    for (const char c : text) callbacks.character(handle, static_cast<unsigned char>(c));
+    for (const char c : text) charCallback(handle, static_cast<unsigned char>(c));
   };
   const auto tap = [&](int k) {
     key(k, kPress);

@@ -101,6 +101,12 @@ struct CommandWorld {
   }
 
   void frames(int count = 1) { gui.imgui.frames(count, [this] { panels.drawAll(); }); }
+  // The manager on its missions tab, as File > Mission Menu shows it.
+  void showMissions() {
+    guiContext.showManager = true;
+    guiContext.managerTab = kManagerTabMissions;
+    frames(3);
+  }
 
   // The text drawn in a window or in one of its children, whole.
   static std::optional<testing::DrawnText> text(const std::string& window, const std::string& exact) {
@@ -154,9 +160,7 @@ void endReplayAfterTheFileWent(const std::string& deleted) {
   const std::string keptName = deleted == "m1" ? "m2" : "m1";
 
   // The mission to be deleted is loaded from the manager (m2, just saved, is loaded already).
-  w.guiContext.showManager = true;
-  w.guiContext.managerTab = kManagerTabMissions;
-  w.frames(3);
+  w.showMissions();
   ASSERT_TRUE(w.click(kManager, deleted));
   if (deleted == "m1") {
     ASSERT_TRUE(w.click(kManager, "Load Mission"));
@@ -187,9 +191,7 @@ void endReplayAfterTheFileWent(const std::string& deleted) {
   EXPECT_FALSE(w.text(kOverview, "\uF00D  End Replay").has_value());
 
   // The way out of the stale state works again: the other mission loads.
-  w.guiContext.showManager = true;
-  w.guiContext.managerTab = kManagerTabMissions;
-  w.frames(3);
+  w.showMissions();
   ASSERT_TRUE(w.click(kManager, keptName));
   EXPECT_TRUE(w.enabled(kManager, "Load Mission"));
   ASSERT_TRUE(w.click(kManager, "Load Mission"));
@@ -212,11 +214,6 @@ TEST(EndReplay, AMissionFileDeletedDuringTheReplayIsNamedAndTheReplayEndsAllTheS
   }
 }
 
-}  // namespace
-}  // namespace aerovant::gui::missioncommands
-
-namespace aerovant::gui::missioncommands {
-namespace {
 
 // A root whose default configuration cannot be written ("resources" is a file): the program runs on
 // the built-in configuration held in memory, listed first as its own entry. Loaded again after
@@ -235,9 +232,7 @@ TEST(LoadMission, TheBuiltInConfigurationThatCouldNotBeWrittenLoadsFromMemory) {
   ASSERT_TRUE(w.guiContext.saveConfiguration("m1", "", "m1", false));
   ASSERT_EQ(w.guiContext.loadedMissionIndex, std::optional<std::uint64_t>(1));
 
-  w.guiContext.showManager = true;
-  w.guiContext.managerTab = kManagerTabMissions;
-  w.frames(3);
+  w.showMissions();
   ASSERT_TRUE(w.click(kManager, builtIn.mission_name));
   ASSERT_TRUE(w.enabled(kManager, "Load Mission"));
   ASSERT_TRUE(w.click(kManager, "Load Mission"));
@@ -254,11 +249,6 @@ TEST(LoadMission, TheBuiltInConfigurationThatCouldNotBeWrittenLoadsFromMemory) {
   EXPECT_FALSE(fs::exists(builtIn.path));
 }
 
-}  // namespace
-}  // namespace aerovant::gui::missioncommands
-
-namespace aerovant::gui::missioncommands {
-namespace {
 
 // Save As New in the manager saves the shown configuration as a new mission, which becomes the
 // loaded one: the selection moves to it and its details show, marked loaded. The selection stayed
@@ -266,9 +256,7 @@ namespace {
 TEST(SaveAsNew, TheSavedMissionIsSelectedAndItsDetailsShow) {
   testing::TempRoot root("aerovant-save-as");
   CommandWorld w(root.path());
-  w.guiContext.showManager = true;
-  w.guiContext.managerTab = kManagerTabMissions;
-  w.frames(3);
+  w.showMissions();
   ASSERT_TRUE(w.text(kManager, "Status: LOADED").has_value());
   ASSERT_TRUE(w.click(kManager, "Save As New"));
   ASSERT_TRUE(testing::shown(MissionRunManager::kSaveAsPopup));
@@ -282,11 +270,6 @@ TEST(SaveAsNew, TheSavedMissionIsSelectedAndItsDetailsShow) {
   EXPECT_FALSE(w.text(kManager, "Status: Not loaded").has_value());
 }
 
-}  // namespace
-}  // namespace aerovant::gui::missioncommands
-
-namespace aerovant::gui::missioncommands {
-namespace {
 
 // The time axis of the "X Over Time (ENU)" plot as it was last drawn.
 plot::Range timeAxis() {

@@ -17,16 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "gfx/scene_camera.hpp"
-#include "gui/editor_test_support.hpp"
 #include "gui/mission_save.hpp"
 #include "gui/panel_test_support.hpp"
-#include "gui/panels/main_menu/main_menu_panel.hpp"
+#include "gui/program_panels_test_support.hpp"
 #include "gui/panels/manager/manager_rules.hpp"
-#include "gui/panels/mouse_event_panel.hpp"
 #include "gui/panels/plots/plots_panel.hpp"
 #include "gui/panels/sim/sim_panels.hpp"
-#include "gui/panels/utils_panels.hpp"
 #include "gui/plot/plot_internal.hpp"
 
 namespace aerovant::gui::screenlayouttest {
@@ -50,21 +46,12 @@ const std::vector<std::string> kResultsRow{"\uF201  Plots", "\uF080  Telemetry",
 const std::vector<std::string> kMissionsRow{"Load Mission", "Edit Mission", "Save As New", "Overwrite", "Reset All",
                                             kClose};
 
-// The five panels the visualizer creates, and the editor its sessions add, on a working root of
-// the test's own: its built-in mission is the loaded one.
-class WholeWindow {
+// The program's panels on a working root of the test's own: its built-in mission is the loaded one.
+class WholeWindow : public editortest::ProgramPanels {
  public:
-  explicit WholeWindow(ImVec2 screen) {
-    ImGui::GetIO().DisplaySize = screen;
-    editorProgramState() = EditorProgramState{};
-    panels.setGUIContext(&context);
-    context.camera = &camera;
+  explicit WholeWindow(ImVec2 screen) : ProgramPanels("aerovant-screen-layout", screen) {
     useSession(false, SessionRunState::Idle);
-    panels.createPanel<MouseEventPanel>();
-    panels.createPanel<PlotsPanel>();
-    panels.createPanel<SimPanels>();
-    panels.createPanel<MainMenuPanel>();
-    panels.createPanel<UtilsPanels>();
+    createProgramPanels();
     // As the visualizer saves: the real save over the root's catalogue.
     context.saveConfiguration = [this](std::string name, std::string description, std::string fileName,
                                        bool overwrite) {
@@ -90,24 +77,11 @@ class WholeWindow {
     session = std::move(next);
   }
 
-  void frames(int count = 1) { gui.imgui.frames(count, [this] { panels.drawAll(); }); }
-  void click(ImVec2 at) {
-    testing::click(gui.imgui, at, [this] { panels.drawAll(); });
-    frames(2);
-  }
   void resize(ImVec2 screen) {
     ImGui::GetIO().DisplaySize = screen;
     frames(3);
   }
 
-  testing::GuiFrame gui;
-  testing::PlotLayerScope plotLayer;
-  aerovant::testing::TempRoot root{"aerovant-screen-layout"};
-  Context workspace{root.path()};
-  GUIContext context{workspace.getRuns(), workspace.getMissions()};
-  PanelManager panels;
-  editortest::EditorHost host{panels};
-  gfx::SceneCamera camera;
   std::unique_ptr<editortest::StateSession> session;
 };
 

@@ -71,14 +71,6 @@ class OnScreenVisualizerSession : public ::testing::Test {
     return document ? document.value() : nlohmann::json();
   }
 
-  // The visualizer's own key callback, as GLFW calls it from the event polling.
-  static GLFWkeyfun keyCallbackOf(DroneVisualizer& visualizer) {
-    GLFWwindow* handle = visualizer.getWindow().getHandle();
-    const GLFWkeyfun key = glfwSetKeyCallback(handle, nullptr);
-    glfwSetKeyCallback(handle, key);
-    return key;
-  }
-
   testing::TempRoot root;
   std::optional<Context> context;
   std::optional<testing::LogCapture> log;
@@ -258,8 +250,8 @@ TEST_F(OnScreenVisualizerSession, CommandsWaitForTheirEffectAndAResetFromAPanelW
 TEST_F(OnScreenVisualizerSession, SessionKeysFollowTheRunState) {
   DroneVisualizer visualizer(*context);
   GUIContext& gui = visualizer.getGUIContext();
-  const GLFWkeyfun key = keyCallbackOf(visualizer);
   GLFWwindow* handle = visualizer.getWindow().getHandle();
+  const GLFWkeyfun key = testing::windowCallback(handle, glfwSetKeyCallback);
   // A press and its release: a key held down would keep ImGui's keyboard navigation busy.
   auto press = [&](int k) {
     key(handle, k, 0, GLFW_PRESS, 0);
@@ -594,8 +586,8 @@ TEST_F(OnScreenVisualizerSession, CameraSensorPicturesTheSceneAtItsRateAndTheWin
 TEST_F(OnScreenVisualizerSession, FocusedPanelLeavesTheSceneKeysAndATextFieldTakesTheTyping) {
   DroneVisualizer visualizer(*context);
   GUIContext& gui = visualizer.getGUIContext();
-  const GLFWkeyfun key = keyCallbackOf(visualizer);
   GLFWwindow* handle = visualizer.getWindow().getHandle();
+  const GLFWkeyfun key = testing::windowCallback(handle, glfwSetKeyCallback);
   auto press = [&](int k) {
     key(handle, k, 0, GLFW_PRESS, 0);
     key(handle, k, 0, GLFW_RELEASE, 0);

@@ -28,14 +28,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The visualizer on a working root with the build's fonts, its log captured.
-class OnScreenVisualizer : public ::testing::Test {
+class OnScreenVisualizer : public testing::VisualizerOnRootTest {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (scripts/test.sh runs these under Xvfb)";
-    fs::create_directories(root / "assets");
-    fs::copy(fs::path(AEROVANT_WORKING_ROOT) / "assets" / "fonts", root / "assets" / "fonts",
-             fs::copy_options::recursive);
-    context.emplace(root.path());
+    VisualizerOnRootTest::SetUp();
     log.emplace();
   }
 
@@ -48,25 +44,8 @@ class OnScreenVisualizer : public ::testing::Test {
     return -1;
   }
 
-  testing::TempRoot root;
-  std::optional<Context> context;
   std::optional<testing::LogCapture> log;
 };
-
-// The visualizer's own key and scroll callbacks, as GLFW calls them from the event polling.
-struct SceneCallbacks {
-  GLFWkeyfun key = nullptr;
-  GLFWscrollfun scroll = nullptr;
-};
-
-SceneCallbacks sceneCallbacksOf(GLFWwindow* handle) {
-  SceneCallbacks callbacks;
-  callbacks.key = glfwSetKeyCallback(handle, nullptr);
-  glfwSetKeyCallback(handle, callbacks.key);
-  callbacks.scroll = glfwSetScrollCallback(handle, nullptr);
-  glfwSetScrollCallback(handle, callbacks.scroll);
-  return callbacks;
-}
 
 TEST_F(OnScreenVisualizer, ConstructionReportsOpenGlAndPreparesTheGuiContext) {
   {
@@ -173,7 +152,8 @@ TEST_F(OnScreenVisualizer, SceneKeysActOnPressOnlyAndScrollZooms) {
   DroneVisualizer visualizer(*context);
   GUIContext& gui = visualizer.getGUIContext();
   GLFWwindow* handle = visualizer.getWindow().getHandle();
-  const auto [key, scroll] = sceneCallbacksOf(handle);
+  const GLFWkeyfun key = testing::windowCallback(handle, glfwSetKeyCallback);
+  const GLFWscrollfun scroll = testing::windowCallback(handle, glfwSetScrollCallback);
   ASSERT_NE(key, nullptr);
   ASSERT_NE(scroll, nullptr);
 
@@ -217,7 +197,8 @@ TEST_F(OnScreenVisualizer, TabSwitchesKeepTheOrbitDistanceWhateverFramesTheyFall
   GUIContext& gui = visualizer.getGUIContext();
   gfx::SceneCamera& camera = *gui.camera;
   GLFWwindow* handle = visualizer.getWindow().getHandle();
-  const auto [key, scroll] = sceneCallbacksOf(handle);
+  const GLFWkeyfun key = testing::windowCallback(handle, glfwSetKeyCallback);
+  const GLFWscrollfun scroll = testing::windowCallback(handle, glfwSetScrollCallback);
   ASSERT_NE(key, nullptr);
   ASSERT_NE(scroll, nullptr);
   const auto drone = [&] {

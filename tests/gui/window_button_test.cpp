@@ -16,15 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "gfx/scene_camera.hpp"
-#include "gui/editor_test_support.hpp"
 #include "gui/panel_test_support.hpp"
-#include "gui/panels/main_menu/main_menu_panel.hpp"
+#include "gui/program_panels_test_support.hpp"
 #include "gui/panels/manager/manager_panel.hpp"
-#include "gui/panels/mouse_event_panel.hpp"
 #include "gui/panels/plots/plots_panel.hpp"
 #include "gui/panels/sim/sim_panels.hpp"
-#include "gui/panels/utils_panels.hpp"
 #include "gui/window_names.hpp"
 #include "session/live_session.hpp"
 #include "session/replay_session.hpp"
@@ -78,15 +74,11 @@ constexpr const char* kOverview = "Simulation Overview";
 constexpr const char* kMenuBar = "##MainMenuBar";
 constexpr const char* kOpenMenu = "##Menu_00";
 
-// The five panels the visualizer creates, and the editor its session adds, over a real idle live
-// session or a real replay of a recorded run, on a window of the default size.
-class ProgramWindows {
+// The program's panels over a real idle live session or a real replay of a recorded run, on a
+// window of the default size.
+class ProgramWindows : public editortest::ProgramPanels {
  public:
-  explicit ProgramWindows(bool replay) {
-    ImGui::GetIO().DisplaySize = ImVec2(1536.0f, 864.0f);
-    editorProgramState() = EditorProgramState{};
-    panels.setGUIContext(&context);
-    context.camera = &camera;
+  explicit ProgramWindows(bool replay) : ProgramPanels("aerovant-window-buttons", ImVec2(1536.0f, 864.0f)) {
     if (replay) {
       auto data = std::make_unique<session::ReplayData>(30'000'000, 301, true, 10.0f);
       session = std::make_unique<session::ReplaySession>(workspace, std::move(data), host, &workspace.config);
@@ -94,11 +86,7 @@ class ProgramWindows {
       session = std::make_unique<session::LiveSession>(workspace, host, &workspace.config);
     }
     context.session = session.get();
-    panels.createPanel<MouseEventPanel>();
-    panels.createPanel<PlotsPanel>();
-    panels.createPanel<SimPanels>();
-    panels.createPanel<MainMenuPanel>();
-    panels.createPanel<UtilsPanels>();
+    createProgramPanels();
     context.resetSimulation = [] {};
     frames(3);
   }
@@ -107,8 +95,7 @@ class ProgramWindows {
     session.reset();
   }
 
-  void frames(int count = 1) { gui.imgui.frames(count, [this] { panels.drawAll(); }); }
-
+  using ProgramPanels::click;
   // Clicks the label of a button or menu entry drawn in the window or a window inside it, where
   // nothing lies over it, and lets the windows settle.
   void click(const std::string& window, const std::string& label) {
@@ -117,18 +104,9 @@ class ProgramWindows {
     for (testing::DrawnText& drawn : testing::drawnTextsWithin(window)) {
       if (drawn.text == label) text = std::move(drawn);
     }
-    testing::click(gui.imgui, text->centre(), [this] { panels.drawAll(); });
-    frames(2);
+    click(text->centre());
   }
 
-  testing::GuiFrame gui;
-  testing::PlotLayerScope plotLayer;
-  aerovant::testing::TempRoot root{"aerovant-window-buttons"};
-  Context workspace{root.path()};
-  GUIContext context{workspace.getRuns(), workspace.getMissions()};
-  PanelManager panels;
-  editortest::EditorHost host{panels};
-  gfx::SceneCamera camera;
   std::unique_ptr<session::VisualizerSession> session;
 };
 
