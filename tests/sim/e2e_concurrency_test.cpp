@@ -140,7 +140,9 @@ TEST_P(ConcurrencyPooledFlight, PooledRunsRecordInStampOrderAndFlyTheUnpooledFli
   std::vector<std::unique_ptr<WorkingRoot>> roots;
   std::vector<std::unique_ptr<ProgramRun>> runs;
   ProcessOptions options;
-  options.deadline = std::chrono::seconds(400);  // an instrumented build lags behind real time
+  // Only a hang guard. Idle pool workers poll with yields, so beside a busy loop on every processor
+  // each pooled tick waits for the scheduler: the shipped mission's three runs then took 700 s.
+  options.deadline = std::chrono::seconds(1500);
   for (int workers : workerCounts) {
     config["general"]["central_thread_number"] = workers;
     roots.push_back(std::make_unique<WorkingRoot>(config));
