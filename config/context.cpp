@@ -1,6 +1,9 @@
 #include "config/context.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -248,6 +251,28 @@ std::set<std::uint64_t> numbersInUse(const fs::path& runsFolder) {
   return numbers;
 }
 
+// Starts on one root take their numbers one at a time: starts a second apart name their folders
+// differently, so mkdir alone cannot keep two of them from one number. The lock is the runs
+// folder's own (flock on a descriptor of it, so programs and threads alike wait); where it cannot be
+// taken, the folder's name still keeps apart the starts of one second.
+class RunsFolderLock {
+ public:
+  explicit RunsFolderLock(const fs::path& folder)
+      : descriptor_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (descriptor_ < 0) return;
+    while (::flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~RunsFolderLock() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  RunsFolderLock(const RunsFolderLock&) = delete;
+  RunsFolderLock& operator=(const RunsFolderLock&) = delete;
+
+ private:
+  int descriptor_;
+};
+
 }  // namespace
 
 Result<NewRunFolder> Context::createNewRunFolder(const std::vector<RunMetadata>& listed, std::string_view dateTime) {
@@ -255,6 +280,7 @@ Result<NewRunFolder> Context::createNewRunFolder(const std::vector<RunMetadata>&
   const auto first = nextRunNumber(listed);
   if (!first) return R::failure(fmt::format("Cannot number a new run in {}: {}", runsPath.string(), first.error()));
 
+  const RunsFolderLock numbering(runsPath);
   std::uint64_t number = first.value();
   std::set<std::uint64_t> taken = numbersInUse(runsPath);
   for (int collisions = 0; collisions < kRunFolderAttempts;) {

@@ -1,17 +1,20 @@
 // The folder of a new run: numbered above every listed run, never a number another folder bears,
 // never wrapped, and registered on file systems without hard links.
 
+#include <algorithm>
 #include <barrier>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "config/context.hpp"
@@ -149,6 +152,41 @@ TEST(CatalogueRunFolders, SimultaneousStartsEachGetTheirOwnNumber) {
   EXPECT_EQ(std::set<std::uint64_t>(numbers.begin(), numbers.end()),
             (std::set<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(names(root.path / "runs").size(), kStarts);
+}
+
+// Starts a second or more apart name their folders differently, so the folder's name alone cannot
+// keep two of them from one number: rounds of starts at the same moment, each with a time of its
+// own, on one root. Two of them used to take one number now and then, more often on a busy machine.
+TEST(CatalogueRunFolders, SimultaneousStartsOfDifferentSecondsEachGetTheirOwnNumber) {
+  constexpr std::size_t kStarts = 8;
+  constexpr std::size_t kRounds = 40;
+  FoldersRoot root;
+  std::vector<std::unique_ptr<Context>> contexts;
+  for (std::size_t i = 0; i < kStarts; ++i) contexts.push_back(std::make_unique<Context>(root.path));
+  const std::vector<RunMetadata> listed = listedRuns({});
+
+  std::vector<std::uint64_t> numbers;
+  for (std::size_t round = 0; round < kRounds; ++round) {
+    std::vector<std::uint64_t> taken(kStarts, kLargest);
+    std::barrier start(static_cast<std::ptrdiff_t>(kStarts));
+    {
+      std::vector<std::jthread> threads;
+      for (std::size_t i = 0; i < kStarts; ++i) {
+        threads.emplace_back([&, i] {
+          const std::string dateTime = fmt::format("2026-12-16_10-{:02}-{:02}", round, i);
+          start.arrive_and_wait();
+          const auto made = contexts[i]->createNewRunFolder(listed, dateTime);
+          if (made.ok()) taken[i] = made.value().number;
+        });
+      }
+    }
+    numbers.insert(numbers.end(), taken.begin(), taken.end());
+  }
+  std::sort(numbers.begin(), numbers.end());
+  std::vector<std::uint64_t> expected(kStarts * kRounds);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(numbers, expected);
+  EXPECT_EQ(names(root.path / "runs").size(), kStarts * kRounds);
 }
 
 int linkAlwaysRefused(const char*, const char*) {
