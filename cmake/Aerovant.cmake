@@ -20,9 +20,9 @@ function(aerovant_warnings target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>)
 endfunction()
 
-# The window half (gfx, session, gui) and its tests may be compiled with sanitizers of their own,
-# without optimisation (AEROVANT_WINDOW_SANITIZE): a lighter build for a stage that checks them
-# for memory faults beside the simulation's full checks. The link takes every sanitizer in use.
+# The window half (gfx, session, gui) and its tests (`<area>_tests`) may be compiled with sanitizers
+# of their own, without optimisation (AEROVANT_WINDOW_SANITIZE): a lighter build for a stage that
+# checks them for memory faults beside the simulation's full checks. The link takes every sanitizer in use.
 function(aerovant_sanitize target)
   if(AEROVANT_SANITIZE)
     get_target_property(kind ${target} TYPE)
@@ -30,7 +30,8 @@ function(aerovant_sanitize target)
       return()
     endif()
     set(sanitizers ${AEROVANT_SANITIZE})
-    if(ARGV1 STREQUAL "WINDOW" AND AEROVANT_WINDOW_SANITIZE)
+    string(REGEX REPLACE "_tests$" "" area ${target})
+    if(area IN_LIST AEROVANT_WINDOW_AREAS AND AEROVANT_WINDOW_SANITIZE)
       set(sanitizers ${AEROVANT_WINDOW_SANITIZE})
       target_compile_options(${target} PRIVATE -O0)
     endif()
@@ -63,11 +64,7 @@ function(aerovant_area name)
     target_include_directories(${name} PUBLIC ${AEROVANT_ROOT})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     aerovant_warnings(${name})
-    if(name IN_LIST AEROVANT_WINDOW_AREAS)
-      aerovant_sanitize(${name} WINDOW)
-    else()
-      aerovant_sanitize(${name})
-    endif()
+    aerovant_sanitize(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${AEROVANT_ROOT})
