@@ -252,15 +252,22 @@ std::set<std::uint64_t> numbersInUse(const fs::path& runsFolder) {
 }
 
 // Starts on one root take their numbers one at a time: starts a second apart name their folders
-// differently, so mkdir alone cannot keep two of them from one number. The lock is the runs
-// folder's own (flock on a descriptor of it, so programs and threads alike wait); where it cannot be
-// taken, the folder's name still keeps apart the starts of one second.
+// differently, so mkdir alone cannot keep two of them from one number. The lock is a file's inside
+// the runs folder, opened for writing: file systems that lock over the network (NFS) give an
+// exclusive lock only on such a descriptor. Where it cannot be taken, the log says so once and the
+// folder's name still keeps apart the starts of one second.
 class RunsFolderLock {
  public:
-  explicit RunsFolderLock(const fs::path& folder)
-      : descriptor_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (descriptor_ < 0) return;
-    while (::flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
+  explicit RunsFolderLock(const fs::path& folder) : file_(folder / kRunNumberLockFile) {
+    descriptor_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor_ < 0) {
+      failure_ = errno;
+      return;
+    }
+    while (::flock(descriptor_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      failure_ = errno;
+      break;
     }
   }
   ~RunsFolderLock() {
@@ -269,8 +276,15 @@ class RunsFolderLock {
   RunsFolderLock(const RunsFolderLock&) = delete;
   RunsFolderLock& operator=(const RunsFolderLock&) = delete;
 
+  // Why the lock is not held, or empty when it is.
+  std::string failure() const {
+    return failure_ == 0 ? std::string() : fmt::format("Cannot lock {}: {}", file_.string(), std::strerror(failure_));
+  }
+
  private:
-  int descriptor_;
+  fs::path file_;
+  int descriptor_ = -1;
+  int failure_ = 0;
 };
 
 }  // namespace
@@ -281,6 +295,11 @@ Result<NewRunFolder> Context::createNewRunFolder(const std::vector<RunMetadata>&
   if (!first) return R::failure(fmt::format("Cannot number a new run in {}: {}", runsPath.string(), first.error()));
 
   const RunsFolderLock numbering(runsPath);
+  if (const std::string failure = numbering.failure(); !failure.empty() && !runsLockWarned_) {
+    runsLockWarned_ = true;
+    spdlog::warn("[Context] {}; new runs are numbered without it, so starts at the same moment on this root may "
+                 "take one number", failure);
+  }
   std::uint64_t number = first.value();
   std::set<std::uint64_t> taken = numbersInUse(runsPath);
   for (int collisions = 0; collisions < kRunFolderAttempts;) {

@@ -100,6 +100,7 @@ class Context : public RuntimeContext {
   void reportUnusableDefault(const std::filesystem::path& defaultPath);
 
   std::set<std::filesystem::path> createdRunFolders_;
+  bool runsLockWarned_ = false;  // the log says once that new runs are numbered without the lock
   std::optional<UnusableDefault> unusableDefault_;
 };
 

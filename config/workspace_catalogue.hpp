@@ -37,6 +37,9 @@ bool isRunFolderName(std::string_view name);
 // digits, zero-padded, + "_" + dateTime.
 std::string runFolderName(std::uint64_t number, std::string_view dateTime);
 
+// The file in the runs folder that new runs lock while they take their numbers; never a run.
+inline constexpr const char* kRunNumberLockFile = ".run-number.lock";
+
 // The number in a run folder's name, when the name matches the pattern and the number fits.
 std::optional<std::uint64_t> runFolderNumber(std::string_view name);
 

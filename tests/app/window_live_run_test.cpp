@@ -54,7 +54,10 @@ class OnScreenLiveRun : public ::testing::Test {
     std::vector<fs::path> folders;
     const fs::path runs = root / "runs";
     if (fs::is_directory(runs)) {
-      for (const auto& entry : fs::directory_iterator(runs)) folders.push_back(entry.path());
+      // Run folders only: the runs folder also holds the lock file of the run numbers.
+      for (const auto& entry : fs::directory_iterator(runs)) {
+        if (entry.is_directory()) folders.push_back(entry.path());
+      }
     }
     std::sort(folders.begin(), folders.end());
     return folders;
@@ -182,7 +185,9 @@ TEST_F(OnScreenLiveRun, DefaultMissionFlownInTheWindowEndsAsItDoesHeadless) {
   const ProcessOutcome headlessEnd = headless.wait();
   ASSERT_EQ(headlessEnd.exitCode, 0) << headlessEnd.err;
   fs::path headlessRun;
-  for (const auto& entry : fs::directory_iterator(headlessRoot / "runs")) headlessRun = entry.path();
+  for (const auto& entry : fs::directory_iterator(headlessRoot / "runs")) {
+    if (entry.is_directory()) headlessRun = entry.path();
+  }
   const nlohmann::json flown = readJsonFile(run / "summary.json");
   const nlohmann::json expected = readJsonFile(headlessRun / "summary.json");
   EXPECT_EQ(flown["metadata"]["end_status"], "internal_terminated") << flown["metadata"];

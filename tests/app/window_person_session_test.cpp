@@ -271,7 +271,10 @@ class OnScreenPersonSession : public ::testing::Test {
     std::vector<fs::path> folders;
     const fs::path runs = root / "runs";
     if (fs::is_directory(runs)) {
-      for (const auto& entry : fs::directory_iterator(runs)) folders.push_back(entry.path());
+      // Run folders only: the runs folder also holds the lock file of the run numbers.
+      for (const auto& entry : fs::directory_iterator(runs)) {
+        if (entry.is_directory()) folders.push_back(entry.path());
+      }
     }
     std::sort(folders.begin(), folders.end());
     return folders;

@@ -1,9 +1,16 @@
 // The folder of a new run: numbered above every listed run, never a number another folder bears,
 // never wrapped, and registered on file systems without hard links.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <barrier>
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -48,9 +55,11 @@ std::vector<RunMetadata> listedRuns(const std::vector<std::uint64_t>& numbers) {
   return runs;
 }
 
+// The names in a folder, but for the file new runs lock while they take their numbers.
 std::set<std::string> names(const fs::path& folder) {
   std::set<std::string> all;
   for (const auto& e : fs::directory_iterator(folder)) all.insert(e.path().filename().string());
+  all.erase(kRunNumberLockFile);
   return all;
 }
 
@@ -220,6 +229,52 @@ TEST(CatalogueRunFolders, RunIsRegisteredWithoutHardLinks) {
   ASSERT_TRUE(reread.ok()) << reread.error();
   EXPECT_EQ(reread.value().run_id, "r-0");
   EXPECT_EQ(names(run.path), std::set<std::string>{"config_used.json"});
+}
+
+// Another program holding the lock file (as an earlier start on this root does while it takes its
+// number) keeps a new run from taking its number until it lets go. The lock is on a file opened for
+// writing, which is what NFS needs to lock at all.
+TEST(CatalogueRunFolders, ANewRunWaitsForTheRunNumberLockFile) {
+  FoldersRoot root;
+  Context ctx(root.path);
+  const fs::path lockFile = root.path / "runs" / kRunNumberLockFile;
+  const int held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(held, 0) << std::strerror(errno);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0) << std::strerror(errno);
+
+  std::atomic<bool> made{false};
+  std::jthread start([&] { made = ctx.createNewRunFolder(listedRuns({}), kNow).ok(); });
+  // However slow the machine, a start that waits for the lock has made nothing while it is held.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(made.load()) << "the run took its number while another program held the lock";
+  EXPECT_EQ(names(root.path / "runs"), std::set<std::string>{});
+
+  ::close(held);
+  start.join();
+  EXPECT_TRUE(made.load());
+  EXPECT_EQ(names(root.path / "runs"), std::set<std::string>{runFolderName(0, kNow)});
+}
+
+// Where the lock cannot be taken (here its file's name is a folder's), runs are still numbered and
+// the log says once, for all the starts of the program, that they go without it.
+TEST(CatalogueRunFolders, RunsAreNumberedWithoutTheLockWhereItCannotBeTakenAndTheLogSaysSoOnce) {
+  FoldersRoot root;
+  Context ctx(root.path);
+  const fs::path lockFile = root.path / "runs" / kRunNumberLockFile;
+  fs::create_directory(lockFile);
+  testing::LogText log;
+
+  std::vector<RunMetadata> listed;
+  for (std::uint64_t expected : {0u, 1u}) {
+    const auto made = ctx.createNewRunFolder(listed, kNow);
+    ASSERT_TRUE(made.ok()) << made.error();
+    EXPECT_EQ(made.value().number, expected);
+    listed = listedRuns({expected});
+  }
+  EXPECT_EQ(log.count("warning [Context] Cannot lock " + lockFile.string() + ": " + std::strerror(EISDIR) +
+                      "; new runs are numbered without it"),
+            1u)
+      << log.text();
 }
 
 }  // namespace

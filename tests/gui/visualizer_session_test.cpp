@@ -61,7 +61,10 @@ class OnScreenVisualizerSession : public ::testing::Test {
 
   std::vector<fs::path> runFolders() const {
     std::vector<fs::path> folders;
-    for (const auto& entry : fs::directory_iterator(context->runsPath)) folders.push_back(entry.path());
+    // Run folders only: the runs folder also holds the lock file of the run numbers.
+    for (const auto& entry : fs::directory_iterator(context->runsPath)) {
+      if (entry.is_directory()) folders.push_back(entry.path());
+    }
     std::sort(folders.begin(), folders.end());
     return folders;
   }

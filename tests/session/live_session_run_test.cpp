@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/file_size_limit.hpp"
+#include "config/runs_folder_entries.hpp"
 #include "core/publisher.hpp"
 #include "core/subscriber.hpp"
 #include "recording/recording_format.hpp"
@@ -304,7 +305,7 @@ TEST_F(ConcurrencyLiveSessionRun, VehicleThatCannotFlyIsRefusedBeforeItsRunHasAF
     ASSERT_EQ(host.notifications.size(), 1u);
     EXPECT_EQ(host.notifications[0].rfind(c.reason, 0), 0u) << host.notifications[0];
     EXPECT_FALSE(session->hasStarted());
-    EXPECT_TRUE(fs::is_empty(workspace.context.runsPath));
+    EXPECT_TRUE(testing::runsFolderEntries(workspace.context.runsPath).empty());
     EXPECT_TRUE(workspace.context.runs.empty());
   }
   session->getConfig().drone().mass = 1.5;
@@ -322,7 +323,7 @@ TEST_F(ConcurrencyLiveSessionRun, UnsavedRunConfigurationLeavesTheSessionIdleAnd
   }
   EXPECT_EQ(host.notifications, std::vector<std::string>{"An error has occured while saving run configuration."});
   EXPECT_FALSE(session->hasStarted());
-  EXPECT_TRUE(fs::is_empty(workspace.context.runsPath));
+  EXPECT_TRUE(testing::runsFolderEntries(workspace.context.runsPath).empty());
   EXPECT_TRUE(workspace.context.runs.empty());
   session->update();
   EXPECT_EQ(session->getRunState(), SessionRunState::Idle);

@@ -18,6 +18,7 @@
 
 #include "config/context.hpp"
 #include "config/json_file.hpp"
+#include "config/runs_folder_entries.hpp"
 #include "sim/headless_run.hpp"
 #include "simulator_test_support.hpp"
 
@@ -54,7 +55,7 @@ TEST(HeadlessRunNumbering, LargestRunNumberListedRefusesToStartInsteadOfWrapping
   TempRoot root;
   const fs::path last = plantRun(root.path(), "run_001_2025-01-01_12-00-00", std::numeric_limits<std::uint64_t>::max());
   Context context(root.path());
-  const std::set<std::string> before = entries(context.runsPath);
+  const std::vector<std::string> before = testing::runsFolderEntries(context.runsPath);
 
   try {
     HeadlessRun record(context);
@@ -65,7 +66,7 @@ TEST(HeadlessRunNumbering, LargestRunNumberListedRefusesToStartInsteadOfWrapping
     EXPECT_NE(text.find("no run number is left"), std::string::npos) << text;
     EXPECT_NE(text.find("18446744073709551615"), std::string::npos) << text;
   }
-  EXPECT_EQ(entries(context.runsPath), before);
+  EXPECT_EQ(testing::runsFolderEntries(context.runsPath), before);
   EXPECT_EQ(entries(last), (std::set<std::string>{"config_used.json", "state.csv"}));
   EXPECT_EQ(context.getRuns().size(), 1U);
   EXPECT_EQ(context.currentRunPath, last);
@@ -112,7 +113,7 @@ TEST(HeadlessRunNumbering, SimultaneousStartsOnOneRootEachGetTheirOwnNumberAndFo
   }
   EXPECT_EQ(numbers, (std::set<std::uint64_t>{5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(folders.size(), kStarts);
-  EXPECT_EQ(entries(root.path() / "runs").size(), kStarts + 1);
+  EXPECT_EQ(testing::runsFolderEntries(root.path() / "runs").size(), kStarts + 1);
   EXPECT_EQ(entries(earlier), (std::set<std::string>{"config_used.json", "state.csv"}));
 
   records.clear();

@@ -8,6 +8,7 @@
 #include "config/context.hpp"
 #include "core/file_size_limit.hpp"
 #include "config/json_file.hpp"
+#include "config/runs_folder_entries.hpp"
 #include "simulator_test_support.hpp"
 #include "sim/run_registration.hpp"
 
@@ -120,7 +121,7 @@ TEST(RunRegistration, UnwritableConfigurationRemovesOnlyTheFolderItMade) {
   }
   EXPECT_EQ(registration.failure, RunRegistration::Failure::UsedConfiguration);
   EXPECT_FALSE(fs::exists(context.runsPath / "run_005_2025-01-31_14-05-09"));
-  EXPECT_EQ(folderNames(context.runsPath), std::vector<std::string>{"run_004_2025-01-30_10-00-00"});
+  EXPECT_EQ(testing::runsFolderEntries(context.runsPath), std::vector<std::string>{"run_004_2025-01-30_10-00-00"});
   EXPECT_EQ(folderNames(other), std::vector<std::string>{"config_used.json"});
   EXPECT_EQ(context.runs.size(), runsBefore);
 
