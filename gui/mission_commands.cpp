@@ -13,6 +13,16 @@
 
 namespace aerovant::gui {
 
+namespace {
+
+// The text ended as a sentence, so that another can follow it: a loader's reason ends without a stop.
+std::string asSentence(std::string text) {
+  if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+  return text;
+}
+
+}  // namespace
+
 MissionCommands::MissionCommands(Context& context, GUIContext& gui, ReplaceWithLiveSession replace)
     : appContext(context),
       guiContext(gui),
@@ -55,7 +65,7 @@ session::VisualizerSession* MissionCommands::endReplay() {
   if (loaded) return loaded.value();
   // The mission is gone or broken: the replay ends all the same, and the person learns on what.
   guiContext.loadedMissionIndex.reset();
-  pushNotification(guiContext, fmt::format("{} {}", loaded.error(), kBackToStartUpText));
+  pushNotification(guiContext, fmt::format("{} {}", asSentence(loaded.error()), kBackToStartUpText));
   return backToStartUp();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -145,8 +146,12 @@ struct RecordedRoot {
   testing::TempRoot root{"aerovant-recorded"};
 };
 
-// The loaded mission, m1 or m2, deleted during its replay.
-void endReplayAfterTheFileWent(const std::string& deleted) {
+// What becomes of the loaded mission's file during its replay.
+enum class FileFate { Deleted, Broken };
+
+// The loaded mission, m1 or m2, deleted or written over with text that does not parse during its
+// replay.
+void endReplayAfterTheFileWent(const std::string& loaded, FileFate fate) {
   const RecordedRoot recorded;
   CommandWorld w(recorded.root.path());
   const MissionMetadata startUp = w.context.config.getMissionMetadata();
@@ -155,14 +160,14 @@ void endReplayAfterTheFileWent(const std::string& deleted) {
   const fs::path m1 = w.context.missionsPath / "m1.json";
   const fs::path m2 = w.context.missionsPath / "m2.json";
   ASSERT_EQ(w.missionPaths(), (std::vector<fs::path>{startUp.path, m1, m2}));
-  const fs::path gone = deleted == "m1" ? m1 : m2;
-  const fs::path kept = deleted == "m1" ? m2 : m1;
-  const std::string keptName = deleted == "m1" ? "m2" : "m1";
+  const fs::path gone = loaded == "m1" ? m1 : m2;
+  const fs::path kept = loaded == "m1" ? m2 : m1;
+  const std::string keptName = loaded == "m1" ? "m2" : "m1";
 
   // The mission to be deleted is loaded from the manager (m2, just saved, is loaded already).
   w.showMissions();
-  ASSERT_TRUE(w.click(kManager, deleted));
-  if (deleted == "m1") {
+  ASSERT_TRUE(w.click(kManager, loaded));
+  if (loaded == "m1") {
     ASSERT_TRUE(w.click(kManager, "Load Mission"));
   }
   ASSERT_EQ(w.session->getConfig().getMissionMetadata().path, gone);
@@ -170,22 +175,37 @@ void endReplayAfterTheFileWent(const std::string& deleted) {
 
   w.replayTheRun();
   ASSERT_TRUE(w.session->isReplay());
-  ASSERT_TRUE(fs::remove(gone));
+  std::string expected;
+  std::vector<fs::path> listedAfter{startUp.path, kept};
+  if (fate == FileFate::Deleted) {
+    ASSERT_TRUE(fs::remove(gone));
+    expected = fmt::format(
+        "The mission file {} no longer exists. It has been removed from the mission list. The replay has ended on "
+        "the start-up configuration.",
+        gone.string());
+  } else {
+    e2e::writeFile(gone, "{ \"metadata\": { \"mission_name\": ");
+    const Result<void> refused = Config().loadFromFile(gone);
+    ASSERT_FALSE(refused);
+    ASSERT_NE(refused.error().back(), '.') << "the reason must end without a full stop for this case to show the fault";
+    // The reason is a sentence of its own, ended before the next one begins.
+    expected = fmt::format("The mission file {} could not be loaded: {}. The replay has ended on the start-up "
+                           "configuration.",
+                           gone.string(), refused.error());
+    listedAfter = w.missionPaths();
+  }
   ASSERT_TRUE(w.click(kOverview, "\uF00D  End Replay"));
 
   std::vector<std::string> told;
   for (const Notification& shown : w.guiContext.notifications) told.push_back(shown.text);
-  EXPECT_EQ(told, std::vector<std::string>{fmt::format(
-                      "The mission file {} no longer exists. It has been removed from the mission list. The "
-                      "replay has ended on the start-up configuration.",
-                      gone.string())});
+  EXPECT_EQ(told, std::vector<std::string>{expected});
   ASSERT_EQ(w.guiContext.session, w.session.get());
   ASSERT_FALSE(w.session->isReplay()) << "the replay goes on";
   EXPECT_EQ(w.session->getRunState(), session::SessionRunState::Idle);
   EXPECT_EQ(w.session->getConfig().getMissionMetadata().path, startUp.path);
   EXPECT_FALSE(w.guiContext.replayRunIndex.has_value());
   EXPECT_FALSE(w.guiContext.loadedMissionIndex.has_value());
-  EXPECT_EQ(w.missionPaths(), (std::vector<fs::path>{startUp.path, kept}));
+  EXPECT_EQ(w.missionPaths(), listedAfter);
   EXPECT_TRUE(w.text(kOverview, "Uninitialized").has_value());
   EXPECT_TRUE(w.enabled(kOverview, "\uF144  Start"));
   EXPECT_FALSE(w.text(kOverview, "\uF00D  End Replay").has_value());
@@ -195,25 +215,29 @@ void endReplayAfterTheFileWent(const std::string& deleted) {
   ASSERT_TRUE(w.click(kManager, keptName));
   EXPECT_TRUE(w.enabled(kManager, "Load Mission"));
   ASSERT_TRUE(w.click(kManager, "Load Mission"));
-  EXPECT_EQ(w.guiContext.loadedMissionIndex, std::optional<std::uint64_t>(1));
+  const auto keptIndex = static_cast<std::uint64_t>(
+      std::find(listedAfter.begin(), listedAfter.end(), kept) - listedAfter.begin());
+  EXPECT_EQ(w.guiContext.loadedMissionIndex, std::optional<std::uint64_t>(keptIndex));
   EXPECT_EQ(w.session->getConfig().getMissionMetadata().path, kept);
   EXPECT_TRUE(w.text(kManager, "Status: LOADED").has_value());
   EXPECT_EQ(w.guiContext.notifications.size(), 1u);
 }
 
 // Two missions saved as new, m1 then m2, one of them loaded and its run replayed; its file is
-// deleted, then End Replay is pressed in the Overview Panel. The replay ends whatever happened to
-// the file: the notification names the file that went, the person is in a live session on the
-// start-up configuration, and Load Mission loads the other mission. It used to name the mission
-// after it in the list (m2 for m1) or print freed memory (for m2), keep the replay and refuse
-// every way out of it but quitting.
-TEST(EndReplay, AMissionFileDeletedDuringTheReplayIsNamedAndTheReplayEndsAllTheSame) {
-  for (const std::string deleted : {"m1", "m2"}) {
-    SCOPED_TRACE("deleted: " + deleted);
-    endReplayAfterTheFileWent(deleted);
+// deleted, or written over with text that does not parse, then End Replay is pressed in the Overview
+// Panel. The replay ends whatever happened to the file: the notification names the file, says in
+// sentences of their own what went wrong and what the session is now, the person is in a live
+// session on the start-up configuration, and Load Mission loads the other mission. A deleted file
+// used to be named after the mission after it in the list (m2 for m1) or as freed memory (for m2),
+// the replay kept and every way out of it but quitting refused.
+TEST(EndReplay, AMissionFileDeletedOrBrokenDuringTheReplayIsNamedAndTheReplayEndsAllTheSame) {
+  for (const FileFate fate : {FileFate::Deleted, FileFate::Broken}) {
+    for (const std::string loaded : {"m1", "m2"}) {
+      SCOPED_TRACE((fate == FileFate::Deleted ? "deleted: " : "broken: ") + loaded);
+      endReplayAfterTheFileWent(loaded, fate);
+    }
   }
 }
-
 
 // A root whose default configuration cannot be written ("resources" is a file): the program runs on
 // the built-in configuration held in memory, listed first as its own entry. Loaded again after
