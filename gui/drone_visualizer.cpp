@@ -58,15 +58,16 @@ DroneVisualizer::DroneVisualizer(Context& context)
     : Node(context, NodeType::DroneVisualizer),
       appContext(context),
       window(context, "Aerovant"),
-      keyRelay([this](int key, int scancode, int action, int mods) {
-        ImGui_ImplGlfw_KeyCallback(window.getHandle(), key, scancode, action, mods);
-      }),
+      keyRelay([this](int key, int scancode, int action,
+                      int mods) { ImGui_ImplGlfw_KeyCallback(window.getHandle(), key, scancode, action, mods); },
+               [this](unsigned int codepoint) { ImGui_ImplGlfw_CharCallback(window.getHandle(), codepoint); }),
       guiContext(context.getRuns(), context.getMissions()),
       sessionHost(panelManager, guiContext) {
   // A failure from here on takes the members down again, the window last.
   GLFWwindow* handle = window.getHandle();
   glfwSetWindowUserPointer(handle, this);
   glfwSetKeyCallback(handle, &DroneVisualizer::keyCallback);
+  glfwSetCharCallback(handle, &DroneVisualizer::charCallback);
   glfwSetScrollCallback(handle, &DroneVisualizer::scrollCallback);
   glfwSetWindowPosCallback(handle, &DroneVisualizer::windowPosCallback);
 

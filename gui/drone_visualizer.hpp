@@ -98,6 +98,7 @@ class DroneVisualizer : public Node {
   void handleMouseInput();
   void handleCameraKeys();
   static void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
+  static void charCallback(GLFWwindow* window, unsigned int codepoint);
   static void scrollCallback(GLFWwindow* window, double xOffset, double yOffset);
   static void windowPosCallback(GLFWwindow* window, int x, int y);
 

@@ -2,51 +2,160 @@
 
 #include <utility>
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
 namespace aerovant::gui {
 
 namespace {
 
-// Keys GLFW does not know (-1) have no state for ImGui to read: they never wait.
+static_assert(GLFW_KEY_LAST < static_cast<int>(KeyEventRelay::kKeyCount));
+static_assert(GLFW_PRESS == KeyEventRelay::kPress && GLFW_RELEASE == KeyEventRelay::kRelease &&
+              GLFW_REPEAT == KeyEventRelay::kRepeat);
+
+// Keys GLFW does not know (-1) have no state for ImGui to read.
 bool hasState(int key) { return key >= 0 && static_cast<std::size_t>(key) < KeyEventRelay::kKeyCount; }
+
+bool isModifier(int key) {
+  switch (key) {
+    case GLFW_KEY_LEFT_CONTROL:
+    case GLFW_KEY_RIGHT_CONTROL:
+    case GLFW_KEY_LEFT_SHIFT:
+    case GLFW_KEY_RIGHT_SHIFT:
+    case GLFW_KEY_LEFT_ALT:
+    case GLFW_KEY_RIGHT_ALT:
+    case GLFW_KEY_LEFT_SUPER:
+    case GLFW_KEY_RIGHT_SUPER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The keys ImGui's backend maps for editing and keyboard navigation, which act without a modifier.
+bool isEditingKey(int key) {
+  switch (key) {
+    case GLFW_KEY_TAB:
+    case GLFW_KEY_LEFT:
+    case GLFW_KEY_RIGHT:
+    case GLFW_KEY_UP:
+    case GLFW_KEY_DOWN:
+    case GLFW_KEY_PAGE_UP:
+    case GLFW_KEY_PAGE_DOWN:
+    case GLFW_KEY_HOME:
+    case GLFW_KEY_END:
+    case GLFW_KEY_INSERT:
+    case GLFW_KEY_DELETE:
+    case GLFW_KEY_BACKSPACE:
+    case GLFW_KEY_SPACE:
+    case GLFW_KEY_ENTER:
+    case GLFW_KEY_KP_ENTER:
+    case GLFW_KEY_ESCAPE:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
-KeyEventRelay::KeyEventRelay(KeySink sink) : sink_(std::move(sink)) {}
+KeyEventRelay::KeyEventRelay(KeySink keys, CharacterSink characters)
+    : keySink_(std::move(keys)), characterSink_(std::move(characters)) {}
 
 void KeyEventRelay::key(int key, int scancode, int action, int mods) {
-  const Event event{key, scancode, action, mods};
-  // Behind a held event of its key, an event waits too: each key's events keep their order.
-  if (hasState(key) && waiting_.test(static_cast<std::size_t>(key))) {
+  Event event;
+  event.key = key;
+  event.scancode = scancode;
+  event.action = action;
+  event.mods = mods;
+  offer(event);
+}
+
+void KeyEventRelay::character(unsigned int codepoint) {
+  Event event;
+  event.isCharacter = true;
+  event.codepoint = codepoint;
+  offer(event);
+}
+
+bool KeyEventRelay::holdsEveryLaterEvent(const Event& event) {
+  // A key's release changes nothing ImGui does with other keys or characters; a modifier's does.
+  if (event.isCharacter) return true;
+  if (!hasState(event.key) || event.action == kRepeat) return false;
+  return event.action == kPress || isModifier(event.key);
+}
+
+void KeyEventRelay::offer(const Event& event) {
+  for (const Event& waiting : held_) {
+    const bool sameKey = !waiting.isCharacter && !event.isCharacter && hasState(event.key) && waiting.key == event.key;
+    if (holdsEveryLaterEvent(waiting) || sameKey) {
+      held_.push_back(event);
+      return;
+    }
+  }
+  if (fitsThisFrame(event)) {
+    give(event);
+  } else {
     held_.push_back(event);
-  } else if (!pass(event)) {
-    held_.push_back(event);
-    waiting_.set(static_cast<std::size_t>(key));
   }
 }
 
-bool KeyEventRelay::pass(const Event& event) {
+bool KeyEventRelay::commandPress(const Event& event) const {
+  if (event.isCharacter || event.action != kPress || !hasState(event.key) || isModifier(event.key)) return false;
+  const bool commandModifier = down_.test(GLFW_KEY_LEFT_CONTROL) || down_.test(GLFW_KEY_RIGHT_CONTROL) ||
+                               down_.test(GLFW_KEY_LEFT_ALT) || down_.test(GLFW_KEY_RIGHT_ALT) ||
+                               down_.test(GLFW_KEY_LEFT_SUPER) || down_.test(GLFW_KEY_RIGHT_SUPER);
+  return isEditingKey(event.key) || commandModifier;
+}
+
+bool KeyEventRelay::fitsThisFrame(const Event& event) const {
+  // ImGui inserts a frame's characters before it acts on the frame's keys.
+  if (event.isCharacter) return !commandPressed_;
   // A repeat changes no state.
+  if (!hasState(event.key) || event.action == kRepeat) return true;
+  if (changed_.test(static_cast<std::size_t>(event.key))) return false;
+  if (isModifier(event.key)) {
+    // ImGui reads the modifiers once, for every key pressed in the frame.
+    return !keyPressed_;
+  }
+  return event.action == kRelease || !commandPressed_;
+}
+
+void KeyEventRelay::give(const Event& event) {
+  if (event.isCharacter) {
+    if (characterSink_) characterSink_(event.codepoint);
+    return;
+  }
   if (hasState(event.key) && event.action != kRepeat) {
     const auto index = static_cast<std::size_t>(event.key);
-    if (changed_.test(index)) return false;
+    if (commandPress(event)) commandPressed_ = true;
+    if (event.action == kPress && !isModifier(event.key)) keyPressed_ = true;
     changed_.set(index);
+    down_.set(index, event.action == kPress);
   }
-  if (sink_) sink_(event.key, event.scancode, event.action, event.mods);
-  return true;
+  if (keySink_) keySink_(event.key, event.scancode, event.action, event.mods);
 }
 
 void KeyEventRelay::nextFrame() {
-  waiting_.reset();
+  // Held events go on in their order; one that still cannot go stops those that must follow it.
+  bool everyLaterWaits = false;
+  std::bitset<kKeyCount> keysWaiting;
   std::size_t kept = 0;
   for (const Event& event : held_) {
-    const auto index = static_cast<std::size_t>(event.key);
-    if (!waiting_.test(index) && pass(event)) continue;
-    waiting_.set(index);
+    const bool keyWaits = !event.isCharacter && hasState(event.key) && keysWaiting.test(static_cast<std::size_t>(event.key));
+    if (!everyLaterWaits && !keyWaits && fitsThisFrame(event)) {
+      give(event);
+      continue;
+    }
+    if (holdsEveryLaterEvent(event)) everyLaterWaits = true;
+    if (!event.isCharacter && hasState(event.key)) keysWaiting.set(static_cast<std::size_t>(event.key));
     held_[kept++] = event;
   }
   held_.resize(kept);
   // The frame about to begin reads every change passed so far.
   changed_.reset();
+  keyPressed_ = false;
+  commandPressed_ = false;
 }
 
 }  // namespace aerovant::gui

@@ -1,11 +1,17 @@
 #pragma once
 
-// The window's key events on their way to ImGui's GLFW backend. ImGui 1.86 reads once a frame
-// whether a key is down, so a key pressed and released before a frame read it never showed as
-// pressed: a quick tap was lost. The relay lets each key change its state once a frame; an event
-// that would change it a second time waits for the next frame, with the key's later events, so
-// that each tap reaches ImGui as a press in one frame and a release in the next. Other keys go on
-// meanwhile, and typed characters never wait (ImGui keeps every character typed in a frame).
+// The window's key and character events on their way to ImGui's GLFW backend. ImGui 1.86 reads
+// once a frame whether each key is down, inserts the frame's typed characters before it acts on
+// the frame's key presses, and acts on those presses with the modifiers as they stand at the
+// frame's start. Given as they come, a quick tap was lost, and a correction typed after some
+// letters was applied before them. The relay hands each frame only what ImGui reads as the person
+// typed it: a key changes at most once a frame, so each tap shows as a press in one frame and a
+// release in a later one; after a key press that ImGui acts on (an editing or navigation key, or
+// any key with Ctrl, Alt or Super down), nothing but releases goes on in that frame, so characters
+// and modifiers typed after it reach ImGui after it; and a modifier does not change in a frame
+// after a key was pressed in it. An event that cannot go on waits, and so does every event behind
+// it, except that behind the release of a key that is not a modifier only that key's events wait:
+// letters typed quickly still reach ImGui in one frame.
 
 #include <bitset>
 #include <cstddef>
@@ -23,32 +29,46 @@ class KeyEventRelay {
   static constexpr std::size_t kKeyCount = 512;
 
   using KeySink = std::function<void(int key, int scancode, int action, int mods)>;
+  using CharacterSink = std::function<void(unsigned int codepoint)>;
 
-  explicit KeyEventRelay(KeySink sink);
+  KeyEventRelay(KeySink keys, CharacterSink characters);
 
   void key(int key, int scancode, int action, int mods);
+  void character(unsigned int codepoint);
 
-  // Once a frame, right before ImGui's new frame reads the keys: the events held back go on, each
-  // key's up to the first that would change it a second time since the last frame read them.
+  // Once a frame, right before ImGui's new frame reads the keys: the events held back go on, in
+  // the order given, as far as this frame can take them.
   void nextFrame();
 
   std::size_t heldEvents() const { return held_.size(); }
 
  private:
   struct Event {
+    bool isCharacter = false;
     int key = 0;
     int scancode = 0;
     int action = 0;
     int mods = 0;
+    unsigned int codepoint = 0;
   };
 
-  // Hands the event on unless it would change its key a second time; true when it went on.
-  bool pass(const Event& event);
+  // Hands the event on, or holds it back behind the events it must follow.
+  void offer(const Event& event);
+  // Whether the events behind this one, when it is held back, must all wait for it.
+  static bool holdsEveryLaterEvent(const Event& event);
+  // Whether this frame can take the event now.
+  bool fitsThisFrame(const Event& event) const;
+  void give(const Event& event);
+  bool commandPress(const Event& event) const;
 
-  KeySink sink_;
-  // Keys whose state changed since ImGui last read the keys, and keys with events held back.
+  KeySink keySink_;
+  CharacterSink characterSink_;
+  // Keys as ImGui will read them at the next frame, and which of them changed since the last.
+  std::bitset<kKeyCount> down_;
   std::bitset<kKeyCount> changed_;
-  std::bitset<kKeyCount> waiting_;
+  // Whether a key was pressed since the last frame read them, and whether ImGui acts on one of them.
+  bool keyPressed_ = false;
+  bool commandPressed_ = false;
   std::vector<Event> held_;
 };
 

@@ -104,10 +104,6 @@ void DroneVisualizer::initKeyFunctionalCallbacks() {
   keyCallbacks[GLFW_KEY_T] = [this] { guiContext.waypointMode = !guiContext.waypointMode; };
 }
 
-static_assert(GLFW_KEY_LAST < static_cast<int>(KeyEventRelay::kKeyCount));
-static_assert(GLFW_PRESS == KeyEventRelay::kPress && GLFW_RELEASE == KeyEventRelay::kRelease &&
-              GLFW_REPEAT == KeyEventRelay::kRepeat);
-
 void DroneVisualizer::keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods) {
   DroneVisualizer* visualizer = visualizerOf(window);
   visualizer->keyRelay.key(key, scancode, action, mods);
@@ -118,6 +114,10 @@ void DroneVisualizer::keyCallback(GLFWwindow* window, int key, int scancode, int
   if (binding != visualizer->keyCallbacks.end()) {
     binding->second();
   }
+}
+
+void DroneVisualizer::charCallback(GLFWwindow* window, unsigned int codepoint) {
+  visualizerOf(window)->keyRelay.character(codepoint);
 }
 
 void DroneVisualizer::scrollCallback(GLFWwindow* window, double xOffset, double yOffset) {

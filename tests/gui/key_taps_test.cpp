@@ -1,6 +1,6 @@
-// Keys tapped faster than the frames come: the relay between GLFW's key callback and ImGui's
-// backend as a table of events and the frames they reach ImGui in, then the real window's
-// callbacks typing into a focused text field.
+// Keys and characters typed faster than the frames come: the relay between GLFW's callbacks and
+// ImGui's backend as a table of events and the frames they reach ImGui in, then the real window's
+// callbacks typing into focused text fields, all of a slow frame's events between two frames.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -32,31 +32,58 @@ using testing::FrameScript;
 
 constexpr int kA = GLFW_KEY_A;
 constexpr int kB = GLFW_KEY_B;
+constexpr int kZ = GLFW_KEY_Z;
 constexpr int kCtrl = GLFW_KEY_LEFT_CONTROL;
+constexpr int kShift = GLFW_KEY_LEFT_SHIFT;
+constexpr int kTab = GLFW_KEY_TAB;
+constexpr int kBackSpace = GLFW_KEY_BACKSPACE;
 constexpr int kPress = GLFW_PRESS;
 constexpr int kRelease = GLFW_RELEASE;
 constexpr int kRepeat = GLFW_REPEAT;
 
-// One key event given to the relay.
+// One event given to the relay: a key's, or a typed character's (key 0).
 struct Given {
   int key = 0;
   int action = 0;
+  char character = 0;
 };
+Given typed(char c) { return {0, 0, c}; }
 
-// What reached ImGui in one frame, written "A+" (pressed), "A-" (released) or "A~" (repeat), in
-// order.
+// What reached ImGui in one frame, in order: "A+" (pressed), "A-" (released), "A~" (repeat) or
+// 'a' (a character).
 using Frames = std::vector<std::string>;
 
-std::string keyName(int key) { return key == kCtrl ? "Ctrl" : std::string(1, static_cast<char>(key)); }
+std::string keyName(int key) {
+  switch (key) {
+    case kCtrl:
+      return "Ctrl";
+    case kShift:
+      return "Shift";
+    case kTab:
+      return "Tab";
+    case kBackSpace:
+      return "BS";
+    default:
+      return std::string(1, static_cast<char>(key));
+  }
+}
 
 // Gives the events, all before the first frame reads the keys, then lets frames pass until none
 // is held back; a frame reads what went on before its start.
 Frames relayed(const std::vector<Given>& given) {
   std::string frame;
-  KeyEventRelay relay([&](int key, int, int action, int) {
-    frame += keyName(key) + (action == kPress ? "+" : action == kRelease ? "-" : "~") + " ";
-  });
-  for (const Given& g : given) relay.key(g.key, 0, g.action, 0);
+  KeyEventRelay relay(
+      [&](int key, int, int action, int) {
+        frame += keyName(key) + (action == kPress ? "+" : action == kRelease ? "-" : "~") + " ";
+      },
+      [&](unsigned int codepoint) { frame += "'" + std::string(1, static_cast<char>(codepoint)) + "' "; });
+  for (const Given& g : given) {
+    if (g.character != 0) {
+      relay.character(static_cast<unsigned char>(g.character));
+    } else {
+      relay.key(g.key, 0, g.action, 0);
+    }
+  }
   Frames frames;
   for (int i = 0; i < 20; ++i) {
     relay.nextFrame();
@@ -67,7 +94,7 @@ Frames relayed(const std::vector<Given>& given) {
   return frames;
 }
 
-TEST(KeyEventRelay, EachKeyChangesOnceAFrameInTheOrderGiven) {
+TEST(KeyEventRelay, EachFrameTakesWhatImGuiReadsInTheOrderTyped) {
   const struct {
     const char* what;
     std::vector<Given> given;
@@ -77,16 +104,33 @@ TEST(KeyEventRelay, EachKeyChangesOnceAFrameInTheOrderGiven) {
       {"a tap: its release waits for the next frame", {{kA, kPress}, {kA, kRelease}}, {"A+ ", "A- "}},
       {"two taps: four frames", {{kA, kPress}, {kA, kRelease}, {kA, kPress}, {kA, kRelease}},
        {"A+ ", "A- ", "A+ ", "A- "}},
-      {"taps of two keys: the second key does not wait for the first",
-       {{kA, kPress}, {kA, kRelease}, {kB, kPress}, {kB, kRelease}},
-       {"A+ B+ ", "A- B- "}},
+      {"letters typed quickly: the second key does not wait for the first's release",
+       {{kA, kPress}, typed('a'), {kA, kRelease}, {kB, kPress}, typed('b'), {kB, kRelease}},
+       {"A+ 'a' B+ 'b' ", "A- B- "}},
       {"a chord: both keys down in the same frame", {{kCtrl, kPress}, {kA, kPress}, {kA, kRelease}, {kCtrl, kRelease}},
        {"Ctrl+ A+ ", "A- Ctrl- "}},
       {"a held key's repeats change nothing and go on", {{kA, kPress}, {kA, kRepeat}, {kA, kRepeat}}, {"A+ A~ A~ "}},
-      {"a repeat behind a waiting press waits with it",
+      {"a repeat behind a waiting press waits with it, and a later key behind both",
        {{kA, kPress}, {kA, kRelease}, {kA, kPress}, {kA, kRepeat}, {kB, kPress}},
-       {"A+ B+ ", "A- ", "A+ A~ "}},
+       {"A+ ", "A- ", "A+ A~ B+ "}},
       {"a release of a key held from an earlier frame goes on at once", {{kA, kRelease}}, {"A- "}},
+      {"a correction comes after the letters typed before it and before those typed after it",
+       {{kA, kPress}, typed('a'), {kA, kRelease}, {kBackSpace, kPress}, {kBackSpace, kRelease}, {kB, kPress},
+        typed('b'), {kB, kRelease}},
+       {"A+ 'a' BS+ ", "A- BS- B+ 'b' ", "B- "}},
+      {"Shift held over two Tabs: both Tabs are read with Shift down",
+       {{kShift, kPress}, {kTab, kPress}, {kTab, kRelease}, {kTab, kPress}, {kTab, kRelease}, {kShift, kRelease}},
+       {"Shift+ Tab+ ", "Tab- ", "Tab+ ", "Tab- Shift- "}},
+      {"Shift+Tab twice: the second Shift goes down with the second Tab",
+       {{kShift, kPress}, {kTab, kPress}, {kTab, kRelease}, {kShift, kRelease}, {kShift, kPress}, {kTab, kPress},
+        {kTab, kRelease}, {kShift, kRelease}},
+       {"Shift+ Tab+ ", "Tab- Shift- ", "Shift+ Tab+ ", "Tab- Shift- "}},
+      {"Ctrl held over two Zs: both are read with Ctrl down",
+       {{kCtrl, kPress}, {kZ, kPress}, {kZ, kRelease}, {kZ, kPress}, {kZ, kRelease}, {kCtrl, kRelease}},
+       {"Ctrl+ Z+ ", "Z- ", "Z+ ", "Z- Ctrl- "}},
+      {"a modifier pressed while a letter is down waits for the next frame, or the letter is read with it",
+       {{kA, kPress}, typed('a'), {kCtrl, kPress}, {kA, kRelease}, {kCtrl, kRelease}},
+       {"A+ 'a' ", "Ctrl+ A- ", "Ctrl- "}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(relayed(c.given), c.frames) << c.what;
@@ -95,21 +139,40 @@ TEST(KeyEventRelay, EachKeyChangesOnceAFrameInTheOrderGiven) {
 
 class OnScreenKeyTaps : public testing::VisualizerOnRootTest {};
 
-// A text field of the test's own takes the keyboard; the keys and characters are given through the
-// window's callbacks between two frames, as one event polling after a slow frame gives them.
-TEST_F(OnScreenKeyTaps, EveryTapCountsOnceAndAHeldKeyRepeats) {
-  DroneVisualizer visualizer(*context);
-  GLFWwindow* handle = visualizer.getWindow().getHandle();
-  const GLFWkeyfun keyCallback = testing::windowCallback(handle, glfwSetKeyCallback);
-  const GLFWcharfun charCallback = testing::windowCallback(handle, glfwSetCharCallback);
-  const auto key = [&](int k, int action) { keyCallback(handle, k, glfwGetKeyScancode(k), action, 0); };
-  const auto type = [&](const std::string& text) {
-    for (const char c : text) charCallback(handle, static_cast<unsigned char>(c));
-  };
-  const auto tap = [&](int k) {
+// The real window's key and character callbacks, given events as GLFW gives them for keys a person
+// types: each letter's key goes down, its character is typed, the key comes up; capitals with Shift.
+struct Keyboard {
+  GLFWwindow* handle;
+  GLFWkeyfun keyCallback = testing::windowCallback(handle, glfwSetKeyCallback);
+  GLFWcharfun charCallback = testing::windowCallback(handle, glfwSetCharCallback);
+
+  void key(int k, int action) const { keyCallback(handle, k, glfwGetKeyScancode(k), action, 0); }
+  void tap(int k) const {
     key(k, kPress);
     key(k, kRelease);
-  };
+  }
+  void type(const std::string& text) const {
+    for (const char c : text) {
+      const bool capital = c >= 'A' && c <= 'Z';
+      const int k = capital ? c : c - 'a' + 'A';
+      if (capital) key(kShift, kPress);
+      key(k, kPress);
+      charCallback(handle, static_cast<unsigned char>(c));
+      key(k, kRelease);
+      if (capital) key(kShift, kRelease);
+    }
+  }
+  // Only the characters, as the test's first cases give them.
+  void characters(const std::string& text) const {
+    for (const char c : text) charCallback(handle, static_cast<unsigned char>(c));
+  }
+};
+
+// Text fields of the test's own take the keyboard; every event of a step is given through the
+// window's callbacks between two frames, as one event polling after a slow frame gives them.
+TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCountsOnce) {
+  DroneVisualizer visualizer(*context);
+  const Keyboard keyboard{visualizer.getWindow().getHandle()};
 
   // Events are given where GLFW gives them: after the frame has ended, before the next one begins
   // (ImGui drops at the frame's end the characters no field took).
@@ -124,79 +187,173 @@ TEST_F(OnScreenKeyTaps, EveryTapCountsOnceAndAHeldKeyRepeats) {
   const ImGuiID hookId = ImGui::AddContextHook(ImGui::GetCurrentContext(), &hook);
   const auto giveAfterTheFrame = [&](std::function<void()> events) { afterFrame = std::move(events); };
 
-  std::array<char, 64> field{};
-  bool fieldActive = false;
+  // Three fields in a row of the test's window; `focus` is given the keyboard until it takes it.
+  std::array<std::array<char, 64>, 3> fields{};
+  int active = -1;
+  std::optional<int> focus = 0;
   // Drawn by each step, in the frame script's panel, after every panel of the program.
-  const auto drawField = [&] {
+  const auto drawFields = [&] {
     ImGui::SetNextWindowPos(ImVec2(300.0f, 200.0f), ImGuiCond_Always);
     ImGui::Begin("Typing", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
-    if (!fieldActive) ImGui::SetKeyboardFocusHere();
-    ImGui::InputText("##field", field.data(), field.size());
-    fieldActive = ImGui::IsItemActive();
+    active = -1;
+    for (int i = 0; i < 3; ++i) {
+      ImGui::PushID(i);
+      ImGui::SetNextItemWidth(150.0f);
+      if (focus == i) ImGui::SetKeyboardFocusHere();
+      ImGui::InputText("##field", fields[i].data(), fields[i].size());
+      if (ImGui::IsItemActive()) active = i;
+      ImGui::PopID();
+      ImGui::SameLine();
+    }
+    if (focus == active) focus.reset();
     ImGui::End();
   };
-  const auto text = [&] { return std::string(field.data()); };
-  // Waits until the field holds the text, or fails after as many frames as the relay could take.
+  const auto text = [&](int field) { return std::string(fields[static_cast<std::size_t>(field)].data()); };
+
+  // A field emptied and given the keyboard: ImGui keeps the text of the active field, so it is
+  // emptied while another field has the keyboard.
+  const auto freshField = [&](int field) -> FrameScript::Steps {
+    return {{"another field takes the keyboard",
+             [&, field] {
+               focus = field == 0 ? 1 : 0;
+               return active == *focus || !focus;
+             }},
+            {"the field, emptied, takes the keyboard", [&, field] {
+               if (active != field) {
+                 fields[static_cast<std::size_t>(field)].fill('\0');
+                 focus = field;
+               }
+               return active == field;
+             }}};
+  };
+  // Waits until the field has held the text for some frames (the relay passes an event held back at
+  // the latest in the frame after the one it could not go in), or fails after the frame limit.
   int frames = 0;
-  const auto settlesAt = [&](const std::string& expected, int frameLimit) -> FrameScript::Step {
-    return [&, expected, frameLimit] {
-      if (text() == expected) {
-        frames = 0;
-        return true;
-      }
-      if (++frames < frameLimit) return false;
-      ADD_FAILURE() << "the field holds \"" << text() << "\" after " << frameLimit << " frames, not \"" << expected
-                    << "\"";
+  int steady = 0;
+  const auto settlesAt = [&](int field, const std::string& expected, int frameLimit) -> FrameScript::Step {
+    return [&, field, expected, frameLimit] {
+      steady = text(field) == expected ? steady + 1 : 0;
+      ++frames;
+      if (steady < 5 && frames < frameLimit) return false;
+      EXPECT_EQ(text(field), expected) << "after " << frames << " frames";
       frames = 0;
+      steady = 0;
       return true;
     };
   };
+  const auto give = [&](std::function<void()> events) -> FrameScript::Step {
+    return [&, events = std::move(events)] {
+      giveAfterTheFrame(events);
+      return true;
+    };
+  };
+
+  FrameScript::Steps steps;
+  const auto add = [&](FrameScript::Steps more) {
+    for (auto& step : more) steps.push_back(std::move(step));
+  };
+  // Typed quickly, with a correction in the middle: what a slow frame used to apply out of order.
+  const struct {
+    const char* what;
+    std::function<void()> events;
+    const char* expected;
+  } corrections[] = {
+      {"abcxyz, three BackSpaces, def",
+       [&] {
+         keyboard.type("abcxyz");
+         for (int i = 0; i < 3; ++i) keyboard.tap(kBackSpace);
+         keyboard.type("def");
+       },
+       "abcdef"},
+      {"abcxyz, BackSpace, Z",
+       [&] {
+         keyboard.type("abcxyz");
+         keyboard.tap(kBackSpace);
+         keyboard.type("Z");
+       },
+       "abcxyZ"},
+      {"abcxyz, three BackSpaces, def, Left, Left, BackSpace, Q",
+       [&] {
+         keyboard.type("abcxyz");
+         for (int i = 0; i < 3; ++i) keyboard.tap(kBackSpace);
+         keyboard.type("def");
+         keyboard.tap(GLFW_KEY_LEFT);
+         keyboard.tap(GLFW_KEY_LEFT);
+         keyboard.tap(kBackSpace);
+         keyboard.type("Q");
+       },
+       "abcQef"},
+  };
+  for (const auto& c : corrections) {
+    add(freshField(0));
+    steps.emplace_back(std::string("type ") + c.what, give(c.events));
+    steps.emplace_back(std::string("the field reads ") + c.expected, settlesAt(0, c.expected, 120));
+  }
+
+  // Ctrl held over two taps of Z undoes two letters, typed one a frame.
+  add(freshField(1));
+  for (const std::string typedSoFar : {"a", "ab", "abc"}) {
+    steps.emplace_back("type " + typedSoFar, give([&, typedSoFar] { keyboard.type(typedSoFar.substr(typedSoFar.size() - 1)); }));
+    steps.emplace_back("the field reads " + typedSoFar, settlesAt(1, typedSoFar, 20));
+  }
+  steps.emplace_back("Ctrl held over two Zs", give([&] {
+                       keyboard.key(kCtrl, kPress);
+                       keyboard.tap(kZ);
+                       keyboard.tap(kZ);
+                       keyboard.key(kCtrl, kRelease);
+                     }));
+  steps.emplace_back("two undone", settlesAt(1, "a", 30));
+
+  // Shift held over two Tabs moves the keyboard back two fields.
+  add(freshField(2));
+  steps.emplace_back("Shift held over two Tabs", give([&] {
+                       keyboard.key(kShift, kPress);
+                       keyboard.tap(kTab);
+                       keyboard.tap(kTab);
+                       keyboard.key(kShift, kRelease);
+                     }));
+  steps.emplace_back("the first field has the keyboard", [&] {
+    if (++frames < 20) return false;
+    frames = 0;
+    EXPECT_EQ(active, 0);
+    return true;
+  });
+
+  // Taps of one key faster than the frames each count once; a held key repeats.
+  add(freshField(0));
+  steps.emplace_back("type and tap BackSpace in one frame", give([&] {
+                       keyboard.characters("abcd");
+                       keyboard.tap(kBackSpace);
+                     }));
+  steps.emplace_back("the tap took one", settlesAt(0, "abc", 30));
+  steps.emplace_back("type twenty and tap BackSpace ten times in one frame", give([&] {
+                       keyboard.characters("defghijklmnopqrstuvw");
+                       for (int i = 0; i < 10; ++i) keyboard.tap(kBackSpace);
+                     }));
+  steps.emplace_back("each of the ten taps took one", settlesAt(0, "abcdefghijklm", 60));
   std::size_t beforeHold = 0;
-  FrameScript::Steps steps{
-      {"the field takes the keyboard", [&] { return fieldActive; }},
-      {"type and tap BackSpace in one frame",
-       [&] {
-         giveAfterTheFrame([&] {
-           type("abcd");
-           tap(GLFW_KEY_BACKSPACE);
-         });
-         return true;
-       }},
-      {"the tap took one", settlesAt("abc", 30)},
-      {"type twenty and tap BackSpace ten times in one frame",
-       [&] {
-         giveAfterTheFrame([&] {
-           type("defghijklmnopqrstuvw");
-           for (int i = 0; i < 10; ++i) tap(GLFW_KEY_BACKSPACE);
-         });
-         return true;
-       }},
-      {"each of the ten taps took one", settlesAt("abcdefghijklm", 60)},
-      {"hold BackSpace",
-       [&] {
-         beforeHold = text().size();
-         giveAfterTheFrame([&] { key(GLFW_KEY_BACKSPACE, kPress); });
-         return true;
-       }},
-      {"a held key repeats",
-       [&] {
-         giveAfterTheFrame([&] { key(GLFW_KEY_BACKSPACE, kRepeat); });
-         return text().size() + 3 <= beforeHold;
-       }},
-      {"let go",
-       [&] {
-         giveAfterTheFrame([&] { key(GLFW_KEY_BACKSPACE, kRelease); });
-         beforeHold = text().size();
-         return true;
-       }},
-      {"nothing goes after the release",
-       [&] {
-         EXPECT_EQ(text().size(), beforeHold);
-         return ++frames >= 20;
-       }}};
+  steps.emplace_back("hold BackSpace", [&] {
+    beforeHold = text(0).size();
+    giveAfterTheFrame([&] { keyboard.key(kBackSpace, kPress); });
+    return true;
+  });
+  steps.emplace_back("a held key repeats", [&] {
+    giveAfterTheFrame([&] { keyboard.key(kBackSpace, kRepeat); });
+    return text(0).size() + 3 <= beforeHold;
+  });
+  steps.emplace_back("let go", [&] {
+    giveAfterTheFrame([&] { keyboard.key(kBackSpace, kRelease); });
+    beforeHold = text(0).size();
+    return true;
+  });
+  steps.emplace_back("nothing goes after the release", [&] {
+    EXPECT_EQ(text(0).size(), beforeHold);
+    return ++frames >= 20;
+  });
+
   for (auto& [name, step] : steps) {
-    step = [&drawField, step = std::move(step)] {
-      drawField();
+    step = [&drawFields, step = std::move(step)] {
+      drawFields();
       return step();
     };
   }
