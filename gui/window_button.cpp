@@ -34,6 +34,46 @@ bool staysInFront(const ImGuiWindow& window) {
          std::strncmp(window.Name, windows::kNotificationPrefix, std::strlen(windows::kNotificationPrefix)) == 0;
 }
 
+// The window a press opened, which takes the keyboard focus in the first frame it is drawn. Windows
+// that open without taking it (the manager, the results) would stay behind the window focused last,
+// which the closing menu or the button's own window brings back to the front.
+struct OpenedByPress {
+  ImGuiContext* context = nullptr;
+  ImGuiID window = 0;
+  int frame = 0;
+};
+OpenedByPress openedByPress;
+
+// A window not drawn within this many frames of the press was not opened after all.
+constexpr int kFramesToAppear = 3;
+
+// At the end of each frame, after every window was drawn.
+void focusOpenedWindow(ImGuiContext* context, ImGuiContextHook*) {
+  if (openedByPress.context != context || openedByPress.window == 0) return;
+  const ImGuiContext& g = *context;
+  ImGuiWindow* window = ImGui::FindWindowByID(openedByPress.window);
+  if (window != nullptr && window->Active) {
+    ImGui::FocusWindow(window);
+  } else if (g.FrameCount - openedByPress.frame <= kFramesToAppear) {
+    return;
+  }
+  openedByPress = {};
+}
+
+void focusWhenDrawn(const char* name) {
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  const bool hooked = std::any_of(context->Hooks.begin(), context->Hooks.end(), [](const ImGuiContextHook& hook) {
+    return hook.Callback == &focusOpenedWindow;
+  });
+  if (!hooked) {
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_EndFramePre;
+    hook.Callback = &focusOpenedWindow;
+    ImGui::AddContextHook(context, &hook);
+  }
+  openedByPress = {context, ImHashStr(name), context->FrameCount};
+}
+
 }  // namespace
 
 bool windowCovered(const char* name) {
@@ -62,6 +102,7 @@ void windowItemDrawn(bool pressed, bool& open, const char* window, WindowEntry e
   switch (windowPress(entry, open, storage->GetBool(item, coveredBefore))) {
     case WindowPress::Open:
       open = true;
+      focusWhenDrawn(window);
       break;
     case WindowPress::BringToFront:
       // Focused as a click on it would: a menu that closes gives the focus back to the window

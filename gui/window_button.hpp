@@ -1,7 +1,7 @@
 #pragma once
 
-// Buttons and menu entries that show a window. A press shows the window when it is closed, brings
-// it to the front when it is open but another window lies over it, and closes it (an entry that
+// Buttons and menu entries that show a window. A press shows the window when it is closed (in front,
+// with the keyboard focus), brings it to the front when it is open but another window lies over it, and closes it (an entry that
 // toggles it) only when it is open in front: a press on a window hidden behind another never
 // closes what the person cannot see.
 
@@ -38,8 +38,8 @@ bool windowCovered(const char* window);
 void windowItemDrawn(bool pressed, bool& open, const char* window, WindowEntry entry, bool coveredBefore);
 
 // Draws a button or menu entry that shows the named window through `open`: `item` draws it and
-// returns whether it was pressed, which this returns too. A press opens the window, brings it to
-// the front or closes it, by whether it lay under another window as the windows stood before the
+// returns whether it was pressed, which this returns too. A press opens the window (focused in the
+// first frame it is drawn), brings it to the front or closes it, by whether it lay under another window as the windows stood before the
 // press began: the click that begins a press brings the button's own window forward.
 template <typename Item>
 bool windowButton(bool& open, const char* window, WindowEntry entry, Item&& item) {

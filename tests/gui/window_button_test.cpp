@@ -205,6 +205,62 @@ TEST(WindowButtonOnPanels, APressOnAWindowOpenBehindAnotherBringsItForward) {
   }
 }
 
+// Each press shows a window the person closed before another window came to the front where the
+// shown window opens: it opens in front, as a window it brings forward comes, with the keyboard.
+// File's entries used to open the manager behind the window in front, only its title showing.
+TEST(WindowButtonOnPanels, APressOnAClosedWindowOpensItInFront) {
+  const struct {
+    const char* what;
+    bool replay;
+    bool GUIContext::*shows;
+    const char* window;
+    bool GUIContext::*over;
+    const char* overWindow;
+    Press press;
+    bool shownBefore = true;
+  } cases[] = {
+      {"File > Runs Menu, the telemetry in front", true, &GUIContext::showManager, MissionRunManager::kWindowName,
+       &GUIContext::showStateHistory, windows::kStateHistory, {{kMenuBar, "File"}, {kOpenMenu, "Runs Menu"}}},
+      {"File > Mission Menu, the plots in front", false, &GUIContext::showManager, MissionRunManager::kWindowName,
+       &GUIContext::showPlots, windows::kPlots, {{kMenuBar, "File"}, {kOpenMenu, "Mission Menu"}}},
+      {"File > Mission Menu, the About window in front", false, &GUIContext::showManager,
+       MissionRunManager::kWindowName, &GUIContext::showAbout, windows::kAbout,
+       {{kMenuBar, "File"}, {kOpenMenu, "Mission Menu"}}},
+      {"View > Plots, the manager in front", false, &GUIContext::showPlots, windows::kPlots, &GUIContext::showManager,
+       MissionRunManager::kWindowName, {{kMenuBar, "View"}, {kOpenMenu, "\uF201  Plots"}}},
+      {"the Overview's Results, the manager in front", true, &GUIContext::showResults, windows::kResults,
+       &GUIContext::showManager, MissionRunManager::kWindowName, {{kOverview, "Results"}}},
+      {"the results' Telemetry, the plots in front", true, &GUIContext::showStateHistory, windows::kStateHistory,
+       &GUIContext::showPlots, windows::kPlots, {{windows::kResults, "\uF080  Telemetry"}}},
+      {"File > Runs Menu, the manager never shown before, the plots in front", false, &GUIContext::showManager,
+       MissionRunManager::kWindowName, &GUIContext::showPlots, windows::kPlots,
+       {{kMenuBar, "File"}, {kOpenMenu, "Runs Menu"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramWindows w(c.replay);
+    if (c.replay) w.context.showResults = true;
+    if (c.shownBefore) {
+      w.context.*c.shows = true;
+      w.frames(3);
+      ASSERT_TRUE(shownWindow(c.window));
+      w.context.*c.shows = false;
+      w.frames(3);
+    }
+    w.context.*c.over = true;
+    w.frames(3);
+    ASSERT_FALSE(shownWindow(c.window));
+    ASSERT_TRUE(shownWindow(c.overWindow));
+
+    for (const Click& click : c.press) w.click(click.window, click.label);
+    EXPECT_TRUE(w.context.*c.shows) << "the press opened the window";
+    ASSERT_TRUE(shownWindow(c.window));
+    EXPECT_EQ(frontOf(c.window, c.overWindow), c.window) << "it opened in front";
+    const ImGuiWindow* focused = ImGui::GetCurrentContext()->NavWindow;
+    EXPECT_STREQ(focused != nullptr ? focused->RootWindow->Name : "(none)", c.window) << "it has the keyboard";
+  }
+}
+
 // The results moved by the person over the Overview's edge, in front of it: a press on the
 // Overview's Results brings the Overview forward as it begins, yet it closes the results, which
 // the person saw in front.
