@@ -154,7 +154,7 @@ struct Keyboard {
   void type(const std::string& text) const {
     for (const char c : text) {
       const bool capital = c >= 'A' && c <= 'Z';
-      const int k = capital ? c : c - 'a' + 'A';
+      const int k = c == ' ' ? GLFW_KEY_SPACE : capital ? c : c - 'a' + 'A';
       if (capital) key(kShift, kPress);
       key(k, kPress);
       charCallback(handle, static_cast<unsigned char>(c));
@@ -283,6 +283,13 @@ TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCounts
          keyboard.type("Q");
        },
        "abcQef"},
+      {"ab cd with the space bar, BackSpace, e",
+       [&] {
+         keyboard.type("ab cd");
+         keyboard.tap(kBackSpace);
+         keyboard.type("e");
+       },
+       "ab ce"},
   };
   for (const auto& c : corrections) {
     add(freshField(0));
