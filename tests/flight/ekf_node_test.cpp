@@ -80,7 +80,8 @@ TEST_F(EkfNode, NoiseModelFromTheEstimatorSection) {
 }
 
 // The end-of-run report: nothing from the filter in a run it never re-initialised; after a run
-// of four fixes that agree, 30 m away, one entry under "EKF" that says when and how far.
+// of four fixes that agree, 30 m away and running north at 2 m/s, one entry under "EKF" that
+// says when and how far the estimate's position and velocity moved.
 TEST_F(EkfNode, ReportsReinitialisationsOnlyWhenThereWereAny) {
   Ekf ekf(context());
   SensorRecorder<SimReportCmd> reports(context(), owner_.get(), TopicKey::SimReport);
@@ -100,13 +101,20 @@ TEST_F(EkfNode, ReportsReinitialisationsOnlyWhenThereWereAny) {
   requestReport();
   EXPECT_TRUE(answers().empty());
 
+  const msg::StateEstimate before = ekf.currentEstimate();
   for (int k = 0; k < 4; ++k) {
     msg::GpsData far;
-    far.position = ekf.currentEstimate().position + Eigen::Vector3d(0.0, 30.0, 0.0);
+    far.position = before.position + Eigen::Vector3d(0.2 * k, 30.0, 0.0);
     far.stamp = 2'500'000 + 100'000 * k;  // the first fix already out of the fitted 2 s
     publish(TopicKey::GpsData, far);
   }
   ASSERT_EQ(ekf.gpsResets(), 1);
+  const msg::StateEstimate after = ekf.currentEstimate();
+  // Weighed against the velocity's prior, four fixes over 0.3 s give part of their 2 m/s.
+  const Eigen::Vector3d velocityChange = after.velocity - before.velocity;
+  EXPECT_GT(velocityChange.x(), 0.5);
+  EXPECT_LE(velocityChange.x(), 2.0);
+  EXPECT_LT(velocityChange.tail<2>().norm(), 0.1 * velocityChange.x());
   requestReport();
   const std::vector<SimReportCmd> found = answers();
   ASSERT_EQ(found.size(), 1U);
@@ -118,8 +126,9 @@ TEST_F(EkfNode, ReportsReinitialisationsOnlyWhenThereWereAny) {
   const nlohmann::json& reset = report["first_gps_reinitialisations"][0];
   EXPECT_DOUBLE_EQ(reset["time_s"].get<double>(), 2.8);
   EXPECT_EQ(reset["rejected_fixes"], 4);
+  EXPECT_NEAR(reset["position_change_m"].get<double>(), (after.position - before.position).norm(), 1e-9);
   EXPECT_NEAR(reset["position_change_m"].get<double>(), 30.0, 0.5);
-  EXPECT_GE(reset["velocity_change_m_s"].get<double>(), 0.0);
+  EXPECT_NEAR(reset["velocity_change_m_s"].get<double>(), velocityChange.norm(), 1e-9);
 }
 
 TEST_F(EkfNode, EverySensorRecordGivesOneEstimate) {

@@ -156,28 +156,28 @@ TEST(SensorsGpsBurstFlight, ABurstOfWildFixesNeverReinitialisesTheEstimate) {
   // after a hold of 12 s there, the filter settled in both. One flight of each without a
   // burst, on the estimate, is the path the others are held to; the climb's burst begins 1 s
   // after the vehicle starts to climb, past the climb's first push.
-  struct Part {
+  struct PhaseOfFlight {
     FlightPhase flight;
     double firstHoldS;
     GpsFlight unburst;
     long long burstUs = 0;
   };
-  std::vector<Part> parts = {{FlightPhase::Hover, 60.0, {}, 15'000'000}, {FlightPhase::Climb, 12.0, {}, 0}};
-  for (Part& part : parts) {
+  std::vector<PhaseOfFlight> phases = {{FlightPhase::Hover, 60.0, {}, 15'000'000}, {FlightPhase::Climb, 12.0, {}, 0}};
+  for (PhaseOfFlight& phase : phases) {
     GpsPlan plan;
-    plan.firstHoldS = part.firstHoldS;
+    plan.firstHoldS = phase.firstHoldS;
     plan.onEstimate = true;
     plan.lastTick = 22'000'000 / stepUs;
-    part.unburst = flyWithGpsNoise(plan);
-    if (part.flight == FlightPhase::Climb) {
+    phase.unburst = flyWithGpsNoise(plan);
+    if (phase.flight == FlightPhase::Climb) {
       // The first true state after the hold rising faster than 0.5 m/s.
-      for (const auto& [stampUs, state] : part.unburst.truth) {
+      for (const auto& [stampUs, state] : phase.unburst.truth) {
         if (stampUs > 10'000'000 && state.velocity.z() < -0.5) {
-          part.burstUs = stampUs + 1'000'000;
+          phase.burstUs = stampUs + 1'000'000;
           break;
         }
       }
-      ASSERT_GT(part.burstUs, 10'000'000);
+      ASSERT_GT(phase.burstUs, 10'000'000);
     }
   }
 
@@ -193,19 +193,19 @@ TEST(SensorsGpsBurstFlight, ABurstOfWildFixesNeverReinitialisesTheEstimate) {
     return GpsPlan::Burst{tick - tick % test::kTicksPerDynamicsStep + c.tickPhase, c.fixes};
   };
   std::vector<Case> cases;
-  for (const Part& part : parts) {
+  for (const PhaseOfFlight& phase : phases) {
     for (const bool onEstimate : {false, true}) {
       for (const int fixes : {5, 10}) {
-        for (const int tickPhase : {0, 1, 2}) cases.push_back({part.flight, onEstimate, fixes, tickPhase});
+        for (const int tickPhase : {0, 1, 2}) cases.push_back({phase.flight, onEstimate, fixes, tickPhase});
       }
     }
   }
   // The shared run: the hover cases on the true state, in the order of the table.
   GpsPlan sharedPlan;
-  sharedPlan.firstHoldS = parts[0].firstHoldS;
+  sharedPlan.firstHoldS = phases[0].firstHoldS;
   for (const Case& c : cases) {
     if (c.flight == FlightPhase::Hover && !c.onEstimate) {
-      sharedPlan.bursts.push_back(burstOf(c, parts[0].burstUs + 5'000'000 * static_cast<long long>(sharedPlan.bursts.size())));
+      sharedPlan.bursts.push_back(burstOf(c, phases[0].burstUs + 5'000'000 * static_cast<long long>(sharedPlan.bursts.size())));
     }
   }
   sharedPlan.lastTick = sharedPlan.bursts.back().afterTick + 1'200'000 / stepUs + afterBurstTicks;
@@ -213,7 +213,7 @@ TEST(SensorsGpsBurstFlight, ABurstOfWildFixesNeverReinitialisesTheEstimate) {
   std::size_t sharedBurst = 0;
 
   for (const Case& c : cases) {
-    const Part& part = c.flight == FlightPhase::Hover ? parts[0] : parts[1];
+    const PhaseOfFlight& phase = c.flight == FlightPhase::Hover ? phases[0] : phases[1];
     SCOPED_TRACE(std::string(toText(c.flight)) + (c.onEstimate ? ", on the estimate, " : ", on the true state, ") +
                  std::to_string(c.fixes) + " fixes, phase " + std::to_string(c.tickPhase));
     std::optional<GpsFlight> own;
@@ -222,9 +222,9 @@ TEST(SensorsGpsBurstFlight, ABurstOfWildFixesNeverReinitialisesTheEstimate) {
       burst = sharedBurst++;
     } else {
       GpsPlan plan;
-      plan.firstHoldS = part.firstHoldS;
+      plan.firstHoldS = phase.firstHoldS;
       plan.onEstimate = c.onEstimate;
-      plan.bursts = {burstOf(c, part.burstUs)};
+      plan.bursts = {burstOf(c, phase.burstUs)};
       plan.lastTick = plan.bursts[0].afterTick + 1'200'000 / stepUs + afterBurstTicks;
       own = flyWithGpsNoise(plan);
     }
@@ -253,8 +253,8 @@ TEST(SensorsGpsBurstFlight, ABurstOfWildFixesNeverReinitialisesTheEstimate) {
     if (c.onEstimate) {
       double worstPath = 0.0;
       for (const auto& [stampUs, state] : f.truth) {
-        const auto same = part.unburst.truth.find(stampUs);
-        if (stampUs >= b.startUs && stampUs <= endUs && same != part.unburst.truth.end()) {
+        const auto same = phase.unburst.truth.find(stampUs);
+        if (stampUs >= b.startUs && stampUs <= endUs && same != phase.unburst.truth.end()) {
           worstPath = std::max(worstPath, (state.position - same->second.position).norm());
         }
       }
