@@ -284,11 +284,18 @@ bool EkfFilter::resetFromRun(msg::StateEstimate& x, const msg::GpsData& gps) {
   const Eigen::Vector3d position = x.position;
   const Eigen::Vector3d velocity = x.velocity;
   const double refusedDistance = lastDistance_;
+  const Matrix15 covariance = x.covariance;
   x.covariance.diagonal().head<6>() += change.cwiseAbs2();
   int unused = 0;
-  correct<6, 6, 0>(x, change, Eigen::Matrix<double, 6, 6>::Identity(), noise,
-                   std::numeric_limits<double>::infinity(), Applies::All, "GPS re-initialisation", unused);
+  const Outcome outcome =
+      correct<6, 6, 0>(x, change, Eigen::Matrix<double, 6, 6>::Identity(), noise,
+                       std::numeric_limits<double>::infinity(), Applies::All, "GPS re-initialisation", unused);
   lastDistance_ = refusedDistance;
+  // A correction that is not a number was not made: nothing to report, nothing to widen.
+  if (outcome != Outcome::Applied) {
+    x.covariance = covariance;
+    return false;
+  }
   gpsRun_.shift(x.position - position, x.velocity - velocity, gps.stamp);
   gpsRun_.endRun();
 

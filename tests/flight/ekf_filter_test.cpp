@@ -444,6 +444,45 @@ TEST(EkfGps, RefusedFixesWithVelocityReinitialiseTheVelocityFromTheFix) {
   EXPECT_TRUE(symmetricPositiveDefinite(x.covariance));
 }
 
+// Four refused fixes in a row that agree, 9 m east of the estimate, whose re-initialisation
+// cannot be computed: the fixes carry a velocity and the estimate's velocity is not a number (a
+// filter gone wrong), or the fixes' velocity is too large for its square. The correction is
+// refused: no re-initialisation is counted, kept for the report or logged, and the estimate and
+// its covariance stay as they were.
+TEST(EkfGps, AReinitialisationWhoseCorrectionCannotBeTakenLeavesTheFilterAsItWasAndIsNotReported) {
+  struct Case {
+    const char* label;
+    double estimateVelocityY;
+    double fixVelocityY;
+  };
+  const std::vector<Case> cases = {
+      {"the estimate's velocity is not a number", std::numeric_limits<double>::quiet_NaN(), 4.0},
+      {"the fixes' velocity squared overflows", 0.0, 1e200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    aerovant::testing::LogCapture log(spdlog::level::warn);
+    EkfFilter filter(defaultSettings(), "EKF");
+    msg::StateEstimate x = settledEstimate();
+    x.velocity.y() = c.estimateVelocityY;
+    const msg::StateEstimate before = x;
+    for (int k = 0; k < 6; ++k) {
+      msg::GpsData fix = gpsFix(before.position + Eigen::Vector3d(0.0, 9.0, 0.0), 100'000 * (k + 1));
+      fix.hasVelocity = true;
+      fix.velocity = std::make_unique<Eigen::Vector3d>(0.0, c.fixVelocityY, 0.0);
+      EXPECT_EQ(filter.updateGps(x, fix), Outcome::Rejected) << "fix " << k;
+    }
+    EXPECT_EQ(filter.gpsResets(), 0);
+    EXPECT_TRUE(filter.recordedGpsResets().empty());
+    for (const std::string& line : log.lines()) {
+      EXPECT_EQ(line.find("re-initialised"), std::string::npos) << line;
+    }
+    EXPECT_EQ(x.position, before.position);
+    EXPECT_EQ(x.covariance, before.covariance);
+    EXPECT_EQ(x.stamp, before.stamp);
+  }
+}
+
 // ------------------------------------------------------------------ barometer and magnetometer
 
 // Position/velocity correlated with the other states, as after a flight.
