@@ -19,6 +19,12 @@ void GpsFixRun::add(const Eigen::Vector3d& offset, std::int64_t stampUs, bool re
   }
   fixes_[(start_ + size_) % kCapacity] = Offset{offset, stampUs};
   ++size_;
+  // Fixes from before the window, an outage's among them, are no longer evidence: they are
+  // dropped, and a run counts only the refused fixes that remain.
+  while (size_ > 1 && stampUs - fixes_[start_].stampUs > settings_.windowUs) {
+    start_ = (start_ + 1) % kCapacity;
+    --size_;
+  }
   runLength_ = refused ? std::min(runLength_ + 1, size_) : 0;
 }
 

@@ -48,6 +48,7 @@ class GpsFixRun {
   // The run has been acted on; the fixes stay as evidence for the next one.
   void endRun() { runLength_ = 0; }
 
+  // Refused fixes in a row among the fixes of the window.
   std::size_t runLength() const { return runLength_; }
   // N·|mean|² / (3·spread²) of the run's fixes in the window (0 when there are none): older
   // ones, a burst before the run's newest fixes among them, no longer count.

@@ -372,8 +372,10 @@ TEST(EkfGps, ARunOfAgreeingRefusedFixesTakesThePositionAndVelocityFromTheirLine)
 // after an accepted fix and after each re-initialisation. Fixes come every 0.1 s, given as
 // offsets from the estimate at that moment: n near (accepted), f 6 m off (refused), w wild,
 // 20 m off in turning directions (refused), ? not a number (refused, and neither joining nor
-// ending the run). Wild fixes before agreeing ones hold the run back until, within the last
-// 2 s, the agreeing ones outweigh them. With the count set to 0 nothing re-initialises.
+// ending the run); _ the GPS silent for 3 s, - for 1 s. Wild fixes before agreeing ones hold the
+// run back until, within the last 2 s, the agreeing ones outweigh them. Refused fixes from
+// before a silence longer than 2 s no longer count towards the run. With the count set to 0
+// nothing re-initialises.
 TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
   struct Case {
     const char* fixes;
@@ -385,6 +387,8 @@ TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
       {"fffnffff", "rrrarrrR"},
       {"ffffffff", "rrrRrrrR"},
       {"fff?f", "rrrrR"},
+      {"fff_ffff", "rrrrrrR"},
+      {"fff-f", "rrrR"},
       {"??????", "rrrrrr"},
       {"wwwwwwwwwwww", "rrrrrrrrrrrr"},
       {"wwwwwfffffffffffffffffff", "rrrrrrrrrrrrrrrrrrrrrrrR"},
@@ -401,6 +405,10 @@ TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
     std::int64_t stamp = 0;
     int wild = 0;
     for (const char* f = c.fixes; *f != '\0'; ++f) {
+      if (*f == '_' || *f == '-') {
+        stamp += *f == '_' ? 3'000'000 : 1'000'000;
+        continue;
+      }
       Eigen::Vector3d offset = Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
       if (*f == 'n') offset = Eigen::Vector3d(0.1, 0.0, 0.0);
       if (*f == 'f') offset = Eigen::Vector3d(6.0, 0.0, 0.0);
