@@ -62,6 +62,7 @@ Ekf::Ekf(Context& context, EkfFilter::PartialCorrection partialCorrection)
           [&] {
             EkfFilter::Settings s = settingsFrom(params_, droneParams_);
             s.partialCorrection = partialCorrection;
+            s.gpsRateHz = context.config.getRate().gps;
             return s;
           }(),
           name()) {

@@ -10,6 +10,7 @@
 #include <Eigen/LU>
 #include <spdlog/spdlog.h>
 
+#include "core/units.hpp"
 #include "flight/standard_atmosphere.hpp"
 
 namespace aerovant::sim {
@@ -50,7 +51,8 @@ EkfFilter::EkfFilter(Settings settings, std::string name)
       name_(std::move(name)),
       gpsRun_(GpsFixRun::Settings{settings_.gpsPositionNoise.diagonal(),
                                   static_cast<std::size_t>(std::max(settings_.gpsRejectionsBeforeReset, 0)),
-                                  settings_.gpsRunAgreementGate, settings_.gpsRunWindowUs}) {
+                                  settings_.gpsRunAgreementGate, settings_.gpsRunWindowUs,
+                                  ratePeriodUs(settings_.gpsRateHz)}) {
   recordedGpsResets_.reserve(kRecordedGpsResets);
   if (accelerometerNoiseIsotropic(settings_.processNoise)) {
     const Eigen::Matrix<double, 15, 12> g = noiseJacobian(Eigen::Matrix3d::Identity());

@@ -50,10 +50,12 @@ class EkfFilter {
     // gpsRejectionsBeforeReset such fixes in a row (0 never) whose agreement reaches
     // gpsRunAgreementGate, the position and velocity are taken again from a straight line
     // through the fixes of the last gpsRunWindowUs, the velocity's change weighed against at
-    // least resetVelocityVariance.
+    // least resetVelocityVariance. The window holds every fix of its length at gpsRateHz,
+    // and is lengthened where it would hold fewer than the run (3 s at 1 Hz).
     int gpsRejectionsBeforeReset = 4;
     double gpsRunAgreementGate = 10.0;
     std::int64_t gpsRunWindowUs = 2'000'000;
+    std::uint64_t gpsRateHz = 10;
     Eigen::Vector3d resetVelocityVariance = Eigen::Vector3d::Constant(9.0);  // (m/s)²
   };
 

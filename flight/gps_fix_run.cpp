@@ -7,22 +7,35 @@
 
 namespace aerovant::sim {
 
-GpsFixRun::GpsFixRun(Settings settings) : settings_(std::move(settings)) {}
+namespace {
+
+std::int64_t windowFor(const GpsFixRun::Settings& s) {
+  const std::int64_t runUs = static_cast<std::int64_t>(std::max<std::size_t>(s.minimumRun, 1) - 1) * s.fixPeriodUs;
+  return std::max(s.windowUs, runUs);
+}
+
+}  // namespace
+
+GpsFixRun::GpsFixRun(Settings settings)
+    : settings_(std::move(settings)),
+      windowUs_(windowFor(settings_)),
+      fixes_(static_cast<std::size_t>(windowUs_ / std::max<std::int64_t>(settings_.fixPeriodUs, 1)) + 1) {}
 
 void GpsFixRun::add(const Eigen::Vector3d& offset, std::int64_t stampUs, bool refused) {
   if (!offset.allFinite()) {
     return;
   }
-  if (size_ == kCapacity) {
-    start_ = (start_ + 1) % kCapacity;
+  // Only fixes closer together than the GPS period push the oldest out before its time.
+  if (size_ == fixes_.size()) {
+    start_ = (start_ + 1) % fixes_.size();
     --size_;
   }
-  fixes_[(start_ + size_) % kCapacity] = Offset{offset, stampUs};
+  fixes_[(start_ + size_) % fixes_.size()] = Offset{offset, stampUs};
   ++size_;
   // Fixes from before the window, an outage's among them, are no longer evidence: they are
   // dropped, and a run counts only the refused fixes that remain.
-  while (size_ > 1 && stampUs - fixes_[start_].stampUs > settings_.windowUs) {
-    start_ = (start_ + 1) % kCapacity;
+  while (size_ > 1 && stampUs - fixes_[start_].stampUs > windowUs_) {
+    start_ = (start_ + 1) % fixes_.size();
     --size_;
   }
   runLength_ = refused ? std::min(runLength_ + 1, size_) : 0;
@@ -31,7 +44,7 @@ void GpsFixRun::add(const Eigen::Vector3d& offset, std::int64_t stampUs, bool re
 void GpsFixRun::shift(const Eigen::Vector3d& positionChange, const Eigen::Vector3d& velocityChange,
                       std::int64_t stampUs) {
   for (std::size_t i = 0; i < size_; ++i) {
-    Offset& f = fixes_[(start_ + i) % kCapacity];
+    Offset& f = fixes_[(start_ + i) % fixes_.size()];
     f.offset -= positionChange + velocityChange * (static_cast<double>(f.stampUs - stampUs) * 1e-6);
   }
 }
@@ -42,7 +55,7 @@ std::size_t GpsFixRun::inWindow() const {
   }
   const std::int64_t newestUs = fromNewest(0).stampUs;
   std::size_t count = 1;
-  while (count < size_ && newestUs - fromNewest(count).stampUs <= settings_.windowUs) ++count;
+  while (count < size_ && newestUs - fromNewest(count).stampUs <= windowUs_) ++count;
   return count;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <Eigen/Core>
 
@@ -24,12 +24,13 @@ class GpsFixRun {
     // The run agrees when N·|mean|² / (3·spread²) reaches this, the offsets in units of the
     // noise and the spread (their scatter about the mean) never taken below the noise.
     double agreementGate = 10.0;
-    // Fixes this much older than the newest are no longer fitted.
+    // Fixes this much older than the newest are no longer fitted, nor counted in a run. A
+    // window shorter than the minimum run at fixPeriodUs is lengthened to hold that run.
     std::int64_t windowUs = 2'000'000;
+    // The least time between two fixes, the GPS sensor's period; the window holds every fix
+    // of its length at that period.
+    std::int64_t fixPeriodUs = 100'000;
   };
-
-  // Fixes kept at most; at the default 10 Hz the window holds about 20.
-  static constexpr std::size_t kCapacity = 32;
 
   // The change of position and velocity the fixes ask for at the newest fix (position then
   // velocity, per axis), and its covariance.
@@ -38,6 +39,7 @@ class GpsFixRun {
     Eigen::Matrix<double, 6, 6> covariance = Eigen::Matrix<double, 6, 6>::Zero();
   };
 
+  // Allocates the window's fixes.
   explicit GpsFixRun(Settings settings);
 
   // A fix and whether the gate refused it; an offset that is not a number is not kept and
@@ -66,7 +68,7 @@ class GpsFixRun {
     std::int64_t stampUs = 0;
   };
   const Offset& fromNewest(std::size_t back) const {
-    return fixes_[(start_ + size_ - 1 - back) % kCapacity];
+    return fixes_[(start_ + size_ - 1 - back) % fixes_.size()];
   }
   // Mean of the newest count offsets and their scatter about it, per axis in units of the noise.
   void meanAndSpread(std::size_t count, Eigen::Vector3d& mean, double& spread) const;
@@ -74,7 +76,8 @@ class GpsFixRun {
   std::size_t inWindow() const;
 
   const Settings settings_;
-  std::array<Offset, kCapacity> fixes_{};
+  const std::int64_t windowUs_;
+  std::vector<Offset> fixes_;  // a ring, sized once
   std::size_t start_ = 0;
   std::size_t size_ = 0;
   std::size_t runLength_ = 0;

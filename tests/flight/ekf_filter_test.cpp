@@ -424,6 +424,45 @@ TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
   }
 }
 
+// At GPS rates from 1 Hz to the greatest the configuration allows, 200 Hz: one refused fix 5 km
+// off, then fixes 6 m off that agree. The wild fix holds the run back as long as it lies in the
+// window of the last 2 s (3 s at 1 Hz, where 2 s holds fewer fixes than a run of four), so the
+// estimate is re-initialised at the first fix past it, from every refused fix of the window.
+TEST(EkfGps, AWildFixHoldsARunBackForTheWholeWindowAtEveryGpsRate) {
+  struct Case {
+    std::uint64_t rateHz;
+    std::int64_t resetAfterUs;  // from the wild fix
+    int refusedFixes;
+  };
+  const std::vector<Case> cases = {
+      {1, 4'000'000, 4},   {2, 2'500'000, 5},    {10, 2'100'000, 21},
+      {16, 2'062'500, 33}, {50, 2'020'000, 101}, {200, 2'005'000, 401},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rateHz) + " Hz");
+    EkfFilter::Settings settings = defaultSettings();
+    settings.gpsRateHz = c.rateHz;
+    EkfFilter filter(settings, "EKF");
+    msg::StateEstimate x = settledEstimate();
+    const std::int64_t periodUs = 1'000'000 / static_cast<std::int64_t>(c.rateHz);
+    const std::int64_t wildUs = periodUs;
+    EXPECT_EQ(filter.updateGps(x, gpsFix(x.position + Eigen::Vector3d(-5000.0, 0.0, 0.0), wildUs)), Outcome::Rejected);
+    std::int64_t stampUs = wildUs;
+    Outcome outcome = Outcome::Rejected;
+    while (outcome == Outcome::Rejected && stampUs < wildUs + 10'000'000) {
+      stampUs += periodUs;
+      outcome = filter.updateGps(x, gpsFix(x.position + Eigen::Vector3d(6.0, 0.0, 0.0), stampUs));
+    }
+    EXPECT_EQ(outcome, Outcome::Reset);
+    EXPECT_EQ(stampUs - wildUs, c.resetAfterUs);
+    const std::vector<EkfFilter::GpsReset>& resets = filter.recordedGpsResets();
+    EXPECT_EQ(resets.size(), 1U);
+    if (!resets.empty()) {
+      EXPECT_EQ(resets[0].refusedFixes, c.refusedFixes);
+    }
+  }
+}
+
 // Refused fixes that carry a velocity: the re-initialisation takes the velocity from the newest
 // fix, a change well beyond the GPS velocity noise nearly whole, and leaves it with at most
 // that noise as its variance.

@@ -131,6 +131,30 @@ TEST_F(EkfNode, ReportsReinitialisationsOnlyWhenThereWereAny) {
   EXPECT_NEAR(reset["velocity_change_m_s"].get<double>(), velocityChange.norm(), 1e-9);
 }
 
+// The node sizes its window from the configured GPS rate: at the greatest rate allowed, 200 Hz,
+// a wild fix still holds back the run of agreeing fixes after it for the whole 2 s, and the
+// re-initialisation then takes every refused fix of those 2 s.
+TEST_F(EkfNode, KeepsTheLast2SecondsOfFixesAtTheConfiguredGpsRate) {
+  context().config.rate().gps = 200;
+  Ekf ekf(context());
+  const Eigen::Vector3d start = ekf.currentEstimate().position;
+  msg::GpsData fix;
+  fix.position = start;
+  fix.stamp = 5'000;
+  publish(TopicKey::GpsData, fix);  // accepted: the estimate knows where it is
+  fix.position = ekf.currentEstimate().position + Eigen::Vector3d(-5000.0, 0.0, 0.0);
+  fix.stamp = 10'000;
+  publish(TopicKey::GpsData, fix);
+  fix.position = ekf.currentEstimate().position + Eigen::Vector3d(0.0, 30.0, 0.0);
+  while (ekf.gpsResets() == 0 && fix.stamp < 3'000'000) {
+    fix.stamp += 5'000;
+    publish(TopicKey::GpsData, fix);
+  }
+  EXPECT_EQ(ekf.gpsResets(), 1);
+  EXPECT_EQ(fix.stamp, 2'015'000);
+  EXPECT_EQ(ekf.rejections().gps, 402);
+}
+
 TEST_F(EkfNode, EverySensorRecordGivesOneEstimate) {
   Ekf ekf(context());
   SensorRecorder<msg::StateEstimate> out(context(), owner_.get(), TopicKey::StateEstimate);
