@@ -51,7 +51,7 @@ EkfFilter::EkfFilter(Settings settings, std::string name)
       name_(std::move(name)),
       gpsRun_(GpsFixRun::Settings{settings_.gpsPositionNoise.diagonal(),
                                   static_cast<std::size_t>(std::max(settings_.gpsRejectionsBeforeReset, 0)),
-                                  settings_.gpsRunAgreementGate, settings_.gpsRunWindowUs,
+                                  settings_.gpsRunWindowUs,
                                   ratePeriodUs(settings_.gpsRateHz)}) {
   recordedGpsResets_.reserve(kRecordedGpsResets);
   if (accelerometerNoiseIsotropic(settings_.processNoise)) {

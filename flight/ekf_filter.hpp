@@ -47,13 +47,12 @@ class EkfFilter {
     PartialCorrection partialCorrection = PartialCorrection::ZeroedGain;
     // A run of GPS fixes refused by the gate shows that the estimate has drifted beyond what
     // its covariance admits only when the fixes agree with one another (GpsFixRun): from
-    // gpsRejectionsBeforeReset such fixes in a row (0 never) whose agreement reaches
-    // gpsRunAgreementGate, the position and velocity are taken again from a straight line
+    // gpsRejectionsBeforeReset such fixes in a row (0 never) whose agreement reaches the
+    // threshold for their number, the position and velocity are taken again from a straight line
     // through the fixes of the last gpsRunWindowUs, the velocity's change weighed against at
     // least resetVelocityVariance. The window holds every fix of its length at gpsRateHz,
     // and is lengthened where it would hold fewer than the run (3 s at 1 Hz).
     int gpsRejectionsBeforeReset = 4;
-    double gpsRunAgreementGate = 10.0;
     std::int64_t gpsRunWindowUs = 2'000'000;
     std::uint64_t gpsRateHz = 10;
     Eigen::Vector3d resetVelocityVariance = Eigen::Vector3d::Constant(9.0);  // (m/s)²

@@ -1,6 +1,8 @@
 #include "flight/gps_fix_run.hpp"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <utility>
 
 #include <Eigen/LU>
@@ -9,12 +11,25 @@ namespace aerovant::sim {
 
 namespace {
 
+// The upper 1e-7 quantiles of F(3, 3(N − 1)) for N = 2 to 32, rounded up.
+constexpr std::array<double, 31> kAgreementQuantiles = {
+    66052.82, 557.1, 129.9, 65.95, 44.86, 35.05, 29.55, 26.08, 23.71, 22.0, 20.71,
+    19.7,     18.89, 18.24, 17.69, 17.22, 16.83, 16.49, 16.19, 15.92, 15.69, 15.48,
+    15.29,    15.12, 14.97, 14.83, 14.7,  14.58, 14.47, 14.37, 14.28};
+
 std::int64_t windowFor(const GpsFixRun::Settings& s) {
   const std::int64_t runUs = static_cast<std::int64_t>(std::max<std::size_t>(s.minimumRun, 1) - 1) * s.fixPeriodUs;
   return std::max(s.windowUs, runUs);
 }
 
 }  // namespace
+
+double agreementThreshold(std::size_t fixes) {
+  if (fixes < 2) {
+    return std::numeric_limits<double>::infinity();
+  }
+  return kAgreementQuantiles[std::min(fixes, kAgreementQuantiles.size() + 1) - 2];
+}
 
 GpsFixRun::GpsFixRun(Settings settings)
     : settings_(std::move(settings)),
@@ -71,7 +86,7 @@ void GpsFixRun::meanAndSpread(std::size_t count, Eigen::Vector3d& mean, double& 
 }
 
 double GpsFixRun::agreement() const {
-  const std::size_t count = std::min(runLength_, inWindow());
+  const std::size_t count = judged();
   if (count == 0) {
     return 0.0;
   }
@@ -83,7 +98,7 @@ double GpsFixRun::agreement() const {
 
 std::optional<GpsFixRun::Fit> GpsFixRun::fitAgreedRun(const Eigen::Vector3d& velocityPrior) const {
   // A NaN agreement (a noise of 0) fails the comparison too.
-  if (runLength_ < std::max<std::size_t>(settings_.minimumRun, 1) || !(agreement() >= settings_.agreementGate)) {
+  if (runLength_ < std::max<std::size_t>(settings_.minimumRun, 1) || !(agreement() >= agreementThreshold(judged()))) {
     return std::nullopt;
   }
   const std::int64_t newestUs = fromNewest(0).stampUs;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,15 @@
 #include <Eigen/Core>
 
 namespace aerovant::sim {
+
+// The agreement a run of this many fixes must reach. Independent fixes of a burst, with one
+// noise on every axis in units of the filter's, give an agreement that follows the F
+// distribution with 3 and 3(N − 1) degrees of freedom (the spread's floor only lowers it); the
+// threshold is its upper 1e-7 quantile, so such a burst agrees by chance less than once in ten
+// million checks; a burst on one axis alone tends to F(1, N − 1) and agrees more often. Past
+// 32 fixes the threshold stays at the quantile of 32, above theirs. A single fix has no spread
+// to be judged by and never agrees.
+double agreementThreshold(std::size_t fixes);
 
 // The evidence a run of GPS fixes refused by the filter's gate holds against the estimate.
 // Each fix of the last seconds is kept as its offset from the estimate's path, the path the
@@ -21,9 +31,6 @@ class GpsFixRun {
     Eigen::Vector3d noiseVariance = Eigen::Vector3d::Constant(0.25);  // the filter's GPS noise, m² per axis
     // Refused fixes in a row before the run is judged at all.
     std::size_t minimumRun = 4;
-    // The run agrees when N·|mean|² / (3·spread²) reaches this, the offsets in units of the
-    // noise and the spread (their scatter about the mean) never taken below the noise.
-    double agreementGate = 10.0;
     // Fixes this much older than the newest are no longer fitted, nor counted in a run. A
     // window shorter than the minimum run at fixPeriodUs is lengthened to hold that run.
     std::int64_t windowUs = 2'000'000;
@@ -52,8 +59,10 @@ class GpsFixRun {
 
   // Refused fixes in a row among the fixes of the window.
   std::size_t runLength() const { return runLength_; }
-  // N·|mean|² / (3·spread²) of the run's fixes in the window (0 when there are none): older
-  // ones, a burst before the run's newest fixes among them, no longer count.
+  // N·|mean|² / (3·spread²) of the run's N fixes in the window (0 when there are none), the
+  // offsets in units of the noise and the spread (their scatter about the mean) never taken
+  // below the noise: older fixes, a burst before the run's newest ones among them, no longer
+  // count. The run agrees when this reaches agreementThreshold(N).
   double agreement() const;
   // When the run is long enough and agrees: a straight line through the offsets of the window,
   // those the gate let in before the run too (offset = a + b·τ, τ the time before the newest
@@ -74,6 +83,8 @@ class GpsFixRun {
   void meanAndSpread(std::size_t count, Eigen::Vector3d& mean, double& spread) const;
   // Fixes no older than the window before the newest.
   std::size_t inWindow() const;
+  // The run's fixes among them, those the agreement is taken over.
+  std::size_t judged() const { return std::min(runLength_, inWindow()); }
 
   const Settings settings_;
   const std::int64_t windowUs_;

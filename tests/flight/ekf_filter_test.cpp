@@ -373,9 +373,9 @@ TEST(EkfGps, ARunOfAgreeingRefusedFixesTakesThePositionAndVelocityFromTheirLine)
 // offsets from the estimate at that moment: n near (accepted), f 6 m off (refused), w wild,
 // 20 m off in turning directions (refused), ? not a number (refused, and neither joining nor
 // ending the run); _ the GPS silent for 3 s, - for 1 s. Wild fixes before agreeing ones hold the
-// run back until, within the last 2 s, the agreeing ones outweigh them. Refused fixes from
-// before a silence longer than 2 s no longer count towards the run. With the count set to 0
-// nothing re-initialises.
+// run back while they lie in the last 2 s. Refused fixes from before a silence longer than 2 s
+// no longer count towards the run. With the count set to 0 nothing re-initialises, with 6 the
+// sixth refused fix does.
 TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
   struct Case {
     const char* fixes;
@@ -391,9 +391,9 @@ TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
       {"fff-f", "rrrR"},
       {"??????", "rrrrrr"},
       {"wwwwwwwwwwww", "rrrrrrrrrrrr"},
-      {"wwwwwfffffffffffffffffff", "rrrrrrrrrrrrrrrrrrrrrrrR"},
+      {"wwwwwfffffffffffffffffffff", "rrrrrrrrrrrrrrrrrrrrrrrrrR"},
       {"fffffffff", "rrrrrrrrr", 0},
-      {"ff", "rR", 2},
+      {"fffffff", "rrrrrRr", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixes);

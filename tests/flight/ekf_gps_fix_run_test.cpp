@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <Eigen/Cholesky>
@@ -15,7 +16,67 @@ namespace {
 
 constexpr std::int64_t kFixPeriodUs = 100'000;
 
-GpsFixRun::Settings defaultRunSettings() { return GpsFixRun::Settings{}; }  // 0.5 m noise, 4 fixes, gate 10, 2 s
+GpsFixRun::Settings defaultRunSettings() { return GpsFixRun::Settings{}; }  // 0.5 m noise, 4 fixes, 2 s at 10 Hz
+
+// The regularized incomplete beta function I_x(a, b), by its continued fraction (modified Lentz),
+// taken directly where it converges fast and through I_x(a, b) = 1 − I_(1−x)(b, a) elsewhere.
+double regularizedBeta(double x, double a, double b) {
+  if (x <= 0.0 || x >= 1.0) return x <= 0.0 ? 0.0 : 1.0;
+  if (x > (a + 1.0) / (a + b + 2.0)) return 1.0 - regularizedBeta(1.0 - x, b, a);
+  const double front =
+      std::exp(a * std::log(x) + b * std::log1p(-x) - (std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b))) / a;
+  constexpr double kTiny = 1e-300;
+  double f = 1.0;
+  double c = 1.0;
+  double d = 0.0;
+  for (int i = 0; i < 1000; ++i) {
+    const double m = static_cast<double>(i / 2);
+    double numerator = 1.0;
+    if (i > 0 && i % 2 == 0) numerator = m * (b - m) * x / ((a + 2.0 * m - 1.0) * (a + 2.0 * m));
+    if (i % 2 == 1) numerator = -(a + m) * (a + b + m) * x / ((a + 2.0 * m) * (a + 2.0 * m + 1.0));
+    d = 1.0 + numerator * d;
+    d = 1.0 / (std::abs(d) < kTiny ? kTiny : d);
+    c = 1.0 + numerator / c;
+    c = std::abs(c) < kTiny ? kTiny : c;
+    f *= c * d;
+    if (std::abs(1.0 - c * d) < 1e-15) return front * (f - 1.0);
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+// P(F > t) for the F distribution with d1 and d2 degrees of freedom.
+double fTail(double t, double d1, double d2) { return regularizedBeta(d2 / (d2 + d1 * t), d2 / 2.0, d1 / 2.0); }
+
+// The threshold a run of N fixes must reach is the upper 1e-7 quantile of F(3, 3(N − 1)), the
+// law of a burst's agreement: a burst agrees by chance less than once in ten million checks, and
+// not much less, up to 32 fixes; beyond, the threshold stays on the safe side and never rises
+// with N. One fix never agrees. (The tail is checked first where it has a closed form, F(2, d).)
+TEST(GpsFixRun, TheAgreementThresholdIsTheOneInTenMillionQuantileOfTheBurstsAgreement) {
+  for (const double d2 : {6.0, 27.0, 93.0}) {
+    for (const double t : {2.0, 15.0, 300.0}) {
+      const double closedForm = std::pow(1.0 + 2.0 * t / d2, -d2 / 2.0);
+      EXPECT_NEAR(fTail(t, 2.0, d2), closedForm, 1e-12 * closedForm);
+    }
+  }
+  EXPECT_EQ(agreementThreshold(0), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(agreementThreshold(1), std::numeric_limits<double>::infinity());
+  struct Case {
+    std::size_t fixes;
+    double leastChance;  // the chance of reaching the threshold lies between this and 1e-7
+  };
+  const std::vector<Case> cases = {{2, 0.98e-7}, {3, 0.98e-7},  {4, 0.98e-7},  {5, 0.98e-7},   {8, 0.98e-7},
+                                   {10, 0.98e-7}, {16, 0.98e-7}, {21, 0.98e-7}, {32, 0.98e-7},  {33, 0.5e-7},
+                                   {64, 1e-8},   {401, 1e-9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fixes) + " fixes");
+    const double chance = fTail(agreementThreshold(c.fixes), 3.0, 3.0 * static_cast<double>(c.fixes - 1));
+    EXPECT_LE(chance, 1e-7);
+    EXPECT_GE(chance, c.leastChance);
+  }
+  for (std::size_t n = 3; n <= 401; ++n) {
+    EXPECT_LE(agreementThreshold(n), agreementThreshold(n - 1)) << n;
+  }
+}
 
 // When the run agrees, and how much: the offsets (m, along x) of refused fixes in a row, with
 // the GPS noise of 0.5 m on every axis. N·|mean|² / (3·spread²) in units of the noise, the spread
@@ -47,7 +108,7 @@ TEST(GpsFixRun, ARunAgreesWhenItsMeanStandsOutOfItsSpread) {
 // lengthens nor ends it. A run shorter than the minimum, or one that does not agree, gives no fit.
 TEST(GpsFixRun, OnlyALongEnoughAgreeingRunIsFitted) {
   GpsFixRun run(defaultRunSettings());
-  const Eigen::Vector3d off(3.0, 0.0, 0.0);
+  const Eigen::Vector3d off(6.0, 0.0, 0.0);
   std::int64_t stamp = 0;
   for (int i = 0; i < 3; ++i) run.add(off, stamp += kFixPeriodUs, true);
   run.add(Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN()), stamp += kFixPeriodUs, true);
