@@ -60,7 +60,7 @@ BENCHMARK(BM_WildBurstsThroughTheFilter)
     ->Args({10, 0})
     ->Args({10, 1})
     ->Args({10, 2})
-    ->Iterations(200'000)
+    ->Iterations(1'000'000)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_AgreementOfWildFixes(benchmark::State& state) {

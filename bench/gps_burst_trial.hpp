@@ -1,8 +1,10 @@
 #pragma once
 
 // Bursts of wild GPS fixes flown through the real filter: a vehicle at rest 10 m up, the filter
-// settled on 20 fixes of the configured 0.5 m noise with the IMU at its 300 Hz, then a burst of
-// fixes with far more noise, each burst from the same settled filter with a noise of its own seed.
+// settled on 20 fixes of the configured 0.5 m noise, then a burst of fixes with far more noise,
+// each burst from the same settled filter with a noise of its own seed. The IMU predicts once
+// between two fixes: at rest one step of 0.1 s moves the estimate and its covariance as the 30
+// steps at the IMU's 300 Hz do, at a thirtieth of the cost.
 // Shared by the benchmark that measures how often a burst re-initialises the filter and by the
 // test that holds it to none.
 
@@ -23,7 +25,6 @@ namespace aerovant::bench {
 
 class GpsBurstTrial {
  public:
-  static constexpr std::int64_t kImuPeriodUs = 3333;
   static constexpr std::int64_t kGpsPeriodUs = 100'000;
   static constexpr int kSettlingFixes = 20;
 
@@ -83,11 +84,11 @@ class GpsBurstTrial {
     return imu;
   }
 
-  // One GPS period of IMU samples, then the fix.
+  // A GPS period's prediction, then the fix.
   static sim::EkfFilter::Outcome fly(sim::EkfFilter& filter, msg::StateEstimate& x, const Eigen::Vector3d& fix,
                                      std::int64_t& stampUs) {
     const std::int64_t fixUs = stampUs + kGpsPeriodUs;
-    for (std::int64_t t = stampUs + kImuPeriodUs; t <= fixUs; t += kImuPeriodUs) filter.propagate(x, level(t));
+    filter.propagate(x, level(fixUs));
     stampUs = fixUs;
     msg::GpsData gps;
     gps.position = fix;
