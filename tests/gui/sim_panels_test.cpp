@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <variant>
@@ -10,6 +12,7 @@
 #include "core/log_capture.hpp"
 #include "gui/panel_test_support.hpp"
 #include "session/flown_run.hpp"
+#include "session/live_session.hpp"
 #include "session/replay_loader.hpp"
 #include "session/replay_session.hpp"
 
@@ -436,6 +439,68 @@ TEST(StateSearchHistoryPanel, AWrappedLiveHistoryShowsTheSampleOfTheSlidersTime)
   f.world.install(true, 10);
   EXPECT_EQ(f.panel->getStateSearch().searchTime, 0.0f);
   EXPECT_TRUE(f.panel->getStateSearch().trackSimulationTime);
+}
+
+// The text the table shows for a number of the history (its own format, as the table prints it).
+std::string searchLine(const char* format, float a, float b, float c) {
+  char line[128];
+  std::snprintf(line, sizeof line, format, static_cast<double>(a), static_cast<double>(b), static_cast<double>(c));
+  return line;
+}
+
+// A live run of the default mission, its window opened while it flies, again and again: from the
+// first frame it is drawn, the table shows the values the run's history holds at the slider's
+// time (the newest sample at or before it: the clock runs ahead of the samples a frame has taken
+// in), never the start state of the history's slots not written yet.
+TEST(StateSearchHistoryPanel, OpenedDuringALiveRunItShowsTheValuesAtTheSlidersTimeFromItsFirstFrame) {
+  SimFixture f;
+  f.world.host.frameDelta = 1.0f / 60.0f;
+  auto made = std::make_unique<session::LiveSession>(f.world.workspace.context, f.world.host,
+                                                     &f.world.workspace.context.config);
+  session::LiveSession& live = *made;
+  f.world.context.session = made.get();
+  for (const auto& listener : f.world.context.sessionListeners) listener(made.get());
+  const auto frame = [&] {
+    f.world.gui.imgui.frame([&] {
+      live.update();
+      f.panel->render();
+    });
+  };
+  ASSERT_TRUE(live.start());
+  const session::TelemetryHistory& history = live.getHistory();
+  for (const float openAt : {1.0f, 1.5f, 2.0f, 2.5f}) {
+    while (live.getCurrentTime() < openAt && live.getRunState() != SessionRunState::Stopped) {
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(live.getRunState(), SessionRunState::Running);
+    f.world.context.showStateHistory = true;
+    frame();
+    SCOPED_TRACE(::testing::Message() << "opened at " << live.getCurrentTime() << " s");
+    const float t = f.panel->getStateSearch().searchTime;
+    EXPECT_EQ(t, live.getCurrentTime());
+    std::uint64_t at = history.time.size;
+    while (at > 0 && history.time.at(at - 1) > t) --at;
+    ASSERT_GT(at, 0u) << "no sample at or before " << t;
+    const std::uint64_t sample = at - 1;
+    const auto value = [&](const session::FloatRing& ring) { return ring.at(sample); };
+    const std::string position = searchLine("Position ENU [m]: %.2f, %.2f, %.2f", value(history.truePosition[0]),
+                                            value(history.truePosition[1]), value(history.truePosition[2]));
+    const std::string soc = searchLine("SoC [%%]: (%.2f)", value(history.battery[2]), 0.0f, 0.0f);
+    const char* table = "State Search History/Telemetry Table Container";
+    EXPECT_TRUE(f.textIn(table, position).has_value()) << "expected " << position << " at " << t << " s";
+    EXPECT_TRUE(f.textIn(table, soc).has_value()) << "expected " << soc;
+    EXPECT_FALSE(f.textIn(table, "SoC [%]: (0.00)").has_value()) << "the start state shows";
+    f.world.context.showStateHistory = false;
+    frame();
+  }
+  live.stop(0);
+  ASSERT_TRUE(sessiontest::waitFor([&] {
+    live.update();
+    return live.getRunState() == SessionRunState::Stopped;
+  }));
+  live.join();
+  f.world.context.session = nullptr;
 }
 
 TEST(StateSearchHistoryPanel, ValuesAndColoursOfTheTable) {
