@@ -591,5 +591,120 @@ TEST(ScreenLayout, TheSensorStatusKeepsItsPlaceWhereItHoldsItsCardsAndIsRaisedWh
   }
 }
 
+// The window on the commonest laptop screens: 8/10 of 1366 x 768, 1536 x 864 and 1920 x 1080.
+const ImVec2 kLaptopScreens[] = {ImVec2(1092.0f, 614.0f), ImVec2(1228.0f, 691.0f), ImVec2(1536.0f, 864.0f)};
+
+bool overlapsWindow(const ImRect& rect, const ImGuiWindow* window) {
+  return rect.Overlaps(ImRect(window->Pos.x, window->Pos.y, window->Pos.x + window->Size.x, window->Pos.y + window->Size.y));
+}
+
+// The tabs drawn in the window this frame that are narrower than their label with the tab's
+// padding: ImGui shortens a tab's label to what its width holds.
+std::vector<std::string> tabsNarrowerThanTheirLabels(const char* windowName) {
+  const ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+  std::vector<std::string> narrow;
+  if (window == nullptr) return narrow;
+  const int frame = GImGui->FrameCount;
+  for (int i = 0; i < GImGui->TabBars.GetMapSize(); ++i) {
+    const ImGuiTabBar* bar = GImGui->TabBars.TryGetMapData(i);
+    if (bar == nullptr || bar->CurrFrameVisible != frame || !overlapsWindow(bar->BarRect, window)) continue;
+    for (const ImGuiTabItem& tab : bar->Tabs) {
+      if (tab.LastFrameVisible != frame) continue;
+      const char* label = bar->GetTabName(&tab);
+      const float least = ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * bar->FramePadding.x;
+      if (tab.Width < least - 0.5f) narrow.push_back(std::string(label) + " (" + std::to_string(tab.Width) + " px)");
+    }
+  }
+  return narrow;
+}
+
+// The tab bar drawn this frame in the window that holds a tab of that label.
+const ImGuiTabBar* barWithTab(const char* windowName, const std::string& label) {
+  const ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+  for (int i = 0; i < GImGui->TabBars.GetMapSize(); ++i) {
+    const ImGuiTabBar* bar = GImGui->TabBars.TryGetMapData(i);
+    if (bar == nullptr || bar->CurrFrameVisible != GImGui->FrameCount || !overlapsWindow(bar->BarRect, window)) continue;
+    for (const ImGuiTabItem& tab : bar->Tabs) {
+      if (label == bar->GetTabName(&tab)) return bar;
+    }
+  }
+  return nullptr;
+}
+
+bool tabSelected(const ImGuiTabBar& bar, const std::string& label) {
+  for (const ImGuiTabItem& tab : bar.Tabs) {
+    if (label == bar.GetTabName(&tab)) return tab.ID == bar.SelectedTabId;
+  }
+  return false;
+}
+
+// Opens a tab as a person does: a click on its label where the label shows whole in the bar, or
+// else on the bar's arrow towards it (each press moves to the next tab) until it does; then the
+// bar's scrolling comes to rest.
+::testing::AssertionResult openTab(WholeWindow& w, const char* windowName, const std::string& label) {
+  for (int step = 0; step < 12; ++step) {
+    const ImGuiTabBar* bar = barWithTab(windowName, label);
+    if (bar == nullptr) return ::testing::AssertionFailure() << "no tab " << label << " in " << windowName;
+    if (tabSelected(*bar, label)) {
+      for (int frame = 0; frame < 120 && bar->ScrollingAnim != bar->ScrollingTarget; ++frame) w.frames(1);
+      return ::testing::AssertionSuccess();
+    }
+    const ImRect barRect = bar->BarRect;
+    std::optional<DrawnText> shown;
+    for (const DrawnText& text : testing::drawnTexts(windowName)) {
+      if (text.text == label && barRect.Contains(ImRect(text.min, text.max))) shown = text;
+    }
+    if (shown) {
+      w.click(shown->centre());
+      continue;
+    }
+    // The two arrows right of the tabs (the bar's rectangle ends where they start), each a little
+    // narrower than the font is high.
+    const float arrow = ImGui::GetFontSize() - 2.0f;
+    float offset = 0.0f;
+    for (const ImGuiTabItem& tab : bar->Tabs) {
+      if (label == bar->GetTabName(&tab)) offset = tab.Offset;
+    }
+    const bool leftwards = offset < bar->ScrollingAnim;
+    w.click(ImVec2(barRect.Max.x + 1.0f + (leftwards ? 0.5f : 1.5f) * arrow, barRect.GetCenter().y));
+  }
+  return ::testing::AssertionFailure() << "the tab " << label << " of " << windowName
+                                       << " never showed its label whole to be clicked";
+}
+
+// The plots' tabs keep their labels whole at the laptop sizes (the bar scrolls instead of
+// shortening them), the nested bars' too, and each tab opens from a click on its label.
+TEST(ScreenLayout, ThePlotsTabsReadWholeAndEachOpensAtTheLaptopSizes) {
+  const char* const tabs[] = {"State History", "Errors", "Sensor Data", "Control Gains", "Control Commands",
+                              "Actuators", "Battery"};
+  struct Nested {
+    const char* parent;
+    std::vector<std::string> tabs;
+  };
+  const Nested nested[] = {{"Sensor Data", {"IMU", "Gps", "Magnetometer", "Barometer"}},
+                           {"Control Gains", {"Position", "Velocity", "Attitude", "Angular Rate"}}};
+  for (const ImVec2 screen : kLaptopScreens) {
+    SCOPED_TRACE(sizeName(screen));
+    WholeWindow w(screen);
+    w.session->setState(SessionRunState::Running);
+    w.context.showPlots = true;
+    w.frames(3);
+    for (const char* tab : tabs) {
+      SCOPED_TRACE(tab);
+      EXPECT_TRUE(openTab(w, kPlots, tab));
+      EXPECT_EQ(tabsNarrowerThanTheirLabels(kPlots), std::vector<std::string>{});
+      EXPECT_TRUE(drawnWhole(testing::drawnTexts(kPlots), tab));
+    }
+    for (const Nested& bar : nested) {
+      ASSERT_TRUE(openTab(w, kPlots, bar.parent));
+      for (const std::string& tab : bar.tabs) {
+        SCOPED_TRACE(tab);
+        EXPECT_TRUE(openTab(w, kPlots, tab));
+        EXPECT_EQ(tabsNarrowerThanTheirLabels(kPlots), std::vector<std::string>{});
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace aerovant::gui::screenlayouttest

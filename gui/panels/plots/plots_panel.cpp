@@ -18,6 +18,9 @@ namespace {
 
 constexpr float kPlotsCloseButtonWidth = 40.0f;
 constexpr std::size_t kMinimapWaypointRoom = 1000;
+// A bar too narrow for its tabs scrolls (arrows at its end) rather than cutting their labels short:
+// "Control Gains" and "Control Commands" would both read "Contro".
+constexpr ImGuiTabBarFlags kPlotsTabBarFlags = ImGuiTabBarFlags_FittingPolicyScroll;
 
 float plotsContentScale(const GUIContext& context) {
   return context.window != nullptr ? context.window->getContentScale() : 1.0f;
@@ -91,7 +94,7 @@ void PlotsPanel::drawPlotsWindow() {
 }
 
 void PlotsPanel::drawTabs() {
-  if (!ImGui::BeginTabBar("Plots")) return;
+  if (!ImGui::BeginTabBar("Plots", kPlotsTabBarFlags)) return;
   const auto leafTab = [this](const char* label, PlotTab tab) {
     if (ImGui::BeginTabItem(label)) {
       {
@@ -104,7 +107,7 @@ void PlotsPanel::drawTabs() {
   leafTab("State History", PlotTab::StateHistory);
   leafTab("Errors", PlotTab::Errors);
   if (ImGui::BeginTabItem("Sensor Data")) {
-    if (ImGui::BeginTabBar("Sensors")) {
+    if (ImGui::BeginTabBar("Sensors", kPlotsTabBarFlags)) {
       leafTab("IMU", PlotTab::Imu);
       leafTab("Gps", PlotTab::Gps);
       leafTab("Magnetometer", PlotTab::Magnetometer);
@@ -114,7 +117,7 @@ void PlotsPanel::drawTabs() {
     ImGui::EndTabItem();
   }
   if (ImGui::BeginTabItem("Control Gains")) {
-    if (ImGui::BeginTabBar("Loops")) {
+    if (ImGui::BeginTabBar("Loops", kPlotsTabBarFlags)) {
       for (std::size_t loop = 0; loop < 4; ++loop) {
         if (ImGui::BeginTabItem(loopName(loop).name)) {
           {
