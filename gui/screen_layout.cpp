@@ -8,10 +8,12 @@ namespace aerovant::gui {
 namespace {
 
 // The columns' shares of the screen, and the room their rows need in base-font sizes (measured
-// on the program's fonts: the overview's run buttons and speed row; the results' action row).
+// on the program's fonts: the overview's run buttons and speed row; the results' action row and the
+// manager's mission actions).
 constexpr float kRightColumnShare = 0.17f;
 constexpr float kRightColumnRowEm = 16.8f;
 constexpr float kResultsRowEm = 24.0f;
+constexpr float kManagerRowEm = 28.0f;
 constexpr float kOverviewTop = 0.33f;
 // The overview's rows at the theme's spacing, with the least of its waypoint table.
 constexpr float kOverviewRoomyEm = 36.0f;
@@ -146,7 +148,8 @@ ScreenRect ScreenLayout::place(ScreenWindow window) const {
   };
   switch (window) {
     case ScreenWindow::Manager:
-      return between(left, top, right, bottom);
+      // Its mission actions read whole, as the results' buttons do.
+      return atLeast(left, top, right, bottom, kManagerRowEm * m.fontSize + 2.0f * m.windowPaddingX);
     case ScreenWindow::Results:
       // Its buttons read whole before any column is kept clear.
       return atLeast(left, top, right - stepX, bottom, kResultsRowEm * m.fontSize + 2.0f * m.windowPaddingX);

@@ -18,6 +18,7 @@ using managertest::exactText;
 using managertest::kManager;
 using managertest::ManagerFixture;
 using managertest::textWith;
+using managertest::wholeText;
 using session::SessionRunState;
 
 constexpr const char* kSaveAs = MissionRunManager::kSaveAsPopup;
@@ -502,7 +503,7 @@ TEST(RunHistory, RowsShowEachRunAndItsSummary) {
       {"[LIVE]", green},
   };
   for (const auto& cell : cells) {
-    const auto drawn = exactText(kManager, cell.text);
+    const auto drawn = wholeText(kManager, cell.text);
     ASSERT_TRUE(drawn.has_value()) << cell.text;
     EXPECT_EQ(drawn->colour, cell.colour) << cell.text;
   }
@@ -515,8 +516,8 @@ TEST(RunHistory, RowsShowEachRunAndItsSummary) {
     }
   }
   EXPECT_EQ(nones, 2);
-  EXPECT_NEAR(exactText(kManager, "[REPLAY]")->centre().y, exactText(kManager, "1m 30.0s")->centre().y, 1.0f);
-  EXPECT_NEAR(exactText(kManager, "[LIVE]")->centre().y, exactText(kManager, "1h 2m 5s")->centre().y, 1.0f);
+  EXPECT_NEAR(exactText(kManager, "[REPLAY]")->centre().y, wholeText(kManager, "1m 30.0s")->centre().y, 1.0f);
+  EXPECT_NEAR(exactText(kManager, "[LIVE]")->centre().y, wholeText(kManager, "1h 2m 5s")->centre().y, 1.0f);
 }
 
 TEST(RunHistory, SearchKeepsRunsOfMatchingMissionNames) {

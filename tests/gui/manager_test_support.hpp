@@ -115,6 +115,15 @@ inline std::optional<testing::DrawnText> exactText(const std::string& prefix, co
   return std::nullopt;
 }
 
+// The first text under `prefix` in which `words` show whole (a cell's text may read as one with the
+// cell beside it).
+inline std::optional<testing::DrawnText> wholeText(const std::string& prefix, const std::string& words) {
+  for (const auto& drawn : textsUnder(prefix)) {
+    if (drawn.showsWhole(words)) return drawn;
+  }
+  return std::nullopt;
+}
+
 inline std::optional<testing::DrawnText> textWith(const std::string& prefix, const std::string& words) {
   for (const auto& drawn : textsUnder(prefix)) {
     if (drawn.text.find(words) != std::string::npos) return drawn;

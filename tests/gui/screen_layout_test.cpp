@@ -706,5 +706,147 @@ TEST(ScreenLayout, ThePlotsTabsReadWholeAndEachOpensAtTheLaptopSizes) {
   }
 }
 
+// The column headers of the tables drawn this frame in the window and the windows inside it that
+// are wider than their column's content width.
+std::vector<std::string> headersWiderThanTheirColumns(const std::string& windowName) {
+  std::vector<std::string> wide;
+  for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i) {
+    ImGuiTable* table = GImGui->Tables.TryGetMapData(i);
+    if (table == nullptr || table->LastFrameActive != GImGui->FrameCount) continue;
+    if (std::string(table->OuterWindow->Name).rfind(windowName, 0) != 0) continue;
+    for (int c = 0; c < table->ColumnsCount; ++c) {
+      const char* header = ImGui::TableGetColumnName(table, c);
+      if (header == nullptr || header[0] == '\0') continue;
+      const ImGuiTableColumn& column = table->Columns[c];
+      const float width = ImGui::CalcTextSize(header, nullptr, true).x;
+      if (width > column.WorkMaxX - column.WorkMinX + 0.5f) {
+        wide.push_back(std::string(header) + " (" + std::to_string(width) + " px in " +
+                       std::to_string(column.WorkMaxX - column.WorkMinX) + ")");
+      }
+    }
+  }
+  return wide;
+}
+
+constexpr const char* kTooltip = "##Tooltip_00";
+
+// The text of the tooltip shown now, if one is.
+std::optional<std::string> tooltipText() {
+  if (!shownWindow(kTooltip)) return std::nullopt;
+  std::string all;
+  for (const DrawnText& text : testing::drawnTexts(kTooltip)) all += text.text;
+  return all;
+}
+
+// A value of a table cell shows whole, or, cut by its column, whole in a tooltip while the pointer
+// rests on what shows of it.
+::testing::AssertionResult wholeOrOnHover(WholeWindow& w, const std::string& window, const std::string& value) {
+  const std::vector<DrawnText> texts = testing::drawnTextsWithin(window);
+  if (drawnWhole(texts, value)) return ::testing::AssertionSuccess();
+  const std::string start = value.substr(0, 6);
+  std::optional<DrawnText> cut;
+  for (const DrawnText& text : texts) {
+    const std::size_t at = text.text.find(start);
+    if (at != std::string::npos && !cut) {
+      // The cut value's first letters, in a run of text that may hold the cells before it.
+      DrawnText part = text;
+      const float share = static_cast<float>(at) / static_cast<float>(std::max<std::size_t>(text.text.size(), 1));
+      part.min.x = text.min.x + share * (text.max.x - text.min.x);
+      cut = part;
+    }
+  }
+  if (!cut) return ::testing::AssertionFailure() << "\"" << value << "\" is not drawn in " << window;
+  ImGui::GetIO().MousePos = ImVec2(cut->min.x + 4.0f, cut->centre().y);
+  w.frames(40);
+  const std::optional<std::string> tip = tooltipText();
+  ImGui::GetIO().MousePos = ImVec2(1.0f, 1.0f);
+  w.frames(2);
+  if (tip && *tip == value) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << value << "\" is cut in " << window << " and hovering it shows "
+                                       << (tip ? "the tooltip \"" + *tip + "\"" : std::string("no tooltip"));
+}
+
+// The manager over a mission saved with a date and two runs of the loaded mission, the first one
+// replayed, the second without a summary.
+void showManagerOverRuns(WholeWindow& w, MissionMetadata& saved, RunMetadata& run) {
+  ASSERT_TRUE(w.context.loadedMissionIndex.has_value());
+  // A copy: the mission list grows below.
+  const MissionMetadata loaded = w.context.missions[*w.context.loadedMissionIndex];
+  saved = loaded;
+  saved.mission_name = "Survey of the north field";
+  saved.mission_id = "5cbcfe73-68a7-4e5b-aaca-4236f902c6d8";
+  saved.dateTime = "2026-12-16_15-19-05";
+  saved.description = "The north field flown at 10 m in three legs";
+  w.context.missions.push_back(saved);
+  run.mission_name = loaded.mission_name;
+  run.mission_id = loaded.mission_id;
+  run.version = kConfigVersion;
+  run.dateTime = "2026-12-16_15-19-05";
+  run.run_number = 117;
+  run.summary = RunSummary{};
+  run.summary->complete = true;
+  run.summary->replay_available = true;
+  run.summary->results_available = true;
+  run.summary->runtime_us = 3'725'000'000;
+  RunMetadata unsummed = run;
+  unsummed.run_number = 118;
+  unsummed.summary.reset();
+  w.context.runs = {run, unsummed};
+  w.context.replayRunIndex = 0;
+  w.context.showManager = true;
+  w.context.managerTab = kManagerTabMissions;
+  w.frames(3);
+}
+
+// The manager's tables at the laptop sizes: every column header reads whole; short values (run
+// numbers and their marks, versions, simulation times, states) read whole; long ones (names, ids,
+// dates, descriptions) whole or, cut by their column, whole on hover. The Missions tab's action
+// row reads whole there and on an 800 x 600 window.
+TEST(ScreenLayout, TheManagersTablesShowHeadersAndValuesWholeAtTheLaptopSizes) {
+  for (const ImVec2 screen : kLaptopScreens) {
+    SCOPED_TRACE(sizeName(screen));
+    WholeWindow w(screen);
+    MissionMetadata saved;
+    RunMetadata run;
+    showManagerOverRuns(w, saved, run);
+    const MissionMetadata& loaded = w.context.missions[*w.context.loadedMissionIndex];
+    {
+      SCOPED_TRACE("Missions");
+      EXPECT_EQ(headersWiderThanTheirColumns(kManager), std::vector<std::string>{});
+      const std::vector<DrawnText> missions = testing::drawnTextsWithin(kManager);
+      for (const char* header : {"Mission Name", "Version", "ID", "Date/Time", "Description"}) {
+        EXPECT_TRUE(drawnWhole(missions, header)) << header;
+      }
+      for (const char* value : {"[LOADED]", kConfigVersion}) EXPECT_TRUE(drawnWhole(missions, value)) << value;
+      for (const std::string& value : {loaded.mission_name, loaded.mission_id, loaded.description, saved.mission_name,
+                                       saved.mission_id, saved.dateTime, saved.description}) {
+        EXPECT_TRUE(wholeOrOnHover(w, kManager, value));
+      }
+      expectRowInSight(kManager, kMissionsRow);
+    }
+    {
+      SCOPED_TRACE("Run History");
+      w.context.managerTab = kManagerTabRunHistory;
+      w.frames(3);
+      EXPECT_EQ(headersWiderThanTheirColumns(kManager), std::vector<std::string>{});
+      const std::vector<DrawnText> runs = testing::drawnTextsWithin(kManager);
+      for (const char* header : {"Run #", "Mission", "Version", "Date/Time", "Sim Time", "Status", "Available"}) {
+        EXPECT_TRUE(drawnWhole(runs, header)) << header;
+      }
+      for (const char* value : {"117", "[REPLAY]", "118", kConfigVersion, "1h 2m 5s", "Valid", "Replay Results", "N/A",
+                                "Unknown", "None"}) {
+        EXPECT_TRUE(drawnWhole(runs, value)) << value;
+      }
+      for (const std::string& value : {run.mission_name, run.dateTime}) EXPECT_TRUE(wholeOrOnHover(w, kManager, value));
+    }
+  }
+  SCOPED_TRACE(sizeName(kSmallScreen));
+  WholeWindow w(kSmallScreen);
+  MissionMetadata saved;
+  RunMetadata run;
+  showManagerOverRuns(w, saved, run);
+  expectRowInSight(kManager, kMissionsRow);
+}
+
 }  // namespace
 }  // namespace aerovant::gui::screenlayouttest

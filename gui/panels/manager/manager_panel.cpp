@@ -15,6 +15,7 @@
 #include "gui/icons.hpp"
 #include "gui/imgui_compat.hpp"
 #include "gui/panels/manager/manager_rules.hpp"
+#include "gui/panels/table_cells.hpp"
 #include "gui/window_button.hpp"
 #include "gui/window_names.hpp"
 #include "msg/frames.hpp"
@@ -36,6 +37,12 @@ const ImU32 kSelectedRowColour = IM_COL32(70, 120, 200, 100);
 const ImU32 kSelectedMissionRunColour = IM_COL32(70, 100, 170, 60);
 
 constexpr const char* kManagerWarningIcon = "\uF071";
+constexpr const char* kLoadedMark = "[LOADED]";
+constexpr const char* kReplayMark = "[REPLAY]";
+constexpr const char* kLiveMark = "[LIVE]";
+constexpr std::array<const char*, 5> kMissionHeaders{"Mission Name", "Version", "ID", "Date/Time", "Description"};
+constexpr std::array<const char*, 7> kRunHeaders{
+    "Run #", "Mission", "Version", "Date/Time", "Sim Time", "Status", "Available"};
 constexpr const char* kLoadReplayLabel = "\uF008 Load Replay";
 
 // The manager belongs to the simulation panels; its log lines carry their name.
@@ -196,15 +203,19 @@ void MissionRunManager::drawMissionTable() {
   ImGui::InputTextWithHint("##MissionSearch", "Search missions...", missionSearchBuffer.data(),
                            missionSearchBuffer.size());
   ImGui::Separator();
-  const float width = ImGui::GetContentRegionAvail().x;
-  if (ImGui::BeginTable("MissionTable", 5, kManagerTableFlags, ImVec2(0.0f, 0.0f))) {
-    ImGui::TableSetupColumn("Mission Name", ImGuiTableColumnFlags_WidthFixed, 0.15f * width);
-    ImGui::TableSetupColumn("Version", ImGuiTableColumnFlags_WidthFixed, 0.1f * width);
-    ImGui::TableSetupColumn("ID", ImGuiTableColumnFlags_WidthFixed, 0.15f * width);
-    ImGui::TableSetupColumn("Date/Time", ImGuiTableColumnFlags_WidthFixed, 0.15f * width);
-    ImGui::TableSetupColumn("Description", ImGuiTableColumnFlags_WidthStretch);
+  fitMissionColumns(ImGui::GetContentRegionAvail().x);
+  if (ImGui::BeginTable("MissionTable", 5, missionColumns.flags(kManagerTableFlags), ImVec2(0.0f, 0.0f),
+                        missionColumns.innerWidth())) {
+    for (std::size_t c = 0; c < kMissionHeaders.size(); ++c) {
+      const bool stretches = c + 1 == kMissionHeaders.size();
+      ImGui::TableSetupColumn(kMissionHeaders[c],
+                              stretches ? ImGuiTableColumnFlags_WidthStretch : ImGuiTableColumnFlags_WidthFixed,
+                              stretches ? 0.0f : missionColumns.width(c));
+    }
+    missionColumns.apply();
     ImGui::TableHeadersRow();
 
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const std::string_view search = bufferText(missionSearchBuffer);
     for (std::size_t i = 0; i < context->missions.size(); ++i) {
       const MissionMetadata& mission = context->missions[i];
@@ -215,28 +226,87 @@ void MissionRunManager::drawMissionTable() {
       ImGui::TableNextRow();
       setRowTint(missionRowTint(i, context->loadedMissionIndex, selectedMissionIndex), kSelectedRowColour);
       ImGui::TableSetColumnIndex(0);
-      if (ImGui::Selectable(mission.mission_name.c_str(), selectedMissionIndex == i,
+      // The row's selectable spans the columns; the name is drawn over it, cut before the loaded
+      // mark where the column is too narrow for both.
+      const float room = ImGui::GetContentRegionAvail().x;
+      const float cellX = ImGui::GetCursorScreenPos().x;
+      if (ImGui::Selectable("##mission", selectedMissionIndex == i,
                             ImGuiSelectableFlags_SpanAllColumns | compat::kSelectableAllowOverlap,
                             ImVec2(0.0f, 0.0f))) {
         selectedMissionIndex = i;
       }
-      if (context->loadedMissionIndex == i) {
+      ImGui::SameLine(0.0f, 0.0f);
+      const bool loaded = context->loadedMissionIndex == i;
+      const float nameRoom = room - (loaded ? textWidth(kLoadedMark) + spacing : 0.0f);
+      cellText(mission.mission_name, nameRoom);
+      if (loaded) {
         ImGui::SameLine();
-        ImGui::TextColored(kManagerGreen, "[LOADED]");
+        ImGui::SetCursorScreenPos(ImVec2(cellX + std::min(textWidth(mission.mission_name), nameRoom) + spacing,
+                                         ImGui::GetCursorScreenPos().y));
+        ImGui::TextColored(kManagerGreen, "%s", kLoadedMark);
       }
       ImGui::TableSetColumnIndex(1);
-      ImGui::TextUnformatted(mission.version.c_str());
+      cellText(mission.version);
       ImGui::TableSetColumnIndex(2);
-      ImGui::TextUnformatted(mission.mission_id.c_str());
+      cellText(mission.mission_id);
       ImGui::TableSetColumnIndex(3);
-      ImGui::TextUnformatted(mission.dateTime.c_str());
+      cellText(mission.dateTime);
       ImGui::TableSetColumnIndex(4);
-      ImGui::TextUnformatted(mission.description.c_str());
+      cellText(mission.description);
       ImGui::PopID();
     }
     ImGui::EndTable();
   }
   ImGui::EndChild();
+}
+
+void MissionRunManager::fitMissionColumns(float tableWidth) {
+  // The name column holds the loaded mark whole and a few letters of the name before it.
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float loadedMark = textWidth(kLoadedMark) + spacing;
+  std::array<ColumnNeed, 5> needs{
+      {{0.15f, std::max(textWidth(kMissionHeaders[0]), loadedMark + 2.0f * ImGui::GetFontSize())},
+       {0.1f, textWidth(kMissionHeaders[1])},
+       {0.15f, textWidth(kMissionHeaders[2])},
+       {0.15f, textWidth(kMissionHeaders[3])},
+       {0.0f, textWidth(kMissionHeaders[4]), 0.0f, true}}};
+  for (std::size_t i = 0; i < context->missions.size(); ++i) {
+    const MissionMetadata& mission = context->missions[i];
+    const float mark = context->loadedMissionIndex == i ? loadedMark : 0.0f;
+    needs[0].widest = std::max(needs[0].widest, textWidth(mission.mission_name) + mark);
+    needs[1].least = std::max(needs[1].least, textWidth(mission.version));
+    needs[2].widest = std::max(needs[2].widest, textWidth(mission.mission_id));
+    needs[3].widest = std::max(needs[3].widest, textWidth(mission.dateTime));
+    needs[4].widest = std::max(needs[4].widest, textWidth(mission.description));
+  }
+  missionColumns.fit(needs, tableWidth);
+}
+
+void MissionRunManager::fitRunColumns(float tableWidth) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  std::array<ColumnNeed, 7> needs{
+      {{0.1f, textWidth(kRunHeaders[0])},
+       {0.15f, textWidth(kRunHeaders[1])},
+       {0.1f, textWidth(kRunHeaders[2])},
+       {0.1f, textWidth(kRunHeaders[3])},
+       {0.05f, std::max(textWidth(kRunHeaders[4]), textWidth("N/A"))},
+       {0.1f, std::max({textWidth(kRunHeaders[5]), textWidth("Valid"), textWidth("Invalid"), textWidth("Unknown")})},
+       {0.0f, std::max(textWidth(kRunHeaders[6]), textWidth("None")), 0.0f, true}}};
+  for (std::size_t i = 0; i < context->runs.size(); ++i) {
+    const RunMetadata& run = context->runs[i];
+    RunRowTexts& texts = runRowTexts[i];
+    const std::string& number = texts.number.of(run.run_number, [](std::uint64_t n) { return std::to_string(n); });
+    const char* mark = context->replayRunIndex == i ? kReplayMark : (context->liveRunIndex == i ? kLiveMark : nullptr);
+    needs[0].least = std::max(needs[0].least, textWidth(number) + (mark != nullptr ? spacing + textWidth(mark) : 0.0f));
+    needs[1].widest = std::max(needs[1].widest, textWidth(run.mission_name));
+    needs[2].least = std::max(needs[2].least, textWidth(run.version));
+    needs[3].widest = std::max(needs[3].widest, textWidth(run.dateTime));
+    if (run.summary) {
+      needs[4].least = std::max(needs[4].least, textWidth(texts.simTime.of(run.summary->runtime_us, formatDuration)));
+      needs[6].least = std::max(needs[6].least, textWidth(availableText(*run.summary)));
+    }
+  }
+  runColumns.fit(needs, tableWidth);
 }
 
 void MissionRunManager::drawMissionDetails(const MissionMetadata& mission) {
@@ -512,17 +582,18 @@ void MissionRunManager::drawRunHistory() {
   ImGui::SetNextItemWidth(-1.0f);
   ImGui::InputTextWithHint("##RunSearch", "Search runs...", runSearchBuffer.data(), runSearchBuffer.size());
   ImGui::Separator();
-  if (ImGui::BeginTable("RunTable", 7, kManagerTableFlags, ImVec2(0.0f, 0.0f))) {
-    const float width = ImGui::GetContentRegionAvail().x;
-    ImGui::TableSetupColumn("Run #", ImGuiTableColumnFlags_WidthFixed, 0.1f * width);
-    ImGui::TableSetupColumn("Mission", ImGuiTableColumnFlags_WidthFixed, 0.15f * width);
-    ImGui::TableSetupColumn("Version", ImGuiTableColumnFlags_WidthFixed, 0.1f * width);
-    ImGui::TableSetupColumn("Date/Time", ImGuiTableColumnFlags_WidthFixed, 0.1f * width);
-    ImGui::TableSetupColumn("Sim Time", ImGuiTableColumnFlags_WidthFixed, 0.05f * width);
-    ImGui::TableSetupColumn("Status", ImGuiTableColumnFlags_WidthFixed, 0.1f * width);
-    ImGui::TableSetupColumn("Available", ImGuiTableColumnFlags_WidthStretch);
+  runRowTexts.resize(context->runs.size());
+  fitRunColumns(ImGui::GetContentRegionAvail().x);
+  if (ImGui::BeginTable("RunTable", 7, runColumns.flags(kManagerTableFlags), ImVec2(0.0f, 0.0f),
+                        runColumns.innerWidth())) {
+    for (std::size_t c = 0; c < kRunHeaders.size(); ++c) {
+      const bool stretches = c + 1 == kRunHeaders.size();
+      ImGui::TableSetupColumn(kRunHeaders[c],
+                              stretches ? ImGuiTableColumnFlags_WidthStretch : ImGuiTableColumnFlags_WidthFixed,
+                              stretches ? 0.0f : runColumns.width(c));
+    }
+    runColumns.apply();
     ImGui::TableHeadersRow();
-    runRowTexts.resize(context->runs.size());
     for (std::size_t i = 0; i < context->runs.size(); ++i) {
       drawRunRow(context->runs[i], i);
     }
@@ -561,17 +632,17 @@ void MissionRunManager::drawRunRow(const RunMetadata& run, std::size_t index) {
   }
   if (context->replayRunIndex == index) {
     ImGui::SameLine();
-    ImGui::TextColored(kManagerGreen, "[REPLAY]");
+    ImGui::TextColored(kManagerGreen, "%s", kReplayMark);
   } else if (context->liveRunIndex == index) {
     ImGui::SameLine();
-    ImGui::TextColored(kManagerGreen, "[LIVE]");
+    ImGui::TextColored(kManagerGreen, "%s", kLiveMark);
   }
   ImGui::TableSetColumnIndex(1);
-  ImGui::TextUnformatted(run.mission_name.c_str());
+  cellText(run.mission_name);
   ImGui::TableSetColumnIndex(2);
-  ImGui::TextUnformatted(run.version.c_str());
+  cellText(run.version);
   ImGui::TableSetColumnIndex(3);
-  ImGui::TextUnformatted(run.dateTime.c_str());
+  cellText(run.dateTime);
   if (!run.summary) {
     ImGui::TableSetColumnIndex(4);
     ImGui::TextColored(kManagerGrey, "N/A");
@@ -582,7 +653,7 @@ void MissionRunManager::drawRunRow(const RunMetadata& run, std::size_t index) {
   } else {
     const RunSummary& summary = *run.summary;
     ImGui::TableSetColumnIndex(4);
-    ImGui::TextUnformatted(texts.simTime.of(summary.runtime_us, formatDuration).c_str());
+    cellText(texts.simTime.of(summary.runtime_us, formatDuration));
     ImGui::TableSetColumnIndex(5);
     if (summary.complete) {
       ImGui::TextColored(kManagerGreen, "Valid");
@@ -590,8 +661,7 @@ void MissionRunManager::drawRunRow(const RunMetadata& run, std::size_t index) {
       ImGui::TextColored(kInvalidRed, "Invalid");
     }
     ImGui::TableSetColumnIndex(6);
-    const std::string_view available = availableText(summary);
-    ImGui::TextUnformatted(available.data(), available.data() + available.size());
+    cellText(availableText(summary));
   }
   ImGui::PopID();
 }

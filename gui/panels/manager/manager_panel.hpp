@@ -10,6 +10,7 @@
 
 #include "config/metadata.hpp"
 #include "gui/cached_text.hpp"
+#include "gui/panels/table_cells.hpp"
 #include "gui/screen_placement.hpp"
 #include "session/session_run_state.hpp"
 
@@ -71,6 +72,9 @@ class MissionRunManager {
   void drawRunHistory();
   void drawRunRow(const RunMetadata& run, std::size_t index);
   void drawRunDetails(const RunMetadata& run);
+  // The tables' column widths from the headers and the values they hold, for a table that width.
+  void fitMissionColumns(float tableWidth);
+  void fitRunColumns(float tableWidth);
 
   // The session and its kind and state, taken from the GUI context.
   void readSession();
@@ -97,6 +101,8 @@ class MissionRunManager {
     CachedText<std::int64_t> simTime;
   };
   std::vector<RunRowTexts> runRowTexts;
+  FittedColumns<5> missionColumns;
+  FittedColumns<7> runColumns;
   CachedText<std::string> missionIdLink;
   CachedText<std::int64_t> detailsSimTime;
 
