@@ -848,5 +848,70 @@ TEST(ScreenLayout, TheManagersTablesShowHeadersAndValuesWholeAtTheLaptopSizes) {
   expectRowInSight(kManager, kMissionsRow);
 }
 
+// The windows, the named one and those inside it, drawn this frame whose content reaches past
+// their right edge where no scroll bar reaches it (labels or lines cut there), with what is cut.
+std::vector<std::string> contentPastRightEdge(const std::string& windowName) {
+  std::vector<std::string> past;
+  for (const ImGuiWindow* window : GImGui->Windows) {
+    const std::string name = window->Name;
+    if (!window->Active || window->ScrollbarX || (name != windowName && name.rfind(windowName + "/", 0) != 0)) continue;
+    std::string what;
+    if (window->DC.CursorMaxPos.x > window->InnerRect.Max.x + 0.5f) {
+      what = " reaches " + std::to_string(window->DC.CursorMaxPos.x - window->InnerRect.Max.x) + " px past its edge";
+    }
+    // Texts whose glyphs the window's edge cuts; those beyond it are not drawn at all.
+    const ImRect clip = window->InnerClipRect;
+    for (const DrawnText& text : testing::drawnTexts(window)) {
+      const bool cut = std::find(text.cut.begin(), text.cut.end(), true) != text.cut.end();
+      if (cut && text.max.x > clip.Max.x - 0.5f && text.min.y >= clip.Min.y && text.max.y <= clip.Max.y) {
+        what += " \"" + text.text + "\"";
+      }
+    }
+    if (!what.empty()) past.push_back(name + ":" + what);
+  }
+  return past;
+}
+
+// The leftmost point drawn in the window in that colour (a frame drawn in a colour of its own).
+std::optional<float> leftmostIn(const char* windowName, ImU32 colour) {
+  const ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+  std::optional<float> left;
+  for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+    if (vertex.col == colour) left = std::min(left.value_or(vertex.pos.x), vertex.pos.x);
+  }
+  return left;
+}
+
+// The telemetry window during a run at the laptop sizes: "Track Simulation Time" ends before the
+// time slider's frame, the slider's label reads whole, and every line of the window and its
+// columns reads whole (no line runs past its column's edge).
+TEST(ScreenLayout, TheTelemetryWindowShowsItsLabelsAndLinesWholeAtTheLaptopSizes) {
+  // The slider's frame, drawn in its own colour while the pointer is elsewhere.
+  const ImU32 sliderFrame = ImGui::ColorConvertFloat4ToU32(ImVec4(0.18f, 0.2f, 0.24f, 1.0f));
+  for (const ImVec2 screen : kLaptopScreens) {
+    SCOPED_TRACE(sizeName(screen));
+    WholeWindow w(screen);
+    // Values as wide as a flight gives them, which the window takes from the session as it opens.
+    session::TelemetrySnapshot& snapshot = w.session->getSnapshot();
+    snapshot.truePosition = {-12.34f, 105.5f, 23.45f};
+    snapshot.estimateAccelBias = {-0.0123f, 0.0456f, -0.0789f};
+    snapshot.motorSpeeds = {812.25f, 799.5f, 805.75f, 810.0f};
+    w.session->setState(SessionRunState::Running);
+    w.session->currentTime = 9.9f;
+    w.session->endTime = 9.9f;
+    w.context.showStateHistory = true;
+    w.frames(3);
+    ASSERT_TRUE(shownWindow(kHistory));
+    const auto track = labelIn(kHistory, "Track Simulation Time");
+    ASSERT_TRUE(track);
+    const std::optional<float> frameLeft = leftmostIn(kHistory, sliderFrame);
+    ASSERT_TRUE(frameLeft) << "no slider frame drawn";
+    EXPECT_LE(track->max.x, *frameLeft) << "\"Track Simulation Time\" runs under the slider";
+    EXPECT_TRUE(drawnWhole(testing::drawnTexts(kHistory), "Time [s]"));
+    EXPECT_EQ(contentPastRightEdge(kHistory), std::vector<std::string>{});
+    EXPECT_TRUE(drawnWhole(testing::drawnTextsWithin(kHistory), "Position ENU [m]: -12.34, 105.50, 23.45"));
+  }
+}
+
 }  // namespace
 }  // namespace aerovant::gui::screenlayouttest

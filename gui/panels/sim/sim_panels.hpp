@@ -106,6 +106,10 @@ class SimPanels : public Panel {
   float sceneOptionsHeight = 0.0f;
   bool searchListenerAdded = false;
   StateSearch stateSearch;
+  // The widths of the table's two columns' lines, measured as they were drawn: the columns stand
+  // side by side where both fit, one below the other where not.
+  float searchMiddleWidth = 0.0f;
+  float searchRightWidth = 0.0f;
 };
 
 // Stretch columns of a table row of buttons, each weighted by the widest label it holds, so that

@@ -44,6 +44,16 @@ void searchLevelValue(ThresholdLevel level, float value) {
 
 double searchNum(float value) { return static_cast<double>(value); }
 
+// The time slider's least width beside the check box, in font heights; narrower, it goes below.
+constexpr float kLeastSliderEm = 8.0f;
+
+// Puts the next item on the line of the last one, `spacing` after it, when `width` px of it fit
+// there; else it starts the next line.
+void sameLineIfRoom(float width, float spacing) {
+  const float end = ImGui::GetItemRectMax().x + spacing + width;
+  if (end <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine(0.0f, spacing);
+}
+
 }  // namespace
 
 void SimPanels::resetSearch() {
@@ -126,15 +136,26 @@ void SimPanels::drawStateSearchHistory() {
 
   ImGui::Spacing();
   ImGui::Checkbox("Track Simulation Time", &stateSearch.trackSimulationTime);
-  ImGui::SameLine(style.WindowPadding.x + 0.2f * w);
-  ImGui::SetNextItemWidth(0.6f * w);
+  // The slider from a fifth of the width, or after the check box's label where that is longer,
+  // as wide as the rest of the line leaves it beside its own label.
+  constexpr const char* kSliderLabel = "Time [s]";
+  const float boxEnd = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + style.ItemSpacing.x;
+  const float sliderX = std::max(style.WindowPadding.x + 0.2f * w, boxEnd);
+  const float sliderRoom =
+      style.WindowPadding.x + w - sliderX - ImGui::CalcTextSize(kSliderLabel).x - style.ItemInnerSpacing.x;
+  if (sliderRoom >= kLeastSliderEm * ImGui::GetFontSize()) {
+    ImGui::SameLine(sliderX);
+    ImGui::SetNextItemWidth(std::min(0.6f * w, sliderRoom));
+  } else {
+    ImGui::SetNextItemWidth(std::min(0.6f * w, w - ImGui::CalcTextSize(kSliderLabel).x - style.ItemInnerSpacing.x));
+  }
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 15.0f);
   ImGui::PushStyleColor(ImGuiCol_SliderGrab, ImVec4(0.1f, 0.15f, 0.25f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_SliderGrabActive, ImVec4(0.15f, 0.25f, 0.35f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.18f, 0.2f, 0.24f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ImVec4(0.2f, 0.25f, 0.3f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ImVec4(0.42f, 0.45f, 0.48f, 1.0f));
-  if (ImGui::SliderFloat("Time [s]", &stateSearch.searchTime, t0, t1, "%.2f s")) {
+  if (ImGui::SliderFloat(kSliderLabel, &stateSearch.searchTime, t0, t1, "%.2f s")) {
     stateSearch.searchTime = std::min(t1, std::max(t0, stateSearch.searchTime));
     sampleSearch();
     stateSearch.trackSimulationTime = false;
@@ -151,19 +172,45 @@ void SimPanels::drawStateSearchHistory() {
 void SimPanels::drawSearchColumns() {
   const msg::FlightStatus& flight = stateSearch.searchSnapshot.flightStatus;
   ImGui::TextColored(searchColour(flightModeColour(flight.mode)), "Flight Mode: %s", msg::toString(flight.mode).data());
-  ImGui::SameLine(0.0f, 8.0f);
-  ImGui::TextColored(searchColour(systemStatusColour(flight.status)), "System Status: %s",
-                     msg::toString(flight.status).data());
+  const std::string_view status = msg::toString(flight.status);
+  sameLineIfRoom(
+      ImGui::CalcTextSize("System Status: ").x + ImGui::CalcTextSize(status.data(), status.data() + status.size()).x,
+      8.0f);
+  ImGui::TextColored(searchColour(systemStatusColour(flight.status)), "System Status: %s", status.data());
   ImGui::Separator();
+  // Side by side where both columns' lines fit their half of the width; one below the other where
+  // not, so that no line is cut.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float half = 0.5f * (ImGui::GetContentRegionAvail().x - 1.0f) - 2.0f * style.CellPadding.x;
+  const bool sideBySide = std::max(searchMiddleWidth, searchRightWidth) <= half;
+  const auto measured = [](float& width, auto&& draw) {
+    ImGui::BeginGroup();
+    draw();
+    ImGui::EndGroup();
+    width = ImGui::GetItemRectSize().x;
+  };
+  if (!sideBySide) {
+    if (ImGui::BeginChild("MiddleColumnSearchHistory", ImVec2(-1.0f, -1.0f), false)) {
+      measured(searchMiddleWidth, [this] { drawSearchMiddleColumn(); });
+      ImGui::Separator();
+      measured(searchRightWidth, [this] { drawSearchRightColumn(); });
+    }
+    ImGui::EndChild();
+    return;
+  }
   constexpr ImGuiTableFlags kColumnsFlags =
       ImGuiTableFlags_Resizable | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchSame;
   if (!ImGui::BeginTable("Columns", 2, kColumnsFlags)) return;
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
-  if (ImGui::BeginChild("MiddleColumnSearchHistory", ImVec2(-1.0f, -1.0f), false)) drawSearchMiddleColumn();
+  if (ImGui::BeginChild("MiddleColumnSearchHistory", ImVec2(-1.0f, -1.0f), false)) {
+    measured(searchMiddleWidth, [this] { drawSearchMiddleColumn(); });
+  }
   ImGui::EndChild();
   ImGui::TableNextColumn();
-  if (ImGui::BeginChild("RightColumnSearchHistory", ImVec2(-1.0f, -1.0f), false)) drawSearchRightColumn();
+  if (ImGui::BeginChild("RightColumnSearchHistory", ImVec2(-1.0f, -1.0f), false)) {
+    measured(searchRightWidth, [this] { drawSearchRightColumn(); });
+  }
   ImGui::EndChild();
   ImGui::EndTable();
 }
