@@ -15,8 +15,8 @@ constexpr float kRightColumnRowEm = 16.8f;
 constexpr float kResultsRowEm = 24.0f;
 constexpr float kManagerRowEm = 28.0f;
 constexpr float kOverviewTop = 0.33f;
-// The overview's rows at the theme's spacing, with the least of its waypoint table.
-constexpr float kOverviewRoomyEm = 36.0f;
+// The overview's rows at the theme's spacing, with its waypoint table as tall as when closed up.
+constexpr float kOverviewRoomyEm = 41.5f;
 constexpr float kMinimapShare = 0.215f;
 constexpr float kSensorWidthShare = 0.13f;
 constexpr float kSensorMinimumWidth = 300.0f;

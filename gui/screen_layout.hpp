@@ -75,7 +75,8 @@ struct ScreenLayout {
   ScreenRect sensorStatus;   // "Sensor Status"
   ScreenRect replayBar;      // "Replay Bar"
   ScreenRect free;           // the scene's free area between the columns that show
-  bool overviewCompact = false;      // the overview too short for its rows at the theme's spacing
+  bool overviewCompact = false;      // the overview too short for its rows at the theme's spacing (as
+                                     // reckoned before the overview has measured them)
   bool sensorStatusCompact = false;  // the sensor status likewise, at the theme's padding
 
   ScreenRect place(ScreenWindow window) const;

@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -910,6 +911,61 @@ TEST(ScreenLayout, TheTelemetryWindowShowsItsLabelsAndLinesWholeAtTheLaptopSizes
     EXPECT_TRUE(drawnWhole(testing::drawnTexts(kHistory), "Time [s]"));
     EXPECT_EQ(contentPastRightEdge(kHistory), std::vector<std::string>{});
     EXPECT_TRUE(drawnWhole(testing::drawnTextsWithin(kHistory), "Position ENU [m]: -12.34, 105.50, 23.45"));
+  }
+}
+
+// The rows of the overview's waypoint table that show whole: their id's glyphs lie inside the
+// table's visible area, below its header.
+int wholeWaypointRows() {
+  const ImGuiWindow* table = nullptr;
+  for (const ImGuiWindow* window : GImGui->Windows) {
+    const std::string name = window->Name;
+    if (window->Active && name.rfind("Simulation Overview/TabBarArea", 0) == 0 &&
+        name.find("Mission Live Status") != std::string::npos) {
+      table = window;
+    }
+  }
+  if (table == nullptr) return -1;
+  const ImRect clip = table->InnerClipRect;
+  int rows = 0;
+  for (const DrawnText& text : testing::drawnTexts(table)) {
+    const bool id = !text.text.empty() && text.text[0] >= '0' && text.text[0] <= '9' && text.min.x < clip.Min.x + 20.0f;
+    if (id && text.min.y >= clip.Min.y - 0.5f && text.max.y <= clip.Max.y + 0.5f) ++rows;
+  }
+  return rows;
+}
+
+// From 1/2 to 1/1 of a 1920 x 1080 screen, at the screens' 16:9 and at the sizes the common
+// laptop screens give, a taller window never shows fewer of the mission's waypoints in the
+// overview's table than a shorter one, before a run and in a replay (at 1366 x 768 it showed one
+// and a half, at 1092 x 614 three).
+TEST(ScreenLayout, ATallerWindowNeverShowsFewerWaypointRowsInTheOverview) {
+  std::vector<float> heights{614.0f, 691.0f, 768.0f, 864.0f};
+  for (float h = 540.0f; h <= 1080.0f; h += 8.0f) heights.push_back(h);
+  std::sort(heights.begin(), heights.end());
+  std::vector<msg::Waypoint> waypoints(12);
+  for (std::size_t i = 0; i < waypoints.size(); ++i) waypoints[i].position = {1.0 * static_cast<double>(i), 2.0, -4.0};
+  for (const bool replay : {false, true}) {
+    SCOPED_TRACE(replay ? "replay" : "before a run");
+    int before = 0;
+    std::string sizes;
+    for (const float h : heights) {
+      const ImVec2 screen(std::round(h * 16.0f / 9.0f), h);
+      WholeWindow w(screen);
+      if (replay) {
+        w.useSession(true, SessionRunState::Paused);
+        w.session->progress.waypoints.resize(waypoints.size());
+        for (std::size_t i = 0; i < waypoints.size(); ++i) w.session->progress.waypoints[i].waypoint = waypoints[i];
+      } else {
+        w.session->getConfig().mission().waypoints = waypoints;
+      }
+      w.frames(3);
+      const int rows = wholeWaypointRows();
+      sizes += " " + sizeName(screen) + ": " + std::to_string(rows) + ";";
+      EXPECT_GE(rows, before) << "rows by size:" << sizes;
+      before = std::max(before, rows);
+    }
+    RecordProperty(replay ? "replay rows" : "rows", sizes);
   }
 }
 

@@ -140,9 +140,23 @@ void SimPanels::drawOverview() {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   const ScreenLayout layout = currentScreenLayout(*context);
   const ScreenRect& place = layout.overview;
-  // On a short screen the rows close up, so that all of them and the scene options show whole.
-  const int compactVars = layout.overviewCompact ? 3 : 0;
-  if (layout.overviewCompact) {
+  // The room under the title at the theme's spacing; and the height of the waypoint table's rows:
+  // a quarter of that room closed up, less the table's padding, at either spacing, so that the
+  // rows shown do not change with it.
+  const ImVec2 themePadding = style.WindowPadding;
+  const float themeSpacingY = style.ItemSpacing.y;
+  const ImFont* title = font(&gfx::Window::bigBoldFont);
+  const float titleHeight = title != nullptr ? title->FontSize : m.y;
+  const float themeRoom = place.height - 2.0f * themePadding.y - titleHeight - themeSpacingY;
+  const float tableRows = 0.25f * (place.height - themePadding.y - titleHeight - 0.5f * themeSpacingY) - themePadding.y;
+  // On a short screen the rows close up, so that all of them and the scene options show whole;
+  // they keep the theme's spacing only where the table keeps its rows there too (as the rows other
+  // than the table measured when last drawn so, or as the layout reckons before they were), so that
+  // a taller window never shows fewer waypoints.
+  const bool compact = overviewRoomyRest > 0.0f ? themeRoom - overviewRoomyRest < tableRows + 2.0f * themePadding.y
+                                                : layout.overviewCompact;
+  const int compactVars = compact ? 3 : 0;
+  if (compact) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, 0.5f * style.WindowPadding.y));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, 0.5f * style.FramePadding.y));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, 0.5f * style.ItemSpacing.y));
@@ -161,7 +175,6 @@ void SimPanels::drawOverview() {
       ImGui::TextUnformatted("Overview Panel");
     }
     ImGui::PopStyleColor();
-    const ImVec2 a = ImGui::GetContentRegionAvail();
     ImGui::Separator();
 
     const std::string controls = icons::withIcon(icons::kGear, "  Controls");
@@ -184,13 +197,16 @@ void SimPanels::drawOverview() {
     }
 
     ImGui::Separator();
-    // The waypoint table takes a quarter of the panel, or on a short screen what the rows below it
-    // leave (as they measured in the last frame), so that those rows and their buttons show whole.
+    // The waypoint table takes its rows' height and its padding, or on a short screen what the rows
+    // below it leave (as they measured when last drawn at this spacing), so that those rows and
+    // their buttons show whole.
     const float buttonRow = m.y + 2.0f * style.FramePadding.y + style.ItemSpacing.y;
-    const float tableRoom = ImGui::GetContentRegionAvail().y - style.ItemSpacing.y - overviewBelowTable;
+    const float belowTable = overviewBelowTable[compact ? 1 : 0];
+    const float tableRoom = ImGui::GetContentRegionAvail().y - style.ItemSpacing.y - belowTable;
+    if (!compact && belowTable > 0.0f) overviewRoomyRest = themeRoom - tableRoom;
     const float tableLeast =
         2.0f * (ImGui::GetTextLineHeight() + 2.0f * style.CellPadding.y) + 2.0f * style.WindowPadding.y;
-    const float tableHeight = std::max(std::min(0.25f * a.y, tableRoom), tableLeast);
+    const float tableHeight = std::max(std::min(tableRows + 2.0f * style.WindowPadding.y, tableRoom), tableLeast);
     if (ImGui::BeginChild("TabBarArea", ImVec2(0.0f, tableHeight), true)) drawLiveWaypoints();
     ImGui::EndChild();
     const float belowTop = ImGui::GetCursorPosY();
@@ -215,7 +231,7 @@ void SimPanels::drawOverview() {
       }
       ImGui::EndChild();
     }
-    overviewBelowTable = sceneTop - belowTop + sceneOptionsHeight + style.ItemSpacing.y + buttonRow;
+    overviewBelowTable[compact ? 1 : 0] = sceneTop - belowTop + sceneOptionsHeight + style.ItemSpacing.y + buttonRow;
     if (ImGui::Button(icons::kAnglesRight)) context->showOverview = false;
   }
   ImGui::End();

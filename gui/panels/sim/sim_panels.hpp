@@ -101,9 +101,13 @@ class SimPanels : public Panel {
   ScreenPlacement historyPlacement{ScreenWindow::StateHistory};
   ReplayBarState replayBar;
   float sensorPulseTime = 0.0f;
-  // What the overview's rows below its waypoint table and its scene options took in the last frame.
-  float overviewBelowTable = 0.0f;
+  // What the overview's rows below its waypoint table took when last drawn at the theme's spacing
+  // and closed up, and its scene options in the last frame.
+  std::array<float, 2> overviewBelowTable{};
   float sceneOptionsHeight = 0.0f;
+  // What the overview's rows other than its waypoint table took when last drawn at the theme's
+  // spacing (0 until then).
+  float overviewRoomyRest = 0.0f;
   bool searchListenerAdded = false;
   StateSearch stateSearch;
   // The widths of the table's two columns' lines, measured as they were drawn: the columns stand
