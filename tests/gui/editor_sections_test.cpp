@@ -46,13 +46,9 @@ TEST(EditorSections, EveryVectorSaysTheAxesItIsShownIn) {
       if (c.header[0] != '\0') {
         EXPECT_TRUE(f.clickText(c.header));
       }
-      // A narrow field's numbers may read as one text with its label; on a small screen the row
-      // may be below the section's fold, at its end.
-      const auto shownWhole = [&] {
-        const std::vector<testing::DrawnText> texts = f.editorTexts();
-        return std::any_of(texts.begin(), texts.end(),
-                           [&](const testing::DrawnText& text) { return text.showsWhole(c.label); });
-      };
+      // A narrow field's numbers may read as one text with its label, and on a small screen the
+      // label may wrap beside its field; the row may be below the section's fold, at its end.
+      const auto shownWhole = [&] { return testing::showsWholeOverLines(f.editorTexts(), c.label); };
       if (!shownWhole()) f.scrollToEnd("TabEdit");
       EXPECT_TRUE(shownWhole());
     }

@@ -59,6 +59,23 @@ inline void appendUtf8(std::string& out, unsigned int c) {
   }
 }
 
+// Whether the words show whole in one text or over a few texts drawn one after the other (a label
+// wrapped onto the lines below it), the texts read as one with a space between them.
+inline bool showsWholeOverLines(const std::vector<DrawnText>& texts, const std::string& words, std::size_t lines = 3) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    DrawnText joined = texts[i];
+    for (std::size_t j = i + 1;; ++j) {
+      if (joined.showsWhole(words)) return true;
+      if (j == texts.size() || j - i == lines) break;
+      joined.text += ' ';
+      joined.cut.push_back(false);
+      joined.text += texts[j].text;
+      joined.cut.insert(joined.cut.end(), texts[j].cut.begin(), texts[j].cut.end());
+    }
+  }
+  return false;
+}
+
 // The texts of one draw list, in drawing order.
 inline std::vector<DrawnText> drawnTexts(const ImDrawList* drawList) {
   struct GlyphOf {

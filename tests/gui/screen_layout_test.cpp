@@ -969,5 +969,110 @@ TEST(ScreenLayout, ATallerWindowNeverShowsFewerWaypointRowsInTheOverview) {
   }
 }
 
+// The editor's section on the right, which scrolls.
+ImGuiWindow* editorSection() {
+  for (ImGuiWindow* window : GImGui->Windows) {
+    if (window->Active && std::string(window->Name).rfind(kEditor, 0) == 0 &&
+        std::string(window->Name).find("/TabEdit_") != std::string::npos) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+// Clicks the first text of the editor's section that reads `label`, scrolling the section down
+// from its top until one shows; the section is scrolled back to its top after.
+::testing::AssertionResult clickInSection(WholeWindow& w, const std::string& label) {
+  ImGuiWindow* section = editorSection();
+  if (section == nullptr) return ::testing::AssertionFailure() << "no section shows";
+  ImGui::SetScrollY(section, 0.0f);
+  w.frames(2);
+  for (int step = 0; step < 60; ++step) {
+    section = editorSection();
+    for (const DrawnText& text : testing::drawnTextsWithin(section->Name)) {
+      if (text.text != label) continue;
+      if (text.min.y < section->InnerClipRect.Min.y || text.max.y > section->InnerClipRect.Max.y) break;
+      w.click(text.centre());
+      ImGui::SetScrollY(editorSection(), 0.0f);
+      w.frames(2);
+      return ::testing::AssertionSuccess();
+    }
+    if (section->Scroll.y >= section->ScrollMax.y) break;
+    ImGui::SetScrollY(section, section->Scroll.y + 0.5f * section->InnerRect.GetHeight());
+    w.frames(2);
+  }
+  return ::testing::AssertionFailure() << "\"" << label << "\" is not in the section";
+}
+
+// Every section of the editor at the laptop sizes, its headers and nodes opened and scrolled from
+// top to bottom: every label reads whole beside or above its field, every line within the
+// section's width, and the waypoint table's headers whole in their columns.
+TEST(ScreenLayout, TheEditorsLabelsReadWholeAtTheLaptopSizes) {
+  struct Section {
+    std::uint8_t index;
+    std::vector<std::string> opened;  // headers and nodes clicked open, in this order
+  };
+  const Section sections[] = {
+      {0, {}},
+      // The event rules' first rule, then the policy rules' first one, which comes above it.
+      {1, {"Event Rules", "Rule 1", "Policy Rules", "Rule 1"}},
+      {2, {"Waypoint Behaviour Config", "RTL Behaviour Configuration"}},
+      {3, {}},
+      {4, {}},
+      {5, {"Mass Properties", "Geometry", "Motor / Propeller coefficients", "Aerodynamics", "Limits"}},
+      {6,
+       {"Motor Electrical Parameters", "Motor Thermal Parameters", "ESC Parameters", "Actuator Sensor Noise",
+        "Actuator Performance Limits"}},
+      {7, {}},
+      {8, {}},
+      {9, {}},
+      {10, {"IMU Parameters", "GPS Parameters", "Magnetometer Parameters", "Barometer Parameters"}},
+      {11,
+       {"Initial Uncertainty (standard deviation)", "IMU - Process noise covariance",
+        "GPS - Measurement noise covariance", "Magnetometer - Measurement noise covariance",
+        "Barometer - Measurement noise covariance"}},
+      {12, {"Add Wind Region", "Region 0"}},
+  };
+  const char* const list[] = {
+      "General",          "Policy/Management",   "Behaviours", "Monitor/Diagnostics", "Waypoints",
+      "Drone Parameters", "Actuator Parameters", "Battery",    "Control Gains",       "Service Rates",
+      "Sensor",           "Estimator",           "Environment"};
+  for (const ImVec2 screen : kLaptopScreens) {
+    SCOPED_TRACE(sizeName(screen));
+    WholeWindow w(screen);
+    w.context.editorOpen = true;
+    w.frames(3);
+    // The section list's entries, buttons as wide as the list, read whole.
+    const ImGuiWindow* entries = nullptr;
+    for (const ImGuiWindow* window : GImGui->Windows) {
+      if (window->Active && std::string(window->Name).rfind(kEditor, 0) == 0 &&
+          std::string(window->Name).find("/Layout_") != std::string::npos) {
+        entries = window;
+      }
+    }
+    ASSERT_NE(entries, nullptr);
+    for (const char* entry : list) {
+      EXPECT_LE(ImGui::CalcTextSize(entry).x, entries->WorkRect.GetWidth()) << "the list's \"" << entry << "\"";
+    }
+    for (const Section& section : sections) {
+      SCOPED_TRACE("section " + std::to_string(section.index));
+      w.context.editorSection = section.index;
+      w.frames(3);
+      for (const std::string& label : section.opened) EXPECT_TRUE(clickInSection(w, label));
+      ImGuiWindow* tab = editorSection();
+      ASSERT_NE(tab, nullptr);
+      for (int step = 0; step < 40; ++step) {
+        EXPECT_EQ(contentPastRightEdge(kEditor), std::vector<std::string>{}) << "scrolled to " << tab->Scroll.y;
+        EXPECT_EQ(headersWiderThanTheirColumns(kEditor), std::vector<std::string>{});
+        if (tab->Scroll.y >= tab->ScrollMax.y) break;
+        // A page on, less two lines: every line shows whole in one of the views.
+        ImGui::SetScrollY(tab, tab->Scroll.y + tab->InnerRect.GetHeight() - 2.0f * ImGui::GetFrameHeightWithSpacing());
+        w.frames(2);
+        tab = editorSection();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace aerovant::gui::screenlayouttest

@@ -23,7 +23,7 @@ void EditorPanel::drawGeneral() {
   tooltip("Defines if simulation Dynamics, Guidance and Control use estimated state or true state");
   ImGui::SetNextItemWidth(100.0f);
   auto low = static_cast<std::uint32_t>(general.sensor_seed);
-  if (ImGui::InputScalar("Seed", ImGuiDataType_U32, &low)) {
+  if (scalarField("Seed", ImGuiDataType_U32, &low)) {
     general.sensor_seed = limitSeed(withLow32(general.sensor_seed, low));
     edited = true;
   }
@@ -48,7 +48,7 @@ void EditorPanel::drawMonitor() {
   for (const SocField& field : kSocFields) {
     ImGui::SetNextItemWidth(100.0f);
     double shown = monitor.*field.member;
-    if (inputNumber(field.label, shown, "%.3f", kScientific)) {
+    if (numberField(field.label, shown, "%.3f", kScientific)) {
       monitor.*field.member = kSocLimits.apply(shown);
       edited = true;
     }
@@ -56,7 +56,7 @@ void EditorPanel::drawMonitor() {
   for (const ToleranceField& field : toleranceFields()) {
     ImGui::SetNextItemWidth(100.0f);
     double shown = toleranceShownS(monitor.*field.member);
-    if (inputNumber(field.label, shown, "%.3f", kScientific)) {
+    if (numberField(field.label, shown, "%.3f", kScientific)) {
       monitor.*field.member = toleranceStoredUs(shown, field.seconds);
       edited = true;
     }
@@ -129,7 +129,7 @@ bool EditorPanel::drawPidGains(PIDGains& gains, bool lock) {
   edited |= sliderDouble("Tau (Low Pass Filter)", gains.tau, kTauLimits, "%.4f");
   static constexpr const char* kModes[] = {"P only", "PD", "PI", "PID"};
   int mode = static_cast<int>(gains.mode);
-  if (ImGui::Combo("Mode", &mode, kModes, 4, -1)) {
+  if (comboField("Mode", &mode, kModes, 4, -1)) {
     gains.mode = pidModeOfItem(mode);
     edited = true;
   }
@@ -146,7 +146,7 @@ void EditorPanel::drawRates() {
   // Every rate is written back each frame, within its range, edited or not.
   for (const RateField& field : rateFields()) {
     std::int32_t working = rateWorkingCopy(rate.*field.member);
-    edited |= ImGui::InputInt(field.label, &working, 1, 100);
+    edited |= intField(field.label, &working, 1, 100);
     rate.*field.member = rateStored(working, field.maxHz);
   }
   ImGui::EndDisabled();

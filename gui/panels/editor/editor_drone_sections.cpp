@@ -24,9 +24,7 @@ void EditorPanel::drawDrone() {
   ImGui::Indent();
   ImGui::BeginDisabled(startPositionLock(lockInputs(), home.has_value()));
   std::array<float, 3> startShown = shownEnu(start);
-  constexpr const char* kStartLabel = "Initial Position (XYZ Enu) [m]";
-  ImGui::SetNextItemWidth(widthBesideLabel(kStartLabel));
-  if (inputFloat3(kStartLabel, startShown, "%.3f", kScientific)) {
+  if (inputFloat3("Initial Position (XYZ Enu) [m]", startShown, "%.3f", kScientific)) {
     start = startPositionFromShown(start, startShown, drone.body_dimensions.z());
     showDroneAtStart();
     edited = true;

@@ -31,7 +31,7 @@ bool drawMarginField(double& margin, float& errorTimer, const char* hoverText) {
   bool edited = false;
   ImGui::SetNextItemWidth(100.0f);
   float percent = editor::marginShownPercent(margin);
-  if (inputNumber("Clearance tolerance margin [%]", percent, "%.3f", ImGuiInputTextFlags_None)) {
+  if (editor::numberField("Clearance tolerance margin [%]", percent, "%.3f", ImGuiInputTextFlags_None)) {
     if (const std::optional<double> accepted = editor::marginFromPercent(percent)) {
       margin = *accepted;
       edited = true;
@@ -41,8 +41,9 @@ bool drawMarginField(double& margin, float& errorTimer, const char* hoverText) {
   }
   const bool hovered = ImGui::IsItemHovered();
   if (errorTimer > 0.0f) {
-    ImGui::SameLine();
-    ImGui::TextColored(ImVec4(1.0f, 0.0f, 0.0f, 1.0f), "%s", editor::marginRangeText().c_str());
+    const std::string range = editor::marginRangeText();
+    editor::sameLineIfFits(range.c_str(), 0.0f);
+    ImGui::TextColored(ImVec4(1.0f, 0.0f, 0.0f, 1.0f), "%s", range.c_str());
     errorTimer -= ImGui::GetIO().DeltaTime;
   } else if (hovered) {
     ImGui::SetTooltip("%s", hoverText);
@@ -57,7 +58,7 @@ bool drawReferenceFields(Behaviour& behaviour) {
   const auto field = [&](const char* label, double& value, const editor::Limits& limits) {
     ImGui::SetNextItemWidth(100.0f);
     double shown = value;
-    if (inputNumber(label, shown, "%.3f", editor::kScientific)) {
+    if (editor::numberField(label, shown, "%.3f", editor::kScientific)) {
       value = limits.apply(shown);
       edited = true;
     }
@@ -81,16 +82,39 @@ void EditorPanel::drawWaypoints() {
 
   std::optional<std::size_t> removeIndex;
   if (ImGui::BeginChild("WaypointList", ImVec2(0.0f, ImGui::GetContentRegionAvail().y * 0.55f), true)) {
-    if (ImGui::BeginTable("Mission Live Status", 7, ImGuiTableFlags_SizingStretchSame)) {
-      ImGui::TableSetupColumn("ID", ImGuiTableColumnFlags_WidthStretch, 0.3f);
-      ImGui::TableSetupColumn("Pos(x,y,z) [m]", ImGuiTableColumnFlags_WidthStretch, 2.0f);
-      ImGui::TableSetupColumn("Yaw[deg]", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-      ImGui::TableSetupColumn("Acceptance Radius [m]", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-      ImGui::TableSetupColumn("Acceptance Yaw [deg]", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-      ImGui::TableSetupColumn("Hold Time [s]", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-      ImGui::TableSetupColumn("Actions", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    // Each column as wide as its weight gives it where there is room, and never narrower than its
+    // header and its values; where the editor is too narrow for that the table scrolls sideways.
+    static constexpr std::array<const char*, 7> kHeaders{"ID",       "Pos(x,y,z) [m]",
+                                                         "Yaw[deg]", "Acceptance Radius [m]",
+                                                         "Acceptance Yaw [deg]", "Hold Time [s]",
+                                                         "Actions"};
+    static constexpr std::array<float, 7> kWeights{0.3f, 2.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    static constexpr float kWeightSum = 7.3f;
+    constexpr const char* kRemove = "Remove";
+    std::array<ColumnNeed, 7> needs{};
+    for (std::size_t c = 0; c < needs.size(); ++c) {
+      needs[c] = {kWeights[c] / kWeightSum, textWidth(kHeaders[c]), 0.0f, c == 1};
+    }
+    needs[6].least = std::max(needs[6].least, textWidth(kRemove) + 2.0f * ImGui::GetStyle().FramePadding.x);
+    waypointRows.resize(waypoints.size());
+    for (std::size_t i = 0; i < waypoints.size(); ++i) {
+      const WaypointRowTexts& row = waypointRows[i].of(
+          waypointRowKey(i, waypoints[i]), [&](const WaypointRowKey&) { return waypointRow(i, waypoints[i]); });
+      const std::array<const std::string*, 6> cells{
+          &row.id, &row.position, &row.yaw, &row.acceptanceRadius, &row.acceptanceYaw, &row.holdTime};
+      for (std::size_t c = 0; c < cells.size(); ++c) needs[c].least = std::max(needs[c].least, textWidth(*cells[c]));
+    }
+    for (ColumnNeed& need : needs) need.widest = need.least;
+    waypointColumns.fit(needs, ImGui::GetContentRegionAvail().x);
+    if (ImGui::BeginTable("Mission Live Status", 7, waypointColumns.flags(ImGuiTableFlags_None), ImVec2(0.0f, 0.0f),
+                          waypointColumns.innerWidth())) {
+      for (std::size_t c = 0; c < kHeaders.size(); ++c) {
+        ImGui::TableSetupColumn(kHeaders[c],
+                                c == 1 ? ImGuiTableColumnFlags_WidthStretch : ImGuiTableColumnFlags_WidthFixed,
+                                c == 1 ? 0.0f : waypointColumns.width(c));
+      }
+      waypointColumns.apply();
       ImGui::TableHeadersRow();
-      waypointRows.resize(waypoints.size());
       for (std::size_t i = 0; i < waypoints.size(); ++i) {
         const WaypointRowTexts& row = waypointRows[i].of(
             waypointRowKey(i, waypoints[i]), [&](const WaypointRowKey&) { return waypointRow(i, waypoints[i]); });
@@ -110,7 +134,7 @@ void EditorPanel::drawWaypoints() {
         ImGui::TableNextColumn();
         ImGui::BeginDisabled(removalLock);
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Button("Remove")) removeIndex = i;
+        if (ImGui::Button(kRemove)) removeIndex = i;
         ImGui::PopID();
         ImGui::EndDisabled();
       }
@@ -130,32 +154,25 @@ void EditorPanel::drawWaypoints() {
 
   ImGui::Separator();
   ImGui::BeginDisabled(formLock);
-  // The position and the yaw share a row where the editor is wide enough for both labels whole.
-  constexpr const char* kPositionLabel = "Position (XYZ Enu) [m]";
-  constexpr const char* kYawLabel = "Yaw [Deg]";
+  // Fields share a row where the editor is wide enough for them and their labels whole.
   constexpr float kFieldWidth = 75.0f;
-  const ImGuiStyle& style = ImGui::GetStyle();
-  ImGui::SetNextItemWidth(std::min(200.0f, ImGui::GetContentRegionAvail().x + widthBesideLabel(kPositionLabel)));
-  if (inputDouble3(kPositionLabel, form.positionEnu.data(), "%.3f", kScientific)) {
+  ImGui::SetNextItemWidth(200.0f);
+  if (inputDouble3("Position (XYZ Enu) [m]", form.positionEnu.data(), "%.3f", kScientific)) {
     form.positionEnu = limitFormPosition(form.positionEnu);
   }
-  const float rowEnd = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-  const bool yawBeside = ImGui::GetItemRectMax().x + style.ItemSpacing.x + kFieldWidth + style.ItemInnerSpacing.x +
-                             ImGui::CalcTextSize(kYawLabel).x <=
-                         rowEnd;
   const auto formField = [](const char* label, double& value, const Limits& limits, const char* format) {
     ImGui::SetNextItemWidth(kFieldWidth);
-    if (inputNumber(label, value, format, kScientific)) value = limits.apply(value);
+    if (numberField(label, value, format, kScientific)) value = limits.apply(value);
   };
-  if (yawBeside) ImGui::SameLine();
-  formField(kYawLabel, form.yawDeg, kFormYawDeg, "%.3f");
+  sameLineIfFits("Yaw [Deg]", kFieldWidth);
+  formField("Yaw [Deg]", form.yawDeg, kFormYawDeg, "%.3f");
   formField("Tolerance Radius [m]", form.toleranceRadiusM, kToleranceRadius, "%.3f");
-  ImGui::SameLine();
+  sameLineIfFits("Yaw tolerance [deg]", kFieldWidth);
   formField("Yaw tolerance [deg]", form.yawToleranceDeg, kYawToleranceDeg, "%.3f");
   ImGui::SetNextItemWidth(75.0f);
   ImGui::Checkbox("Hold time", &form.hold);
   if (form.hold) {
-    ImGui::SameLine();
+    sameLineIfFits("Time [s]", kFieldWidth);
     formField("Time [s]", form.holdTimeS, kWaypointHoldS, "%0.3f");
   }
   if (ImGui::Button("Load Waypoint")) {
@@ -195,7 +212,7 @@ void EditorPanel::drawBehaviours() {
     ImGui::Indent();
     ImGui::BeginDisabled(lock);
     WaypointBehaviourParams& behaviour = mission.waypoint_behaviour;
-    ImGui::Combo("Trajectory strategy", &state.waypointStrategy, kStrategies, 1);
+    comboField("Trajectory strategy", &state.waypointStrategy, kStrategies, 1);
     tooltip("Select active trajectory strategy");
     edited |= drawMarginField(behaviour.clearance_margin, state.waypointMarginErrorTimer, kWaypointMarginTooltip);
     edited |= drawReferenceFields(behaviour);
@@ -225,10 +242,7 @@ void EditorPanel::drawBehaviours() {
     }
     if (enabled) {
       std::array<double, 3> home = shownEnuDouble(*rtl.home_position);
-      constexpr const char* kHomeLabel = "Home Position (XYZ Enu) [m]";
-      constexpr const char* kTargetLabel = "Target relative to launch position (XYZ Enu) [m]";
-      ImGui::SetNextItemWidth(widthBesideLabel(kHomeLabel));
-      if (inputDouble3(kHomeLabel, home.data(), "%.3f", kScientific)) {
+      if (inputDouble3("Home Position (XYZ Enu) [m]", home.data(), "%.3f", kScientific)) {
         rtl.home_position = homeFromShown(home);
         start = startOnHome(*rtl.home_position, bodyHeight);
         showDroneAtStart();
@@ -236,31 +250,30 @@ void EditorPanel::drawBehaviours() {
       }
       std::array<double, 3> target = shownEnuDouble(rtl.safe_target_offset);
       ImGui::BeginDisabled(true);
-      ImGui::SetNextItemWidth(widthBesideLabel(kTargetLabel));
-      inputDouble3(kTargetLabel, target.data(), "%.1f", ImGuiInputTextFlags_None);
+      inputDouble3("Target relative to launch position (XYZ Enu) [m]", target.data(), "%.1f", ImGuiInputTextFlags_None);
       ImGui::EndDisabled();
 
       ImGui::SetNextItemWidth(100.0f);
       double radius = rtl.acceptance_radius;
-      if (inputNumber("Tolerance Radius [m]", radius, "%.3f", kScientific)) {
+      if (numberField("Tolerance Radius [m]", radius, "%.3f", kScientific)) {
         rtl.acceptance_radius = kToleranceRadius.apply(radius);
         edited = true;
       }
-      ImGui::SameLine();
+      sameLineIfFits("Yaw tolerance [deg]", 100.0f);
       ImGui::SetNextItemWidth(100.0f);
       double yawDeg = degreesShown(rtl.acceptance_yaw);
-      if (inputNumber("Yaw tolerance [deg]", yawDeg, "%.3f", kScientific)) {
+      if (numberField("Yaw tolerance [deg]", yawDeg, "%.3f", kScientific)) {
         rtl.acceptance_yaw = radiansFromShownDegrees(rtl.acceptance_yaw, yawDeg, kYawToleranceDeg);
         edited = true;
       }
-      ImGui::SameLine();
+      sameLineIfFits("Hold Time [s]", 100.0f);
       ImGui::SetNextItemWidth(100.0f);
       double hold = rtl.hold_time;
-      if (inputNumber("Hold Time [s]", hold, "%0.3f", kScientific)) {
+      if (numberField("Hold Time [s]", hold, "%0.3f", kScientific)) {
         rtl.hold_time = kRtlHoldLimits.apply(hold);
         edited = true;
       }
-      ImGui::Combo("Trajectory strategy", &state.rtlStrategy, kStrategies, 1);
+      comboField("Trajectory strategy", &state.rtlStrategy, kStrategies, 1);
       tooltip("Select active trajectory strategy");
       edited |= drawMarginField(rtl.clearance_margin, state.rtlMarginErrorTimer, kRtlMarginTooltip);
       edited |= drawReferenceFields(rtl);

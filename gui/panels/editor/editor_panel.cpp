@@ -122,7 +122,12 @@ void EditorPanel::drawWindow() {
   ImGui::Separator();
 
   if (ImGui::BeginChild("EditorContainer", ImVec2(-1.0f, -1.0f), true)) {
-    if (ImGui::BeginChild("Layout", ImVec2(available.x * 0.22f, -1.0f), false)) {
+    // The section list takes its share of the width, or more where its widest entry needs more
+    // beside a scroll bar.
+    float widestEntry = 0.0f;
+    for (const SectionEntry& entry : kSections) widestEntry = std::max(widestEntry, ImGui::CalcTextSize(entry.label).x);
+    const float listWidth = std::max(available.x * 0.22f, widestEntry + ImGui::GetStyle().ScrollbarSize + 2.0f);
+    if (ImGui::BeginChild("Layout", ImVec2(listWidth, -1.0f), false)) {
       drawSectionList(available.y);
     }
     ImGui::EndChild();

@@ -13,6 +13,7 @@
 #include "gui/cached_text.hpp"
 #include "gui/panel.hpp"
 #include "gui/panels/editor/editor_rules.hpp"
+#include "gui/panels/table_cells.hpp"
 #include "gui/screen_placement.hpp"
 #include "session/session_run_state.hpp"
 
@@ -107,8 +108,9 @@ class EditorPanel : public Panel {
   session::SessionRunState runState;
   float closeButtonWidth;
   ScreenPlacement placement{ScreenWindow::Editor};
-  // The waypoint table's rows, by index.
+  // The waypoint table's rows, by index, and its columns' widths.
   std::vector<CachedText<editor::WaypointRowKey, editor::WaypointRowTexts>> waypointRows;
+  FittedColumns<7> waypointColumns;
 };
 
 }  // namespace aerovant::gui

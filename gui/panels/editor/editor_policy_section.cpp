@@ -46,11 +46,11 @@ bool drawRuleChanges(Rule& rule, bool withChanges) {
       edited = true;
     }
     if (rule.system_status_change) {
-      ImGui::SameLine();
+      editor::sameLineIfFits("System Status", ImGui::CalcItemWidth());
       static constexpr const char* kStatuses[] = {"initializing", "active",    "degraded",
                                                   "failsafe",     "emergency", "shutdown"};
       int status = static_cast<int>(*rule.system_status_change);
-      if (ImGui::Combo("System Status", &status, kStatuses, 6)) {
+      if (editor::comboField("System Status", &status, kStatuses, 6)) {
         rule.system_status_change = static_cast<msg::SystemStatus>(status);
         edited = true;
       }
@@ -65,17 +65,17 @@ bool drawRuleChanges(Rule& rule, bool withChanges) {
       edited = true;
     }
     if (rule.flight_mode_change) {
-      ImGui::SameLine();
+      editor::sameLineIfFits("Flight Mode", ImGui::CalcItemWidth());
       const auto& modes = flightModeItems();
       int mode = static_cast<int>(*rule.flight_mode_change);
-      if (ImGui::Combo("Flight Mode", &mode, modes.data(), static_cast<int>(modes.size()))) {
+      if (editor::comboField("Flight Mode", &mode, modes.data(), static_cast<int>(modes.size()))) {
         rule.flight_mode_change = static_cast<msg::FlightMode>(mode);
         edited = true;
       }
     }
   }
   auto low = static_cast<std::uint32_t>(rule.priority);
-  if (ImGui::InputScalar("Priority", ImGuiDataType_U32, &low, nullptr, nullptr, "%d")) {
+  if (editor::scalarField("Priority", ImGuiDataType_U32, &low, "%d")) {
     rule.priority = editor::limitPriority(editor::withLow32(rule.priority, low));
     edited = true;
   }
@@ -140,8 +140,9 @@ void EditorPanel::drawPolicyRules() {
   FlightManagerParams& manager = config->flightManager();
   bool edited = false;
 
-  ImGui::TextColored(ImVec4(1.0f, 1.0f, 0.0f, 1.0f), "%s  This section contains experimental and untested operational modes",
-                     kWarningIcon);
+  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 1.0f, 0.0f, 1.0f));
+  ImGui::TextWrapped("%s  This section contains experimental and untested operational modes", kWarningIcon);
+  ImGui::PopStyleColor();
   ImGui::BeginDisabled(lock);
   edited |= ImGui::Checkbox("Gps Required for initialization", &manager.gps_required);
   edited |= ImGui::Checkbox("Magnetometer Required for initialization", &manager.mag_required);
@@ -155,13 +156,13 @@ void EditorPanel::drawPolicyRules() {
         static constexpr const char* kSubsystems[] = {"Gps",       "Imu",       "Mag",       "Battery",
                                                       "Actuator1", "Actuator2", "Actuator3", "Actuator4"};
         int subsystem = subsystemItem(rule.subsystem).value_or(-1);
-        if (ImGui::Combo("Subsystem", &subsystem, kSubsystems, 8, -1)) {
+        if (comboField("Subsystem", &subsystem, kSubsystems, 8, -1)) {
           rule.subsystem = subsystemOfItem(subsystem);
           changed = true;
         }
         static constexpr const char* kHealths[] = {"Degraded", "Failed"};
         int health = healthItem(rule.trigger).value_or(-1);
-        if (ImGui::Combo("Health Trigger", &health, kHealths, 2)) {
+        if (comboField("Health Trigger", &health, kHealths, 2)) {
           rule.trigger = healthOfItem(health);
           changed = true;
         }
@@ -177,7 +178,7 @@ void EditorPanel::drawPolicyRules() {
         static constexpr const char* kMilestones[] = {"System Initialized", "Waypoints Completed", "Waypoint Timeout",
                                                       "Home Reached",       "Home Timeout",        "Land Reached"};
         int milestone = static_cast<int>(rule.trigger);
-        if (ImGui::Combo("Trigger Event", &milestone, kMilestones, 6)) {
+        if (comboField("Trigger Event", &milestone, kMilestones, 6)) {
           rule.trigger = static_cast<msg::FlightMilestone>(milestone);
           changed = true;
         }

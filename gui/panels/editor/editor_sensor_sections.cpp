@@ -54,8 +54,6 @@ bool EditorPanel::drawMagnetometerParams(MagnetometerParams& params, bool* activ
   using namespace editor;
   bool edited = false;
   if (activated != nullptr) edited |= ImGui::Checkbox("Magnetometer Activated", activated);
-  // The fields leave room for the longest label beside them.
-  ImGui::PushItemWidth(widthBesideLabel(kMagnetometerNoiseLabel));
   std::array<float, 3> field = shownEnu(params.earth_magnetic_field);
   if (inputFloat3("Eath Magnetic Field (ENU) [µT]", field, "%.3f", kWideFlags)) {
     params.earth_magnetic_field = earthFieldFromShown(params.earth_magnetic_field, field);
@@ -73,7 +71,6 @@ bool EditorPanel::drawMagnetometerParams(MagnetometerParams& params, bool* activ
       edited = true;
     }
   }
-  ImGui::PopItemWidth();
   return edited;
 }
 
@@ -118,12 +115,10 @@ void EditorPanel::drawEstimator() {
   ImGui::Indent();
   ImGui::BeginDisabled(lock);
   static constexpr const char* kEstimators[] = {"Extended Kalman Filter"};
-  ImGui::Combo("Estimator", &state.estimatorChoice, kEstimators, 1);
+  comboField("Estimator", &state.estimatorChoice, kEstimators, 1);
   tooltip("Select active estimator.");
   std::array<float, 3> position = shownEnu(estimator.initial_position_estimate);
-  constexpr const char* kPositionLabel = "Initial Position Estimate (XYZ Enu) [m]";
-  ImGui::SetNextItemWidth(widthBesideLabel(kPositionLabel));
-  if (inputFloat3(kPositionLabel, position, "%.3f", kScientific)) {
+  if (inputFloat3("Initial Position Estimate (XYZ Enu) [m]", position, "%.3f", kScientific)) {
     estimator.initial_position_estimate = positionEstimateFromShown(estimator.initial_position_estimate, position);
     edited = true;
   }

@@ -18,13 +18,13 @@ namespace aerovant::gui {
 
 namespace {
 
-// The vectors are shown east, north, up and say so; this is the longest label of a region.
+// The vectors are shown east, north, up and say so.
 constexpr const char* kConstantWindLabel = "Constant Wind (XYZ Enu) [m/s]";
 
 // A number parameter, kept within the range a file may hold it in so that it reads back.
 bool windValueField(const char* label, double& value, const ParamRange<double>& fileRange) {
   double shown = value;
-  if (!inputNumber(label, shown, "%.2f", ImGuiInputTextFlags_None)) return false;
+  if (!editor::numberField(label, shown, "%.2f", ImGuiInputTextFlags_None)) return false;
   value = editor::Limits{fileRange.min, fileRange.max}.apply(shown);
   return true;
 }
@@ -96,13 +96,13 @@ bool windRegionWidgets(WindRegion& region) {
   bool edited = false;
   static constexpr const char* kTypes[] = {"Constant", "Gradient", "Gusty", "Swirl", "Turbulent", "Combination"};
   int type = static_cast<int>(region.type);
-  if (ImGui::Combo("Type", &type, kTypes, 6, -1)) {
+  if (editor::comboField("Type", &type, kTypes, 6, -1)) {
     region.type = static_cast<msg::WindFieldType>(type);
     edited = true;
   }
   static constexpr const char* kShapes[] = {"Box", "Sphere", "Cylinder"};
   int shape = static_cast<int>(region.shape);
-  if (ImGui::Combo("Shape", &shape, kShapes, 3)) {
+  if (editor::comboField("Shape", &shape, kShapes, 3)) {
     region.shape = static_cast<msg::RegionShape>(shape);
     edited = true;
   }
@@ -165,10 +165,7 @@ void EditorPanel::drawWindRegions() {
     }
     ImGui::Indent();
     ImGui::BeginDisabled(lock);
-    // The fields leave room for the longest label beside them.
-    ImGui::PushItemWidth(-(ImGui::CalcTextSize(kConstantWindLabel).x + ImGui::GetStyle().ItemInnerSpacing.x));
     edited |= windRegionWidgets(regions[i]);
-    ImGui::PopItemWidth();
     const bool remove = ImGui::Button("Remove Region");
     ImGui::EndDisabled();
     ImGui::Unindent();
