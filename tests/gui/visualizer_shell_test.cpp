@@ -25,6 +25,7 @@
 #include "gui/drone_visualizer.hpp"
 #include "gui/frame_script.hpp"
 #include "gui/imgui_driver.hpp"
+#include "gui/label_checks.hpp"
 
 namespace aerovant::gui {
 namespace {
@@ -342,7 +343,8 @@ std::optional<DrawnText> wholeLabel(const std::string& window, const std::string
 struct LayoutCase {
   int width;
   int height;
-  bool cells;  // the tables' cells are checked at the default size
+  bool cells;           // the tables' cells are checked at the default size
+  bool labels = false;  // the labels of the plots, the telemetry, the manager and the editor are checked
 };
 
 const std::vector<std::string> kResultsRow{"\uF201  Plots", "\uF080  Telemetry", "Reset & Close", "Close", "\uF00D"};
@@ -492,6 +494,7 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
                        return true;
                      }});
     append(steps, clickLabel(pointer, results, "Close", [&] { return !gui.showResults; }));
+    if (c.labels) append(steps, lookAtTheLabels(pointer, gui));
     steps.push_back({"load the run's replay", [&] {
                        gui.showPlots = false;
                        EXPECT_TRUE(gui.loadReplay(gui.runs.at(0), 0).ok());
@@ -537,6 +540,10 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
     ASSERT_TRUE(grab.done() && resultsGrab.done() && plotsGrab.done() && replayGrab.done());
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     grab.save("layout-run-" + size + ".png");
+    for (const auto& [name, shot] : labelGrabs) {
+      ASSERT_TRUE(shot->done()) << name;
+      shot->save("layout-" + name + "-" + size + ".png");
+    }
     resultsGrab.save("layout-results-" + size + ".png");
     plotsGrab.save("layout-results-plots-" + size + ".png");
     replayGrab.save("layout-replay-results-" + size + ".png");
@@ -568,8 +575,82 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
     EXPECT_LT(sensors[0] + sensors[1] + sensors[2], 120);
   }
 
+  // After a live run, at a laptop size: the tabs of the plots opened from the results, the
+  // telemetry, the manager's run history and missions and the editor's sensor section read whole,
+  // each opened with the pointer as a person opens it and photographed.
+  FrameScript::Steps lookAtTheLabels(ScreenPointer& pointer, GUIContext& gui) {
+    const std::string overview = "Simulation Overview";
+    const char* plots = "Plots";
+    const char* telemetry = "State Search History";
+    const char* manager = "Mission & Run Manager";
+    const char* editor = "Config_Editor";
+    for (const char* name : {"plots-tabs", "telemetry", "manager-runs", "manager-missions", "editor-sensors"}) {
+      labelGrabs.emplace_back(name, std::make_unique<FrameGrab>());
+    }
+    FrameScript::Steps steps{{"the plots' tabs as wide as their labels", [=, this] {
+                                if (!shownWhole(plots)) return false;
+                                EXPECT_EQ(testing::tabsNarrowerThanTheirLabels(plots), std::vector<std::string>{});
+                                labelGrabs[0].second->request();
+                                return true;
+                              }}};
+    append(steps, clickLabel(pointer, overview, "\uF080  Telemetry",
+                             [=, &gui] { return gui.showStateHistory && shownWhole(telemetry); }));
+    steps.push_back({"the telemetry's labels and lines", [=, this] {
+                       const auto track = testing::findText(telemetry, "Track Simulation Time");
+                       // The time slider's frame, drawn in its own colour while the pointer is elsewhere.
+                       const auto slider = testing::leftmostIn(
+                           telemetry, ImGui::ColorConvertFloat4ToU32(ImVec4(0.18f, 0.2f, 0.24f, 1.0f)));
+                       if (!track || !slider) return false;
+                       EXPECT_LE(track->max.x, *slider) << "\"Track Simulation Time\" runs under the slider";
+                       EXPECT_EQ(testing::contentPastRightEdge(telemetry), std::vector<std::string>{});
+                       EXPECT_FALSE(wholeText(telemetry, "SoC [%]: (0.00)")) << "the start state shows";
+                       labelGrabs[1].second->request();
+                       return true;
+                     }});
+    append(steps,
+           clickLabel(pointer, overview, "\uF07B  Menu", [=, &gui] { return gui.showManager && shownWhole(manager); }));
+    append(steps, clickLabel(pointer, manager, "Run History", [=] { return wholeText(manager, "Sim Time"); }));
+    steps.push_back({"the run history's headers and the run", [=, this] {
+                       EXPECT_EQ(testing::headersWiderThanTheirColumns(manager), std::vector<std::string>{});
+                       for (const char* text : {"Run #", "Mission", "Version", "Date/Time", "Sim Time", "Status",
+                                                "Available", "[LIVE]", "Valid", "Replay Results"}) {
+                         EXPECT_TRUE(wholeText(manager, text)) << text;
+                       }
+                       labelGrabs[2].second->request();
+                       return true;
+                     }});
+    append(steps, clickLabel(pointer, manager, "Missions", [=] { return wholeText(manager, "Mission Name"); }));
+    steps.push_back({"the missions' headers and actions", [=, this] {
+                       EXPECT_EQ(testing::headersWiderThanTheirColumns(manager), std::vector<std::string>{});
+                       for (const char* text :
+                            {"Mission Name", "Version", "ID", "Date/Time", "Description", "[LOADED]", "Load Mission",
+                             "Edit Mission", "Save As New", "Overwrite", "Reset All"}) {
+                         EXPECT_TRUE(wholeText(manager, text)) << text;
+                       }
+                       labelGrabs[3].second->request();
+                       return true;
+                     }});
+    append(steps,
+           clickLabel(pointer, overview, "\uF1DE  Edit", [=, &gui] { return gui.editorOpen && shownWhole(editor); }));
+    steps.push_back({"the sensor section", [&gui] {
+                       gui.editorSection = 10;
+                       return true;
+                     }});
+    append(steps, clickLabel(pointer, editor, "IMU Parameters", [=] { return wholeText(editor, "IMU Activated"); }));
+    steps.push_back({"the IMU's labels", [=, this, &gui] {
+                       EXPECT_EQ(testing::contentPastRightEdge(editor), std::vector<std::string>{});
+                       labelGrabs[4].second->request();
+                       gui.editorOpen = false;
+                       gui.showManager = false;
+                       gui.showStateHistory = false;
+                       return true;
+                     }});
+    return steps;
+  }
+
   ImRect sensorStatus;
   ImVec2 barPoint;
+  std::vector<std::pair<std::string, std::unique_ptr<FrameGrab>>> labelGrabs;
 };
 
 TEST_F(OnScreenVisualizerLayout, RunWindowsFitTheDefaultWindow) { flyStopAndLook({1536, 864, true}); }
@@ -579,6 +660,12 @@ TEST_F(OnScreenVisualizerLayout, RunWindowsFitA1024By576Window) { flyStopAndLook
 
 // 8/10 of a 1536 x 864 screen.
 TEST_F(OnScreenVisualizerLayout, RunWindowsFitA1228By691Window) { flyStopAndLook({1228, 691, false}); }
+
+// 8/10 of a 1366 x 768 screen, the commonest laptop screen; the labels of the windows opened after
+// the run read whole.
+TEST_F(OnScreenVisualizerLayout, RunWindowsFitA1092By614WindowAndTheirLabelsReadWhole) {
+  flyStopAndLook({1092, 614, false, true});
+}
 
 }  // namespace
 }  // namespace aerovant::gui
