@@ -36,14 +36,14 @@ inline void cellText(std::string_view text, float room) {
 
 inline void cellText(std::string_view text) { cellText(text, ImGui::GetContentRegionAvail().x); }
 
-// The columns of one table, fitted before the table begins and handed to ImGui after its columns
-// are set up. The widths are given again only when they change (the window's size, the fonts or
-// the values), so a width a person drags stays until then.
+// The columns of one table, fitted before the table begins and handed to ImGui as it begins. The
+// widths are given again only when they change (the window's size, the fonts or the values), so a
+// width a person drags stays until then.
 template <std::size_t N>
 class FittedColumns {
  public:
-  // Before BeginTable, with the width the table will have: its padding, the borders between its
-  // columns and room for its vertical scroll bar are taken off.
+  // Before the table, with the width it will have: its padding, the borders between its columns
+  // and room for its vertical scroll bar are taken off.
   void fit(const std::array<ColumnNeed, N>& needs, float tableWidth) {
     const ImGuiStyle& style = ImGui::GetStyle();
     overhead_ = static_cast<float>(N) * 2.0f * style.CellPadding.x + static_cast<float>(N - 1) + style.ScrollbarSize;
@@ -53,20 +53,25 @@ class FittedColumns {
     for (std::size_t i = 0; i < N; ++i) stretches_[i] = needs[i].stretches;
   }
 
-  // The table scrolls sideways when its columns need more than its width.
-  ImGuiTableFlags flags(ImGuiTableFlags base) const { return scrolls_ ? base | ImGuiTableFlags_ScrollX : base; }
-  float innerWidth() const { return scrolls_ ? total_ + overhead_ : 0.0f; }
-  float width(std::size_t column) const { return widths_[column]; }
-
-  // After the columns are set up, before the first row.
-  void apply() {
+  // Begins the table with these headers, its columns at their widths (a stretching one takes what
+  // the others leave), scrolling sideways where they need more than its width, and draws its
+  // header row. False when the table does not show; EndTable follows only a true.
+  bool beginTable(const char* id, const std::array<const char*, N>& headers, ImGuiTableFlags flags) {
+    if (!ImGui::BeginTable(id, static_cast<int>(N), scrolls_ ? flags | ImGuiTableFlags_ScrollX : flags,
+                           ImVec2(0.0f, 0.0f), scrolls_ ? total_ + overhead_ : 0.0f)) {
+      return false;
+    }
     ImGuiTable* table = ImGui::GetCurrentTable();
-    if (table == nullptr) return;
-    for (std::size_t i = 0; i < N && static_cast<int>(i) < table->ColumnsCount; ++i) {
+    for (std::size_t i = 0; i < N; ++i) {
+      ImGui::TableSetupColumn(headers[i],
+                              stretches_[i] ? ImGuiTableColumnFlags_WidthStretch : ImGuiTableColumnFlags_WidthFixed,
+                              stretches_[i] ? 0.0f : widths_[i]);
       if (stretches_[i] || std::fabs(applied_[i] - widths_[i]) < 0.5f) continue;
       table->Columns[static_cast<int>(i)].WidthRequest = widths_[i];
       applied_[i] = widths_[i];
     }
+    ImGui::TableHeadersRow();
+    return true;
   }
 
  private:

@@ -106,15 +106,7 @@ void EditorPanel::drawWaypoints() {
     }
     for (ColumnNeed& need : needs) need.widest = need.least;
     waypointColumns.fit(needs, ImGui::GetContentRegionAvail().x);
-    if (ImGui::BeginTable("Mission Live Status", 7, waypointColumns.flags(ImGuiTableFlags_None), ImVec2(0.0f, 0.0f),
-                          waypointColumns.innerWidth())) {
-      for (std::size_t c = 0; c < kHeaders.size(); ++c) {
-        ImGui::TableSetupColumn(kHeaders[c],
-                                c == 1 ? ImGuiTableColumnFlags_WidthStretch : ImGuiTableColumnFlags_WidthFixed,
-                                c == 1 ? 0.0f : waypointColumns.width(c));
-      }
-      waypointColumns.apply();
-      ImGui::TableHeadersRow();
+    if (waypointColumns.beginTable("Mission Live Status", kHeaders, ImGuiTableFlags_None)) {
       for (std::size_t i = 0; i < waypoints.size(); ++i) {
         const WaypointRowTexts& row = waypointRows[i].of(
             waypointRowKey(i, waypoints[i]), [&](const WaypointRowKey&) { return waypointRow(i, waypoints[i]); });

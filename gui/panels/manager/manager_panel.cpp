@@ -204,17 +204,7 @@ void MissionRunManager::drawMissionTable() {
                            missionSearchBuffer.size());
   ImGui::Separator();
   fitMissionColumns(ImGui::GetContentRegionAvail().x);
-  if (ImGui::BeginTable("MissionTable", 5, missionColumns.flags(kManagerTableFlags), ImVec2(0.0f, 0.0f),
-                        missionColumns.innerWidth())) {
-    for (std::size_t c = 0; c < kMissionHeaders.size(); ++c) {
-      const bool stretches = c + 1 == kMissionHeaders.size();
-      ImGui::TableSetupColumn(kMissionHeaders[c],
-                              stretches ? ImGuiTableColumnFlags_WidthStretch : ImGuiTableColumnFlags_WidthFixed,
-                              stretches ? 0.0f : missionColumns.width(c));
-    }
-    missionColumns.apply();
-    ImGui::TableHeadersRow();
-
+  if (missionColumns.beginTable("MissionTable", kMissionHeaders, kManagerTableFlags)) {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const std::string_view search = bufferText(missionSearchBuffer);
     for (std::size_t i = 0; i < context->missions.size(); ++i) {
@@ -584,16 +574,7 @@ void MissionRunManager::drawRunHistory() {
   ImGui::Separator();
   runRowTexts.resize(context->runs.size());
   fitRunColumns(ImGui::GetContentRegionAvail().x);
-  if (ImGui::BeginTable("RunTable", 7, runColumns.flags(kManagerTableFlags), ImVec2(0.0f, 0.0f),
-                        runColumns.innerWidth())) {
-    for (std::size_t c = 0; c < kRunHeaders.size(); ++c) {
-      const bool stretches = c + 1 == kRunHeaders.size();
-      ImGui::TableSetupColumn(kRunHeaders[c],
-                              stretches ? ImGuiTableColumnFlags_WidthStretch : ImGuiTableColumnFlags_WidthFixed,
-                              stretches ? 0.0f : runColumns.width(c));
-    }
-    runColumns.apply();
-    ImGui::TableHeadersRow();
+  if (runColumns.beginTable("RunTable", kRunHeaders, kManagerTableFlags)) {
     for (std::size_t i = 0; i < context->runs.size(); ++i) {
       drawRunRow(context->runs[i], i);
     }
