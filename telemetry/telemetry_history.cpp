@@ -224,6 +224,9 @@ void TelemetryHistory::sampleAt(TelemetrySnapshot& snap, SetpointSnapshot& setpo
   // The single-precision product of a run's end can round up to the slot count: that is the last
   // slot, not the first one again.
   if (index >= capacity) index = capacity - 1;
+  // A live run's clock runs ahead of the samples its frames have taken in: a time past the newest
+  // stored sample reads the newest, not a slot that holds nothing yet.
+  if (time.size > 0 && index >= time.size) index = time.size - 1;
   sampleSlot(snap, setpoint, index);
 }
 

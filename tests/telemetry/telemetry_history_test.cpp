@@ -408,7 +408,7 @@ TEST(TelemetryHistorySample, TimeSelectsTheSlotAtTheRate) {
 
 // A live history that has dropped its oldest samples still answers a time with that time's
 // sample, counted from its oldest stored one and clamped to what it holds; until then slot
-// t × rate from the start.
+// t × rate from the start, clamped to the newest sample pushed.
 TEST(TelemetryHistorySample, WrappedLiveHistoryAnswersWithTheAskedMoment) {
   const auto pushSamples = [](TelemetryHistory& h, int count) {
     TelemetrySnapshot s;
@@ -434,7 +434,7 @@ TEST(TelemetryHistorySample, WrappedLiveHistoryAnswersWithTheAskedMoment) {
   TelemetryHistory partly(100, false);
   pushSamples(partly, 60);
   EXPECT_EQ(eastAt(partly, 0.51f), 25);
-  EXPECT_EQ(eastAt(partly, 1.5f), 0) << "a slot not yet pushed reads as it was made";
+  EXPECT_EQ(eastAt(partly, 1.5f), 59) << "a time past the newest sample reads the newest, not a slot not yet pushed";
 
   // 250 samples in 100 slots: samples 150 (3.0 s) to 249 (4.98 s) remain.
   TelemetryHistory wrapped(100, false);

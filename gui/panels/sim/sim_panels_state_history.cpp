@@ -64,17 +64,9 @@ void SimPanels::resetSearch() {
 }
 
 void SimPanels::sampleSearch() {
-  const session::TelemetryHistory& history = session->getHistory();
-  const session::FloatRing& times = history.time;
-  // A live run's clock runs ahead of the samples its frames have taken in: from the newest sample
-  // on, the newest is the value at that time (the slots after it hold nothing yet).
-  if (times.size > 0 && stateSearch.searchTime >= times.at(times.size - 1)) {
-    history.sampleSlot(stateSearch.searchSnapshot, stateSearch.searchSetpoint, times.size - 1);
-  } else {
-    const float period = session->getSamplePeriod();
-    history.sampleAt(stateSearch.searchSnapshot, stateSearch.searchSetpoint, stateSearch.searchTime,
-                     period > 0.0f ? 1.0f / period : 0.0f);
-  }
+  const float period = session->getSamplePeriod();
+  session->getHistory().sampleAt(stateSearch.searchSnapshot, stateSearch.searchSetpoint, stateSearch.searchTime,
+                                 period > 0.0f ? 1.0f / period : 0.0f);
   session::seekMissionProgress(stateSearch.searchProgress, stateSearch.searchTime);
 }
 
