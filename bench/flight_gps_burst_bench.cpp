@@ -4,7 +4,9 @@
 // BM_WildBurstsThroughTheFilter: seeded bursts flown through the real filter after it settled on
 // 20 fixes (bench/gps_burst_trial.hpp), 10 m of noise on every axis, on the two horizontal axes
 // only or on the vertical one only. Counters: bursts, checks (refused fixes that ended a run of
-// four or more, each one judged), resets, reset_bursts_per_million.
+// four or more, each one judged), resets, reset_bursts_per_million, and resets_away: the resets
+// that left the estimate more than a metre from the vehicle (a vertical burst's good horizontal
+// fixes may agree and bring back an estimate the burst pulled off).
 //
 // BM_AgreementOfWildFixes: the agreement rule alone, on draws of N refused fixes with 10 m of
 // noise (20 times the filter's 0.5 m) fed to the fixes' window; each draw is one check.
@@ -43,16 +45,19 @@ void BM_WildBurstsThroughTheFilter(benchmark::State& state) {
   std::uint64_t seed = 0;
   double checks = 0.0;
   double resets = 0.0;
+  double resetsAway = 0.0;
   for (auto _ : state) {
     const bench::GpsBurstTrial::Burst burst = trial.fly(fixes, seed++);
     checks += burst.checks;
     resets += burst.reset ? 1.0 : 0.0;
+    resetsAway += burst.reset && burst.errorM > 1.0 ? 1.0 : 0.0;
   }
   const double bursts = static_cast<double>(seed);
   state.counters["bursts"] = bursts;
   state.counters["checks"] = checks;
   state.counters["resets"] = resets;
   state.counters["reset_bursts_per_million"] = 1e6 * resets / bursts;
+  state.counters["resets_away"] = resetsAway;
 }
 BENCHMARK(BM_WildBurstsThroughTheFilter)
     ->ArgNames({"fixes", "axes"})

@@ -262,8 +262,8 @@ EkfFilter::Outcome EkfFilter::updateGps(msg::StateEstimate& x, const msg::GpsDat
   return outcome;
 }
 
-// The fixes' change is applied as one more correction whose position and velocity variances
-// are first widened by the square of the change, so it is taken nearly whole; the covariance
+// The fixes' change, on the axes where they agree, is applied as one more correction whose position
+// and velocity variances are first widened by the square of the change, so it is taken nearly whole; the covariance
 // keeps its correlations, so attitude and biases take their share of it: a tilt that drove the
 // drift is corrected with it instead of driving the next one. The position and velocity
 // variances end near those of the fit, which lets the next fixes in.
@@ -281,6 +281,18 @@ bool EkfFilter::resetFromRun(msg::StateEstimate& x, const msg::GpsData& gps) {
     noise.topRightCorner<3, 3>().setZero();
     noise.bottomLeftCorner<3, 3>().setZero();
     noise.bottomRightCorner<3, 3>() = settings_.gpsVelocityNoise;
+  }
+  // An axis on which the fixes do not agree (a burst's wild vertical beside good horizontal fixes)
+  // is not re-initialised: its rows ask for no change, with a variance too large to move anything.
+  constexpr double kNotMeasured = 1e12;
+  for (int k = 0; k < 3; ++k) {
+    if (fit->agreeing[static_cast<std::size_t>(k)]) continue;
+    for (const int row : {k, 3 + k}) {
+      change[row] = 0.0;
+      noise.row(row).setZero();
+      noise.col(row).setZero();
+      noise(row, row) = kNotMeasured;
+    }
   }
   const int refusedFixes = static_cast<int>(gpsRun_.runLength());
   const Eigen::Vector3d position = x.position;

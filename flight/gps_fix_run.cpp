@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -11,11 +12,14 @@ namespace aerovant::sim {
 
 namespace {
 
-// The upper 1e-7 quantiles of F(3, 3(N − 1)) for N = 2 to 32, rounded up.
-constexpr std::array<double, 31> kAgreementQuantiles = {
-    66052.82, 557.1, 129.9, 65.95, 44.86, 35.05, 29.55, 26.08, 23.71, 22.0, 20.71,
-    19.7,     18.89, 18.24, 17.69, 17.22, 16.83, 16.49, 16.19, 15.92, 15.69, 15.48,
-    15.29,    15.12, 14.97, 14.83, 14.7,  14.58, 14.47, 14.37, 14.28};
+// The chance, for each of the two agreements, that a burst reaches its threshold.
+constexpr double kChancePerAgreement = 5e-8;
+
+// The upper 5e-8 quantiles of F(1, N − 1) for N = 2 to 32, rounded up.
+constexpr std::array<double, 31> kVerticalQuantiles = {
+    1.622e14, 2.0e7, 124900.0, 10960.0, 2699.0, 1100.0, 593.5, 379.7, 271.3, 208.9, 169.6,
+    143.2,    124.4, 110.6,    100.0,   91.71,  85.07,  79.63, 75.12, 71.32, 68.09, 65.3,
+    62.87,    60.74, 58.86,    57.19,   55.69,  54.35,  53.13, 52.03, 51.02};
 
 std::int64_t windowFor(const GpsFixRun::Settings& s) {
   const std::int64_t runUs = static_cast<std::int64_t>(std::max<std::size_t>(s.minimumRun, 1) - 1) * s.fixPeriodUs;
@@ -24,11 +28,20 @@ std::int64_t windowFor(const GpsFixRun::Settings& s) {
 
 }  // namespace
 
-double agreementThreshold(std::size_t fixes) {
+double horizontalAgreementThreshold(std::size_t fixes) {
   if (fixes < 2) {
     return std::numeric_limits<double>::infinity();
   }
-  return kAgreementQuantiles[std::min(fixes, kAgreementQuantiles.size() + 1) - 2];
+  // P(F(2, 2k) > t) = (1 + t/k)^−k, with k = N − 1.
+  const double k = static_cast<double>(fixes - 1);
+  return k * (std::pow(kChancePerAgreement, -1.0 / k) - 1.0);
+}
+
+double verticalAgreementThreshold(std::size_t fixes) {
+  if (fixes < 2) {
+    return std::numeric_limits<double>::infinity();
+  }
+  return kVerticalQuantiles[std::min(fixes, kVerticalQuantiles.size() + 1) - 2];
 }
 
 GpsFixRun::GpsFixRun(Settings settings)
@@ -74,38 +87,51 @@ std::size_t GpsFixRun::inWindow() const {
   return count;
 }
 
-void GpsFixRun::meanAndSpread(std::size_t count, Eigen::Vector3d& mean, double& spread) const {
+void GpsFixRun::meanAndSpread(std::size_t count, Eigen::Vector3d& mean, Eigen::Vector3d& spread) const {
   mean.setZero();
   for (std::size_t i = 0; i < count; ++i) mean += fromNewest(i).offset;
   mean /= static_cast<double>(count);
-  double sum = 0.0;
+  Eigen::Vector3d squares = Eigen::Vector3d::Zero();
   for (std::size_t i = 0; i < count; ++i) {
-    sum += (fromNewest(i).offset - mean).cwiseAbs2().cwiseQuotient(settings_.noiseVariance).sum();
+    squares += (fromNewest(i).offset - mean).cwiseAbs2().cwiseQuotient(settings_.noiseVariance);
   }
-  spread = count > 1 ? std::max(1.0, sum / (3.0 * static_cast<double>(count - 1))) : 1.0;
+  spread.setOnes();
+  if (count > 1) {
+    const double freedom = static_cast<double>(count - 1);
+    const double horizontal = std::max(1.0, (squares[0] + squares[1]) / (2.0 * freedom));
+    spread = Eigen::Vector3d(horizontal, horizontal, std::max(1.0, squares[2] / freedom));
+  }
 }
 
-double GpsFixRun::agreement() const {
+RunAgreement GpsFixRun::agreement() const {
   const std::size_t count = judged();
   if (count == 0) {
-    return 0.0;
+    return {};
   }
   Eigen::Vector3d mean;
-  double spread = 1.0;
+  Eigen::Vector3d spread;
   meanAndSpread(count, mean, spread);
-  return static_cast<double>(count) * mean.cwiseAbs2().cwiseQuotient(settings_.noiseVariance).sum() / (3.0 * spread);
+  const Eigen::Vector3d standing = mean.cwiseAbs2().cwiseQuotient(settings_.noiseVariance.cwiseProduct(spread));
+  const auto n = static_cast<double>(count);
+  return {n * (standing[0] + standing[1]) / 2.0, n * standing[2]};
 }
 
 std::optional<GpsFixRun::Fit> GpsFixRun::fitAgreedRun(const Eigen::Vector3d& velocityPrior) const {
-  // A NaN agreement (a noise of 0) fails the comparison too.
-  if (runLength_ < std::max<std::size_t>(settings_.minimumRun, 1) || !(agreement() >= agreementThreshold(judged()))) {
+  if (runLength_ < std::max<std::size_t>(settings_.minimumRun, 1)) {
+    return std::nullopt;
+  }
+  // A NaN agreement (a noise of 0) fails the comparisons too.
+  const RunAgreement agreed = agreement();
+  const bool horizontal = agreed.horizontal >= horizontalAgreementThreshold(judged());
+  const bool vertical = agreed.vertical >= verticalAgreementThreshold(judged());
+  if (!horizontal && !vertical) {
     return std::nullopt;
   }
   const std::int64_t newestUs = fromNewest(0).stampUs;
   const std::size_t count = inWindow();
 
   Eigen::Vector3d mean;
-  double spread = 1.0;
+  Eigen::Vector3d spread;
   meanAndSpread(count, mean, spread);
   double sumT = 0.0;
   double sumT2 = 0.0;
@@ -119,8 +145,10 @@ std::optional<GpsFixRun::Fit> GpsFixRun::fitAgreedRun(const Eigen::Vector3d& vel
     sumTR += tau * fromNewest(i).offset;
   }
   Fit fit;
+  fit.agreeing = {horizontal, horizontal, vertical};
   for (int k = 0; k < 3; ++k) {
-    const double sigma2 = settings_.noiseVariance[k] * spread;
+    if (!fit.agreeing[static_cast<std::size_t>(k)]) continue;
+    const double sigma2 = settings_.noiseVariance[k] * spread[k];
     Eigen::Matrix2d normal;
     normal << static_cast<double>(count), sumT, sumT, sumT2 + sigma2 / velocityPrior[k];
     const Eigen::Matrix2d inverse = normal.inverse();

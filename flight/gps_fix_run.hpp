@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,14 +11,22 @@
 
 namespace aerovant::sim {
 
-// The agreement a run of this many fixes must reach. Independent fixes of a burst, with one
-// noise on every axis in units of the filter's, give an agreement that follows the F
-// distribution with 3 and 3(N − 1) degrees of freedom (the spread's floor only lowers it); the
-// threshold is its upper 1e-7 quantile, so such a burst agrees by chance less than once in ten
-// million checks; a burst on one axis alone tends to F(1, N − 1) and agrees more often. Past
-// 32 fixes the threshold stays at the quantile of 32, above theirs. A single fix has no spread
-// to be judged by and never agrees.
-double agreementThreshold(std::size_t fixes);
+// How far a run's fixes stand out, together, from the estimate: for the horizontal axes (north
+// and east, which the GPS gives one noise) and for the vertical one apart, whose noise may differ.
+struct RunAgreement {
+  double horizontal = 0.0;
+  double vertical = 0.0;
+};
+
+// The agreement a run of this many fixes must reach on the horizontal axes, or on the vertical
+// one. Independent fixes of a burst, whatever their noise on the horizontal axes and whatever on
+// the vertical one, give agreements that follow the F distributions with 2 and 2(N − 1), and with
+// 1 and N − 1 degrees of freedom (the spread's floor only lowers them); each threshold is its
+// upper 5e-8 quantile, so that such a burst agrees on either by chance less than once in ten
+// million checks. Past 32 fixes the vertical threshold stays at the quantile of 32, above theirs.
+// A single fix has no spread to be judged by and never agrees.
+double horizontalAgreementThreshold(std::size_t fixes);
+double verticalAgreementThreshold(std::size_t fixes);
 
 // The evidence a run of GPS fixes refused by the filter's gate holds against the estimate.
 // Each fix of the last seconds is kept as its offset from the estimate's path, the path the
@@ -44,6 +53,8 @@ class GpsFixRun {
   struct Fit {
     Eigen::Matrix<double, 6, 1> change = Eigen::Matrix<double, 6, 1>::Zero();
     Eigen::Matrix<double, 6, 6> covariance = Eigen::Matrix<double, 6, 6>::Zero();
+    // The axes (north, east, down) on which the run agrees; the change asks nothing of the others.
+    std::array<bool, 3> agreeing{};
   };
 
   // Allocates the window's fixes.
@@ -59,16 +70,18 @@ class GpsFixRun {
 
   // Refused fixes in a row among the fixes of the window.
   std::size_t runLength() const { return runLength_; }
-  // N·|mean|² / (3·spread²) of the run's N fixes in the window (0 when there are none), the
-  // offsets in units of the noise and the spread (their scatter about the mean) never taken
-  // below the noise: older fixes, a burst before the run's newest ones among them, no longer
-  // count. The run agrees when this reaches agreementThreshold(N).
-  double agreement() const;
+  // N·|mean|² / (d·spread²) over the d horizontal axes and over the vertical one, of the run's N
+  // fixes in the window (0 when there are none), the offsets in units of the noise and the spread
+  // (their scatter about the mean on those axes) never taken below the noise: older fixes, a
+  // burst before the run's newest ones among them, no longer count. The run agrees when either
+  // reaches its threshold for N fixes.
+  RunAgreement agreement() const;
   // When the run is long enough and agrees: a straight line through the offsets of the window,
   // those the gate let in before the run too (offset = a + b·τ, τ the time before the newest
   // fix), its end a and slope b, with b weighed against velocityPrior (its variance per axis).
   // The noise of the fit is the GPS noise, scaled up to the window's spread when the fixes
-  // scatter more than the filter expects.
+  // scatter more than the filter expects. Only the axes that agree are fitted: good horizontal
+  // fixes beside a wild vertical ask nothing of the vertical.
   std::optional<Fit> fitAgreedRun(const Eigen::Vector3d& velocityPrior) const;
 
  private:
@@ -79,8 +92,9 @@ class GpsFixRun {
   const Offset& fromNewest(std::size_t back) const {
     return fixes_[(start_ + size_ - 1 - back) % fixes_.size()];
   }
-  // Mean of the newest count offsets and their scatter about it, per axis in units of the noise.
-  void meanAndSpread(std::size_t count, Eigen::Vector3d& mean, double& spread) const;
+  // Mean of the newest count offsets and their scatter about it, in units of the noise: the
+  // spread of the horizontal axes pooled, that of the vertical one apart.
+  void meanAndSpread(std::size_t count, Eigen::Vector3d& mean, Eigen::Vector3d& spread) const;
   // Fixes no older than the window before the newest.
   std::size_t inWindow() const;
   // The run's fixes among them, those the agreement is taken over.

@@ -313,8 +313,8 @@ msg::StateEstimate settledEstimate() {
   return x;
 }
 
-// Ten fixes in a row that the gate refuses, on a line running away from the estimate (8 m off
-// and 1.5 m/s faster), with the run's length set to ten: the first nine change nothing; the
+// Ten fixes in a row that the gate refuses, on a line running away from the estimate (15 m off
+// and 1.6 m/s faster), with the run's length set to ten: the first nine change nothing; the
 // tenth takes the position onto the line's end and the velocity most of the way to the line's
 // slope and, through the covariance's correlations, corrects attitude and biases a little. The
 // covariance stays symmetric and positive definite, with position variances that let the next
@@ -326,7 +326,7 @@ TEST(EkfGps, ARunOfAgreeingRefusedFixesTakesThePositionAndVelocityFromTheirLine)
   EkfFilter filter(settings, "EKF");
   msg::StateEstimate x = settledEstimate();
   const msg::StateEstimate before = x;
-  const Eigen::Vector3d away(8.0, -3.0, 1.0);
+  const Eigen::Vector3d away(8.0, -3.0, 12.0);
   const Eigen::Vector3d drift(1.5, 0.0, -0.5);  // m/s, the estimate stands still meanwhile
   const auto fixAt = [&](int k) {
     return gpsFix(before.position + away + drift * (0.1 * k), 100'000 * (k + 1));
@@ -370,10 +370,11 @@ TEST(EkfGps, ARunOfAgreeingRefusedFixesTakesThePositionAndVelocityFromTheirLine)
 
 // Which fix of a sequence re-initialises: a run of four refused fixes that agree, counted anew
 // after an accepted fix and after each re-initialisation. Fixes come every 0.1 s, given as
-// offsets from the estimate at that moment: n near (accepted), f 6 m off (refused), w wild,
+// offsets from the estimate at that moment: n near (accepted), f 12 m off (refused), w wild,
 // 20 m off in turning directions (refused), ? not a number (refused, and neither joining nor
 // ending the run); _ the GPS silent for 3 s, - for 1 s. Wild fixes before agreeing ones hold the
-// run back while they lie in the last 2 s. Refused fixes from before a silence longer than 2 s
+// run back while they weigh in the last 2 s (here until two are left there among nineteen
+// agreeing ones). Refused fixes from before a silence longer than 2 s
 // no longer count towards the run. With the count set to 0 nothing re-initialises, with 6 the
 // sixth refused fix does.
 TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
@@ -391,7 +392,7 @@ TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
       {"fff-f", "rrrR"},
       {"??????", "rrrrrr"},
       {"wwwwwwwwwwww", "rrrrrrrrrrrr"},
-      {"wwwwwfffffffffffffffffffff", "rrrrrrrrrrrrrrrrrrrrrrrrrR"},
+      {"wwwwwfffffffffffffffffffff", "rrrrrrrrrrrrrrrrrrrrrrrRrr"},
       {"fffffffff", "rrrrrrrrr", 0},
       {"fffffff", "rrrrrRr", 6},
   };
@@ -411,7 +412,7 @@ TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
       }
       Eigen::Vector3d offset = Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
       if (*f == 'n') offset = Eigen::Vector3d(0.1, 0.0, 0.0);
-      if (*f == 'f') offset = Eigen::Vector3d(6.0, 0.0, 0.0);
+      if (*f == 'f') offset = Eigen::Vector3d(12.0, 0.0, 0.0);
       if (*f == 'w') {
         const double turn = 2.4 * wild++;
         offset = 20.0 * Eigen::Vector3d(std::cos(turn), std::sin(turn), 0.3 * std::cos(1.7 * turn)).normalized();
@@ -425,7 +426,7 @@ TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
 }
 
 // At GPS rates from 1 Hz to the greatest the configuration allows, 200 Hz: one refused fix 5 km
-// off, then fixes 6 m off that agree. The wild fix holds the run back as long as it lies in the
+// off, then fixes 12 m off that agree. The wild fix holds the run back as long as it lies in the
 // window of the last 2 s (3 s at 1 Hz, where 2 s holds fewer fixes than a run of four), so the
 // estimate is re-initialised at the first fix past it, from every refused fix of the window.
 TEST(EkfGps, AWildFixHoldsARunBackForTheWholeWindowAtEveryGpsRate) {
@@ -451,7 +452,7 @@ TEST(EkfGps, AWildFixHoldsARunBackForTheWholeWindowAtEveryGpsRate) {
     Outcome outcome = Outcome::Rejected;
     while (outcome == Outcome::Rejected && stampUs < wildUs + 10'000'000) {
       stampUs += periodUs;
-      outcome = filter.updateGps(x, gpsFix(x.position + Eigen::Vector3d(6.0, 0.0, 0.0), stampUs));
+      outcome = filter.updateGps(x, gpsFix(x.position + Eigen::Vector3d(12.0, 0.0, 0.0), stampUs));
     }
     EXPECT_EQ(outcome, Outcome::Reset);
     EXPECT_EQ(stampUs - wildUs, c.resetAfterUs);
@@ -463,14 +464,16 @@ TEST(EkfGps, AWildFixHoldsARunBackForTheWholeWindowAtEveryGpsRate) {
   }
 }
 
-// Refused fixes that carry a velocity: the re-initialisation takes the velocity from the newest
-// fix, a change well beyond the GPS velocity noise nearly whole, and leaves it with at most
-// that noise as its variance.
+// Refused fixes that carry a velocity, 12 m east of the estimate: the re-initialisation takes the
+// horizontal velocity from the newest fix, a change well beyond the GPS velocity noise nearly
+// whole, and leaves it with at most that noise as its variance. On the vertical the fixes lie at
+// the estimate, do not agree as a run, and the vertical is left as it was.
 TEST(EkfGps, RefusedFixesWithVelocityReinitialiseTheVelocityFromTheFix) {
   const EkfFilter::Settings settings = defaultSettings();
   EkfFilter filter(settings, "EKF");
   msg::StateEstimate x = settledEstimate();
-  const Eigen::Vector3d away = x.position + Eigen::Vector3d(0.0, 9.0, 0.0);
+  const msg::StateEstimate before = x;
+  const Eigen::Vector3d away = x.position + Eigen::Vector3d(0.0, 12.0, 0.0);
   Outcome last = Outcome::Applied;
   for (int k = 0; k < 4; ++k) {
     msg::GpsData fix = gpsFix(away, 100'000 * (k + 1));
@@ -479,15 +482,38 @@ TEST(EkfGps, RefusedFixesWithVelocityReinitialiseTheVelocityFromTheFix) {
     last = filter.updateGps(x, fix);
   }
   EXPECT_EQ(last, Outcome::Reset);
-  EXPECT_LT((x.position - away).norm(), 0.1);
-  // The large change is taken nearly whole, the small ones at least halfway.
+  EXPECT_LT((x.position - away).head<2>().norm(), 0.1);
+  // The large change is taken nearly whole, the small one at least halfway.
   EXPECT_NEAR(x.velocity.y(), 4.0, 0.3);
-  EXPECT_LE(std::abs(x.velocity.x()), 0.5 * std::abs(settledEstimate().velocity.x()) + 1e-9);
-  EXPECT_LE(std::abs(x.velocity.z()), std::abs(settledEstimate().velocity.z()));
-  for (int k = 0; k < 3; ++k) {
+  EXPECT_LE(std::abs(x.velocity.x()), 0.5 * std::abs(before.velocity.x()) + 1e-9);
+  for (int k = 0; k < 2; ++k) {
     EXPECT_LE(x.covariance(3 + k, 3 + k), settings.gpsVelocityNoise(k, k)) << k;
   }
   EXPECT_GT(x.covariance(4, 4), 0.5 * settings.gpsVelocityNoise(1, 1));
+  // The vertical moves only as far as its correlations with the horizontal carry it.
+  EXPECT_NEAR(x.position.z(), before.position.z(), 0.05);
+  EXPECT_NEAR(x.velocity.z(), before.velocity.z(), 0.05);
+  EXPECT_TRUE(symmetricPositiveDefinite(x.covariance));
+}
+
+// Refused fixes 12 m north of the estimate that agree, whose vertical scatters 15 m either way (a
+// burst on the vertical alone): the re-initialisation takes the horizontal from the fixes and
+// leaves the vertical as the estimate had it, where it used to take a vertical fitted through the
+// wild fixes along with it.
+TEST(EkfGps, GoodHorizontalFixesBesideAWildVerticalReinitialiseTheHorizontalAlone) {
+  EkfFilter filter(defaultSettings(), "EKF");
+  msg::StateEstimate x = settledEstimate();
+  const msg::StateEstimate before = x;
+  Outcome last = Outcome::Rejected;
+  Eigen::Vector3d fix;
+  for (int k = 0; k < 10 && last != Outcome::Reset; ++k) {
+    fix = before.position + Eigen::Vector3d(12.0, 0.0, k % 2 == 0 ? 15.0 : -15.0);
+    last = filter.updateGps(x, gpsFix(fix, 100'000 * (k + 1)));
+  }
+  ASSERT_EQ(last, Outcome::Reset);
+  EXPECT_LT((x.position - fix).head<2>().norm(), 0.2);
+  EXPECT_NEAR(x.position.z(), before.position.z(), 0.05);
+  EXPECT_NEAR(x.velocity.z(), before.velocity.z(), 0.05);
   EXPECT_TRUE(symmetricPositiveDefinite(x.covariance));
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -47,60 +48,77 @@ double regularizedBeta(double x, double a, double b) {
 // P(F > t) for the F distribution with d1 and d2 degrees of freedom.
 double fTail(double t, double d1, double d2) { return regularizedBeta(d2 / (d2 + d1 * t), d2 / 2.0, d1 / 2.0); }
 
-// The threshold a run of N fixes must reach is the upper 1e-7 quantile of F(3, 3(N − 1)), the
-// law of a burst's agreement: a burst agrees by chance less than once in ten million checks, and
-// not much less, up to 32 fixes; beyond, the threshold stays on the safe side and never rises
-// with N. One fix never agrees. (The tail is checked first where it has a closed form, F(2, d).)
-TEST(GpsFixRun, TheAgreementThresholdIsTheOneInTenMillionQuantileOfTheBurstsAgreement) {
+// The thresholds a run of N fixes must reach are the upper 5e-8 quantiles of F(2, 2(N − 1)) on the
+// horizontal axes and of F(1, N − 1) on the vertical one, the laws of a burst's agreements: a
+// burst agrees on either by chance less than once in ten million checks, and not much less, up
+// to 32 fixes; beyond, the thresholds stay on the safe side and never rise with N. One fix never
+// agrees. (The tail is checked first where it has a closed form, F(2, d).)
+TEST(GpsFixRun, TheAgreementThresholdsAreTheQuantilesOfABurstsAgreementsAtFiveInAHundredMillion) {
   for (const double d2 : {6.0, 27.0, 93.0}) {
     for (const double t : {2.0, 15.0, 300.0}) {
       const double closedForm = std::pow(1.0 + 2.0 * t / d2, -d2 / 2.0);
       EXPECT_NEAR(fTail(t, 2.0, d2), closedForm, 1e-12 * closedForm);
     }
   }
-  EXPECT_EQ(agreementThreshold(0), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(agreementThreshold(1), std::numeric_limits<double>::infinity());
+  for (std::size_t n : {0, 1}) {
+    EXPECT_EQ(horizontalAgreementThreshold(n), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(verticalAgreementThreshold(n), std::numeric_limits<double>::infinity());
+  }
   struct Case {
     std::size_t fixes;
-    double leastChance;  // the chance of reaching the threshold lies between this and 1e-7
+    double leastChance;  // the chance of reaching either threshold lies between this and 5e-8
   };
-  const std::vector<Case> cases = {{2, 0.98e-7}, {3, 0.98e-7},  {4, 0.98e-7},  {5, 0.98e-7},   {8, 0.98e-7},
-                                   {10, 0.98e-7}, {16, 0.98e-7}, {21, 0.98e-7}, {32, 0.98e-7},  {33, 0.5e-7},
-                                   {64, 1e-8},   {401, 1e-9}};
+  const std::vector<Case> cases = {{2, 4.9e-8}, {3, 4.9e-8},  {4, 4.9e-8},  {5, 4.9e-8},   {8, 4.9e-8},
+                                   {10, 4.9e-8}, {16, 4.9e-8}, {21, 4.9e-8}, {32, 4.9e-8},  {33, 1e-8},
+                                   {64, 1e-11},  {401, 1e-13}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.fixes) + " fixes");
-    const double chance = fTail(agreementThreshold(c.fixes), 3.0, 3.0 * static_cast<double>(c.fixes - 1));
-    EXPECT_LE(chance, 1e-7);
-    EXPECT_GE(chance, c.leastChance);
+    const auto freedom = static_cast<double>(c.fixes - 1);
+    const double horizontal = fTail(horizontalAgreementThreshold(c.fixes), 2.0, 2.0 * freedom);
+    EXPECT_LE(horizontal, 5e-8 * (1.0 + 1e-9));
+    EXPECT_GE(horizontal, 4.9e-8);
+    const double vertical = fTail(verticalAgreementThreshold(c.fixes), 1.0, freedom);
+    EXPECT_LE(vertical, 5e-8);
+    EXPECT_GE(vertical, c.leastChance);
   }
   for (std::size_t n = 3; n <= 401; ++n) {
-    EXPECT_LE(agreementThreshold(n), agreementThreshold(n - 1)) << n;
+    EXPECT_LE(horizontalAgreementThreshold(n), horizontalAgreementThreshold(n - 1)) << n;
+    EXPECT_LE(verticalAgreementThreshold(n), verticalAgreementThreshold(n - 1)) << n;
   }
 }
 
-// When the run agrees, and how much: the offsets (m, along x) of refused fixes in a row, with
-// the GPS noise of 0.5 m on every axis. N·|mean|² / (3·spread²) in units of the noise, the spread
-// never below the noise.
+// When the run agrees, and how much: the offsets (m, north or down) of refused fixes in a row,
+// with the GPS noise of 0.5 m on every axis. N·|mean|² / (d·spread²) in units of the noise over
+// the d horizontal axes and over the vertical one, the spread never below the noise.
 TEST(GpsFixRun, ARunAgreesWhenItsMeanStandsOutOfItsSpread) {
   struct Case {
     const char* label;
     std::vector<double> offsets;
-    double agreement;
+    int axis;
+    RunAgreement agreement;
   };
   const std::vector<Case> cases = {
-      {"four fixes 3 m off, scattering less than the noise", {3.0, 3.1, 2.9, 3.0}, 4.0 * 36.0 / 3.0},
-      {"four wild fixes around the estimate", {10.0, -10.0, 10.0, -10.0}, 0.0},
-      // mean 3 m; squared deviations 260 m², 1040 in units of the noise, over 3 × 3 degrees of freedom
-      {"four wild fixes with a mean", {10.0, -6.0, 12.0, -4.0}, 4.0 * 36.0 / (3.0 * 1040.0 / 9.0)},
-      {"a single fix", {5.0}, 100.0 / 3.0},
+      {"four fixes 3 m north, scattering less than the noise", {3.0, 3.1, 2.9, 3.0}, 0, {4.0 * 36.0 / 2.0, 0.0}},
+      {"four fixes 3 m down, scattering less than the noise", {3.0, 3.1, 2.9, 3.0}, 2, {0.0, 4.0 * 36.0}},
+      {"four wild fixes around the estimate", {10.0, -10.0, 10.0, -10.0}, 0, {0.0, 0.0}},
+      // mean 3 m; squared deviations 260 m², 1040 in units of the noise, over 2 × 3 degrees of
+      // freedom on the horizontal axes, 3 on the vertical one
+      {"four wild fixes north with a mean", {10.0, -6.0, 12.0, -4.0}, 0, {4.0 * 36.0 / (2.0 * 1040.0 / 6.0), 0.0}},
+      {"four wild fixes down with a mean", {10.0, -6.0, 12.0, -4.0}, 2, {0.0, 4.0 * 36.0 / (1040.0 / 3.0)}},
+      {"a single fix", {5.0}, 0, {100.0 / 2.0, 0.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     GpsFixRun run(defaultRunSettings());
     std::int64_t stamp = 0;
-    for (const double x : c.offsets) run.add(Eigen::Vector3d(x, 0.0, 0.0), stamp += kFixPeriodUs, true);
+    for (const double x : c.offsets) {
+      Eigen::Vector3d offset = Eigen::Vector3d::Zero();
+      offset[c.axis] = x;
+      run.add(offset, stamp += kFixPeriodUs, true);
+    }
     EXPECT_EQ(run.runLength(), c.offsets.size());
-    EXPECT_NEAR(run.agreement(), c.agreement, 1e-9 * std::max(1.0, c.agreement));
+    EXPECT_NEAR(run.agreement().horizontal, c.agreement.horizontal, 1e-9 * std::max(1.0, c.agreement.horizontal));
+    EXPECT_NEAR(run.agreement().vertical, c.agreement.vertical, 1e-9 * std::max(1.0, c.agreement.vertical));
   }
 }
 
@@ -108,7 +126,7 @@ TEST(GpsFixRun, ARunAgreesWhenItsMeanStandsOutOfItsSpread) {
 // lengthens nor ends it. A run shorter than the minimum, or one that does not agree, gives no fit.
 TEST(GpsFixRun, OnlyALongEnoughAgreeingRunIsFitted) {
   GpsFixRun run(defaultRunSettings());
-  const Eigen::Vector3d off(6.0, 0.0, 0.0);
+  const Eigen::Vector3d off(12.0, 0.0, 0.0);
   std::int64_t stamp = 0;
   for (int i = 0; i < 3; ++i) run.add(off, stamp += kFixPeriodUs, true);
   run.add(Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN()), stamp += kFixPeriodUs, true);
@@ -119,7 +137,7 @@ TEST(GpsFixRun, OnlyALongEnoughAgreeingRunIsFitted) {
 
   run.add(Eigen::Vector3d::Zero(), stamp += kFixPeriodUs, false);
   EXPECT_EQ(run.runLength(), 0U);
-  EXPECT_EQ(run.agreement(), 0.0);
+  EXPECT_EQ(run.agreement().horizontal, 0.0);
   for (int i = 0; i < 4; ++i) run.add(off, stamp += kFixPeriodUs, true);
   ASSERT_TRUE(run.fitAgreedRun(Eigen::Vector3d::Constant(9.0)));
   run.endRun();
@@ -133,27 +151,41 @@ TEST(GpsFixRun, OnlyALongEnoughAgreeingRunIsFitted) {
 // Fixes on a straight line away from the estimate's path (offset a + b·τ, τ before the newest
 // fix): the fit gives the line's end and slope, and only from the fixes of the last 2 s, older
 // ones lying elsewhere. Its covariance is symmetric and positive definite. Once the path is moved
-// by what the fit asks, the same fixes ask for nothing more.
+// by what the fit asks, the same fixes ask for nothing more. Where the vertical scatters 15 m
+// either way instead, the run agrees on the horizontal alone and the fit asks nothing of the
+// vertical.
 TEST(GpsFixRun, TheFitIsTheLineThroughTheWindowAndMovingThePathOntoItLeavesNothing) {
-  const Eigen::Vector3d end(4.0, -2.0, 1.0);
+  const Eigen::Vector3d end(14.0, -2.0, 15.0);
   const Eigen::Vector3d slope(0.8, 0.3, -0.2);  // m/s
-  GpsFixRun run(defaultRunSettings());
-  const std::int64_t newestUs = 30 * kFixPeriodUs;
-  for (int i = 0; i <= 30; ++i) {
-    const std::int64_t stamp = i * kFixPeriodUs;
-    const double tau = static_cast<double>(stamp - newestUs) * 1e-6;
-    const Eigen::Vector3d offset = tau < -2.0 ? Eigen::Vector3d(-30.0, 40.0, 5.0) : Eigen::Vector3d(end + slope * tau);
-    run.add(offset, stamp, i >= 25);
-  }
-  const std::optional<GpsFixRun::Fit> fit = run.fitAgreedRun(Eigen::Vector3d::Constant(9.0));
-  ASSERT_TRUE(fit);
-  EXPECT_LT((fit->change.head<3>() - end).norm(), 0.01);
-  EXPECT_LT((fit->change.tail<3>() - slope).norm(), 0.01);
-  EXPECT_LT((fit->covariance - fit->covariance.transpose()).cwiseAbs().maxCoeff(), 1e-15);
-  EXPECT_EQ((Eigen::LLT<Eigen::Matrix<double, 6, 6>>(fit->covariance).info()), Eigen::Success);
+  for (const bool wildVertical : {false, true}) {
+    SCOPED_TRACE(wildVertical ? "the vertical scatters" : "every axis on the line");
+    GpsFixRun run(defaultRunSettings());
+    const std::int64_t newestUs = 30 * kFixPeriodUs;
+    for (int i = 0; i <= 30; ++i) {
+      const std::int64_t stamp = i * kFixPeriodUs;
+      const double tau = static_cast<double>(stamp - newestUs) * 1e-6;
+      Eigen::Vector3d offset = tau < -2.0 ? Eigen::Vector3d(-30.0, 40.0, 5.0) : Eigen::Vector3d(end + slope * tau);
+      if (wildVertical && tau >= -2.0) offset.z() = i % 2 == 0 ? 15.0 : -15.0;
+      run.add(offset, stamp, i >= 25);
+    }
+    const std::optional<GpsFixRun::Fit> fit = run.fitAgreedRun(Eigen::Vector3d::Constant(9.0));
+    ASSERT_TRUE(fit);
+    EXPECT_EQ(fit->agreeing, (std::array<bool, 3>{true, true, !wildVertical}));
+    const int axes = wildVertical ? 2 : 3;
+    EXPECT_LT((fit->change.head(axes) - end.head(axes)).norm(), 0.01);
+    EXPECT_LT((fit->change.segment(3, axes) - slope.head(axes)).norm(), 0.01);
+    if (wildVertical) {
+      EXPECT_EQ(fit->change[2], 0.0);
+      EXPECT_EQ(fit->change[5], 0.0);
+      continue;
+    }
+    EXPECT_LT((fit->covariance - fit->covariance.transpose()).cwiseAbs().maxCoeff(), 1e-15);
+    EXPECT_EQ((Eigen::LLT<Eigen::Matrix<double, 6, 6>>(fit->covariance).info()), Eigen::Success);
 
-  run.shift(fit->change.head<3>(), fit->change.tail<3>(), newestUs);
-  EXPECT_LT(run.agreement(), 1e-4);
+    run.shift(fit->change.head<3>(), fit->change.tail<3>(), newestUs);
+    EXPECT_LT(run.agreement().horizontal, 1e-4);
+    EXPECT_LT(run.agreement().vertical, 1e-4);
+  }
 }
 
 }  // namespace
