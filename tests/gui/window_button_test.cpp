@@ -141,18 +141,22 @@ struct Click {
 // A press of a button, or of a menu's entry: the clicks that give it.
 using Press = std::vector<Click>;
 
+// A window a press shows, and the window lying over the place where it shows.
+struct Shown {
+  const char* what;
+  bool replay;
+  bool GUIContext::*shows;
+  const char* window;
+  bool GUIContext::*over;
+  const char* overWindow;
+  Press press;
+};
+
 // Each press shows a window that lies open behind another, the window the test opened after it:
 // the first press brings it to the front, the second closes it (an entry that only shows keeps
 // it open and in front).
 TEST(WindowButtonOnPanels, APressOnAWindowOpenBehindAnotherBringsItForward) {
-  const struct {
-    const char* what;
-    bool replay;
-    bool GUIContext::*shows;
-    const char* window;
-    bool GUIContext::*over;
-    const char* overWindow;
-    Press press;
+  const struct : Shown {
     WindowEntry entry;
   } cases[] = {
       {"the Overview's Results, the results behind the manager", true, &GUIContext::showResults, windows::kResults,
@@ -209,14 +213,7 @@ TEST(WindowButtonOnPanels, APressOnAWindowOpenBehindAnotherBringsItForward) {
 // shown window opens: it opens in front, as a window it brings forward comes, with the keyboard.
 // File's entries used to open the manager behind the window in front, only its title showing.
 TEST(WindowButtonOnPanels, APressOnAClosedWindowOpensItInFront) {
-  const struct {
-    const char* what;
-    bool replay;
-    bool GUIContext::*shows;
-    const char* window;
-    bool GUIContext::*over;
-    const char* overWindow;
-    Press press;
+  const struct : Shown {
     bool shownBefore = true;
   } cases[] = {
       {"File > Runs Menu, the telemetry in front", true, &GUIContext::showManager, MissionRunManager::kWindowName,
