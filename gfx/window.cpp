@@ -133,9 +133,10 @@ void Window::pollEvents() { glfwPollEvents(); }
 
 void Window::clear() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 
-void Window::beginFrame() {
+void Window::beginFrame(const std::function<void()>& beforeImGui) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  if (beforeImGui) beforeImGui();
   ImGui::NewFrame();
   // With capture by focus switched off, a navigation cursor that a key has shown still keeps its keys.
   ImGuiIO& io = ImGui::GetIO();

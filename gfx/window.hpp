@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -38,7 +39,8 @@ class Window {
 
   void pollEvents();
   void clear();
-  void beginFrame();
+  // `beforeImGui` runs after the backends have read the input and before ImGui's new frame takes it.
+  void beginFrame(const std::function<void()>& beforeImGui = {});
   void render();
   void swapBuffers();
   // Render, then poll events, then swap: callbacks run before the swap.

@@ -60,7 +60,12 @@ DroneVisualizer::DroneVisualizer(Context& context)
       window(context, "Aerovant"),
       keyRelay([this](int key, int scancode, int action,
                       int mods) { ImGui_ImplGlfw_KeyCallback(window.getHandle(), key, scancode, action, mods); },
-               [this](unsigned int codepoint) { ImGui_ImplGlfw_CharCallback(window.getHandle(), codepoint); }),
+               [this](unsigned int codepoint) { ImGui_ImplGlfw_CharCallback(window.getHandle(), codepoint); },
+               [this](int button, int action, double x, double y) {
+                 if (button < 0 || button >= KeyEventRelay::kMouseButtons) return;
+                 relayedMouseDown[static_cast<std::size_t>(button)] = action == GLFW_PRESS;
+                 if (action == GLFW_PRESS) relayedPressAt = ImVec2(static_cast<float>(x), static_cast<float>(y));
+               }),
       guiContext(context.getRuns(), context.getMissions()),
       sessionHost(panelManager, guiContext) {
   // A failure from here on takes the members down again, the window last.
@@ -68,6 +73,7 @@ DroneVisualizer::DroneVisualizer(Context& context)
   glfwSetWindowUserPointer(handle, this);
   glfwSetKeyCallback(handle, &DroneVisualizer::keyCallback);
   glfwSetCharCallback(handle, &DroneVisualizer::charCallback);
+  glfwSetMouseButtonCallback(handle, &DroneVisualizer::mouseButtonCallback);
   glfwSetScrollCallback(handle, &DroneVisualizer::scrollCallback);
   glfwSetWindowPosCallback(handle, &DroneVisualizer::windowPosCallback);
 
@@ -144,7 +150,7 @@ void DroneVisualizer::frame() {
   FramePassClock clock(passes);
   window.clear();
   keyRelay.nextFrame();
-  window.beginFrame();
+  window.beginFrame([this] { takeRelayedMouse(); });
   window.updateMetrics();
   clock.lap(&FramePasses::present);
 

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <imgui.h>
 
 #include "core/node.hpp"
 #include "gfx/picking.hpp"
@@ -99,6 +103,9 @@ class DroneVisualizer : public Node {
   void handleCameraKeys();
   static void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
   static void charCallback(GLFWwindow* window, unsigned int codepoint);
+  static void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
+  // The buttons as the relay has given them, in place of those the backend read off the window.
+  void takeRelayedMouse();
   static void scrollCallback(GLFWwindow* window, double xOffset, double yOffset);
   static void windowPosCallback(GLFWwindow* window, int x, int y);
 
@@ -145,8 +152,12 @@ class DroneVisualizer : public Node {
 
   Context& appContext;
   OwnedWindow window;
-  // The window's keys on their way to ImGui's backend.
+  // The window's keys, characters and mouse buttons on their way to ImGui's backend.
   KeyEventRelay keyRelay;
+  // The mouse buttons the relay has given: down or up, and where the last press came, until a
+  // frame takes it.
+  std::array<bool, KeyEventRelay::kMouseButtons> relayedMouseDown{};
+  std::optional<ImVec2> relayedPressAt;
   PlotLayer plotLayer;
   gfx::SceneCamera camera;
   GUIContext guiContext;

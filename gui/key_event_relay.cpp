@@ -59,8 +59,8 @@ bool isEditingKey(int key) {
 
 }  // namespace
 
-KeyEventRelay::KeyEventRelay(KeySink keys, CharacterSink characters)
-    : keySink_(std::move(keys)), characterSink_(std::move(characters)) {}
+KeyEventRelay::KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse)
+    : keySink_(std::move(keys)), characterSink_(std::move(characters)), mouseSink_(std::move(mouse)) {}
 
 void KeyEventRelay::key(int key, int scancode, int action, int mods) {
   Event event;
@@ -73,21 +73,36 @@ void KeyEventRelay::key(int key, int scancode, int action, int mods) {
 
 void KeyEventRelay::character(unsigned int codepoint) {
   Event event;
-  event.isCharacter = true;
+  event.kind = Kind::Character;
   event.codepoint = codepoint;
+  offer(event);
+}
+
+void KeyEventRelay::mouseButton(int button, int action, double x, double y) {
+  Event event;
+  event.kind = Kind::Mouse;
+  event.key = button;
+  event.action = action;
+  event.x = x;
+  event.y = y;
+  if (button < 0 || button >= kMouseButtons || action == kRepeat) {
+    give(event);
+    return;
+  }
   offer(event);
 }
 
 bool KeyEventRelay::holdsEveryLaterEvent(const Event& event) {
   // A key's release changes nothing ImGui does with other keys or characters; a modifier's does.
-  if (event.isCharacter) return true;
+  if (event.kind != Kind::Key) return true;
   if (!hasState(event.key) || event.action == kRepeat) return false;
   return event.action == kPress || isModifier(event.key);
 }
 
 void KeyEventRelay::offer(const Event& event) {
   for (const Event& waiting : held_) {
-    const bool sameKey = !waiting.isCharacter && !event.isCharacter && hasState(event.key) && waiting.key == event.key;
+    const bool sameKey = waiting.kind == Kind::Key && event.kind == Kind::Key && hasState(event.key) &&
+                         waiting.key == event.key;
     if (holdsEveryLaterEvent(waiting) || sameKey) {
       held_.push_back(event);
       return;
@@ -101,7 +116,9 @@ void KeyEventRelay::offer(const Event& event) {
 }
 
 bool KeyEventRelay::commandPress(const Event& event) const {
-  if (event.isCharacter || event.action != kPress || !hasState(event.key) || isModifier(event.key)) return false;
+  if (event.kind != Kind::Key || event.action != kPress || !hasState(event.key) || isModifier(event.key)) {
+    return false;
+  }
   const bool commandModifier = down_.test(GLFW_KEY_LEFT_CONTROL) || down_.test(GLFW_KEY_RIGHT_CONTROL) ||
                                down_.test(GLFW_KEY_LEFT_ALT) || down_.test(GLFW_KEY_RIGHT_ALT) ||
                                down_.test(GLFW_KEY_LEFT_SUPER) || down_.test(GLFW_KEY_RIGHT_SUPER);
@@ -109,8 +126,16 @@ bool KeyEventRelay::commandPress(const Event& event) const {
 }
 
 bool KeyEventRelay::fitsThisFrame(const Event& event) const {
+  if (event.kind == Kind::Mouse) {
+    if (mouseChanged_.test(static_cast<std::size_t>(event.key))) return false;
+    // A click moves the keyboard to what it lands on: what was typed before it goes to the field
+    // that had the keyboard, in a frame before the click's.
+    return event.action == kRelease || !typed_;
+  }
+  // Typed after a click, a key or a character goes to what the click gave the keyboard.
+  if (mousePressed_ && (event.kind == Kind::Character || event.action == kPress)) return false;
   // ImGui inserts a frame's characters before it acts on the frame's keys.
-  if (event.isCharacter) return !commandPressed_;
+  if (event.kind == Kind::Character) return !commandPressed_;
   // A repeat changes no state.
   if (!hasState(event.key) || event.action == kRepeat) return true;
   if (changed_.test(static_cast<std::size_t>(event.key))) return false;
@@ -122,14 +147,28 @@ bool KeyEventRelay::fitsThisFrame(const Event& event) const {
 }
 
 void KeyEventRelay::give(const Event& event) {
-  if (event.isCharacter) {
-    if (characterSink_) characterSink_(event.codepoint);
-    return;
+  switch (event.kind) {
+    case Kind::Character:
+      typed_ = true;
+      if (characterSink_) characterSink_(event.codepoint);
+      return;
+    case Kind::Mouse:
+      if (event.key >= 0 && event.key < kMouseButtons && event.action != kRepeat) {
+        mouseChanged_.set(static_cast<std::size_t>(event.key));
+        if (event.action == kPress) mousePressed_ = true;
+      }
+      if (mouseSink_) mouseSink_(event.key, event.action, event.x, event.y);
+      return;
+    case Kind::Key:
+      break;
   }
   if (hasState(event.key) && event.action != kRepeat) {
     const auto index = static_cast<std::size_t>(event.key);
     if (commandPress(event)) commandPressed_ = true;
-    if (event.action == kPress && !isModifier(event.key)) keyPressed_ = true;
+    if (event.action == kPress && !isModifier(event.key)) {
+      keyPressed_ = true;
+      typed_ = true;
+    }
     changed_.set(index);
     down_.set(index, event.action == kPress);
   }
@@ -142,20 +181,24 @@ void KeyEventRelay::nextFrame() {
   std::bitset<kKeyCount> keysWaiting;
   std::size_t kept = 0;
   for (const Event& event : held_) {
-    const bool keyWaits = !event.isCharacter && hasState(event.key) && keysWaiting.test(static_cast<std::size_t>(event.key));
+    const bool keyWaits = event.kind == Kind::Key && hasState(event.key) &&
+                          keysWaiting.test(static_cast<std::size_t>(event.key));
     if (!everyLaterWaits && !keyWaits && fitsThisFrame(event)) {
       give(event);
       continue;
     }
     if (holdsEveryLaterEvent(event)) everyLaterWaits = true;
-    if (!event.isCharacter && hasState(event.key)) keysWaiting.set(static_cast<std::size_t>(event.key));
+    if (event.kind == Kind::Key && hasState(event.key)) keysWaiting.set(static_cast<std::size_t>(event.key));
     held_[kept++] = event;
   }
   held_.resize(kept);
   // The frame about to begin reads every change passed so far.
   changed_.reset();
+  mouseChanged_.reset();
   keyPressed_ = false;
   commandPressed_ = false;
+  typed_ = false;
+  mousePressed_ = false;
 }
 
 }  // namespace aerovant::gui

@@ -11,7 +11,10 @@
 // and modifiers typed after it reach ImGui after it; and a modifier does not change in a frame
 // after a key was pressed in it. An event that cannot go on waits, and so does every event behind
 // it, except that behind the release of a key that is not a modifier only that key's events wait:
-// letters typed quickly still reach ImGui in one frame.
+// letters typed quickly still reach ImGui in one frame. Mouse buttons go through the relay too, so
+// that a click after typing reaches ImGui after what was typed: a button changes at most once a
+// frame, a press goes in a frame of its own after the frame that took the typed keys and
+// characters, and those typed after it wait for the frame after it.
 
 #include <bitset>
 #include <cstddef>
@@ -30,11 +33,16 @@ class KeyEventRelay {
 
   using KeySink = std::function<void(int key, int scancode, int action, int mods)>;
   using CharacterSink = std::function<void(unsigned int codepoint)>;
+  // A button's press or release, with the pointer's place when it came.
+  using MouseSink = std::function<void(int button, int action, double x, double y)>;
+  // The buttons ImGui reads; others go on as they come.
+  static constexpr int kMouseButtons = 5;
 
-  KeyEventRelay(KeySink keys, CharacterSink characters);
+  KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse = {});
 
   void key(int key, int scancode, int action, int mods);
   void character(unsigned int codepoint);
+  void mouseButton(int button, int action, double x, double y);
 
   // Once a frame, right before ImGui's new frame reads the keys: the events held back go on, in
   // the order given, as far as this frame can take them.
@@ -43,13 +51,16 @@ class KeyEventRelay {
   std::size_t heldEvents() const { return held_.size(); }
 
  private:
+  enum class Kind { Key, Character, Mouse };
   struct Event {
-    bool isCharacter = false;
+    Kind kind = Kind::Key;
     int key = 0;
     int scancode = 0;
     int action = 0;
     int mods = 0;
     unsigned int codepoint = 0;
+    double x = 0.0;
+    double y = 0.0;
   };
 
   // Hands the event on, or holds it back behind the events it must follow.
@@ -63,12 +74,18 @@ class KeyEventRelay {
 
   KeySink keySink_;
   CharacterSink characterSink_;
+  MouseSink mouseSink_;
   // Keys as ImGui will read them at the next frame, and which of them changed since the last.
   std::bitset<kKeyCount> down_;
   std::bitset<kKeyCount> changed_;
   // Whether a key was pressed since the last frame read them, and whether ImGui acts on one of them.
   bool keyPressed_ = false;
   bool commandPressed_ = false;
+  // Whether a character or a key press went on since the last frame, and a mouse button's press;
+  // which buttons changed since the last frame.
+  bool typed_ = false;
+  bool mousePressed_ = false;
+  std::bitset<kMouseButtons> mouseChanged_;
   std::vector<Event> held_;
 };
 

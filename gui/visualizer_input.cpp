@@ -2,6 +2,7 @@
 // callbacks and the per-frame camera handling.
 
 #include <cmath>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -118,6 +119,22 @@ void DroneVisualizer::keyCallback(GLFWwindow* window, int key, int scancode, int
 
 void DroneVisualizer::charCallback(GLFWwindow* window, unsigned int codepoint) {
   visualizerOf(window)->keyRelay.character(codepoint);
+}
+
+void DroneVisualizer::mouseButtonCallback(GLFWwindow* window, int button, int action, int /*mods*/) {
+  double x = 0.0;
+  double y = 0.0;
+  glfwGetCursorPos(window, &x, &y);
+  visualizerOf(window)->keyRelay.mouseButton(button, action, x, y);
+}
+
+void DroneVisualizer::takeRelayedMouse() {
+  ImGuiIO& io = ImGui::GetIO();
+  for (std::size_t button = 0; button < relayedMouseDown.size(); ++button) {
+    io.MouseDown[button] = relayedMouseDown[button];
+  }
+  // A press held back for a frame lands where it was given, wherever the pointer has gone since.
+  if (relayedPressAt) io.MousePos = *std::exchange(relayedPressAt, std::nullopt);
 }
 
 void DroneVisualizer::scrollCallback(GLFWwindow* window, double xOffset, double yOffset) {

@@ -1,6 +1,6 @@
-// Keys and characters typed faster than the frames come: the relay between GLFW's callbacks and
-// ImGui's backend as a table of events and the frames they reach ImGui in, then the real window's
-// callbacks typing into focused text fields, all of a slow frame's events between two frames.
+// Keys, characters and clicks given faster than the frames come: the relay between GLFW's callbacks
+// and ImGui's backend as a table of events and the frames they reach ImGui in, then the real
+// window's callbacks typing into focused text fields, all of a slow frame's events between two frames.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -41,16 +41,18 @@ constexpr int kPress = GLFW_PRESS;
 constexpr int kRelease = GLFW_RELEASE;
 constexpr int kRepeat = GLFW_REPEAT;
 
-// One event given to the relay: a key's, or a typed character's (key 0).
+// One event given to the relay: a key's, a typed character's (key 0) or the left button's.
 struct Given {
   int key = 0;
   int action = 0;
   char character = 0;
+  bool mouse = false;
 };
 Given typed(char c) { return {0, 0, c}; }
+Given button(int action) { return {GLFW_MOUSE_BUTTON_LEFT, action, 0, true}; }
 
-// What reached ImGui in one frame, in order: "A+" (pressed), "A-" (released), "A~" (repeat) or
-// 'a' (a character).
+// What reached ImGui in one frame, in order: "A+" (pressed), "A-" (released), "A~" (repeat),
+// 'a' (a character) or "M+" and "M-" (the left button).
 using Frames = std::vector<std::string>;
 
 std::string keyName(int key) {
@@ -76,9 +78,12 @@ Frames relayed(const std::vector<Given>& given) {
       [&](int key, int, int action, int) {
         frame += keyName(key) + (action == kPress ? "+" : action == kRelease ? "-" : "~") + " ";
       },
-      [&](unsigned int codepoint) { frame += "'" + std::string(1, static_cast<char>(codepoint)) + "' "; });
+      [&](unsigned int codepoint) { frame += "'" + std::string(1, static_cast<char>(codepoint)) + "' "; },
+      [&](int, int action, double, double) { frame += action == kPress ? "M+ " : "M- "; });
   for (const Given& g : given) {
-    if (g.character != 0) {
+    if (g.mouse) {
+      relay.mouseButton(g.key, g.action, 0.0, 0.0);
+    } else if (g.character != 0) {
       relay.character(static_cast<unsigned char>(g.character));
     } else {
       relay.key(g.key, 0, g.action, 0);
@@ -131,6 +136,13 @@ TEST(KeyEventRelay, EachFrameTakesWhatImGuiReadsInTheOrderTyped) {
       {"a modifier pressed while a letter is down waits for the next frame, or the letter is read with it",
        {{kA, kPress}, typed('a'), {kCtrl, kPress}, {kA, kRelease}, {kCtrl, kRelease}},
        {"A+ 'a' ", "Ctrl+ A- ", "Ctrl- "}},
+      {"a click: the release waits for the next frame", {button(kPress), button(kRelease)}, {"M+ ", "M- "}},
+      {"a click after typing goes in the frame after the letters, and letters typed after it after it",
+       {{kA, kPress}, typed('a'), {kA, kRelease}, button(kPress), button(kRelease), {kB, kPress}, typed('b'),
+        {kB, kRelease}},
+       {"A+ 'a' ", "A- M+ ", "M- B+ 'b' ", "B- "}},
+      {"Ctrl held over a click goes down with it",
+       {{kCtrl, kPress}, button(kPress), button(kRelease), {kCtrl, kRelease}}, {"Ctrl+ M+ ", "M- Ctrl- "}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(relayed(c.given), c.frames) << c.what;
@@ -145,6 +157,7 @@ struct Keyboard {
   GLFWwindow* handle;
   GLFWkeyfun keyCallback = testing::windowCallback(handle, glfwSetKeyCallback);
   GLFWcharfun charCallback = testing::windowCallback(handle, glfwSetCharCallback);
+  GLFWmousebuttonfun mouseCallback = testing::windowCallback(handle, glfwSetMouseButtonCallback);
 
   void key(int k, int action) const { keyCallback(handle, k, glfwGetKeyScancode(k), action, 0); }
   void tap(int k) const {
@@ -161,6 +174,12 @@ struct Keyboard {
       key(k, kRelease);
       if (capital) key(kShift, kRelease);
     }
+  }
+  // A left click with the pointer put on the point first.
+  void click(ImVec2 at) const {
+    glfwSetCursorPos(handle, at.x, at.y);
+    mouseCallback(handle, GLFW_MOUSE_BUTTON_LEFT, kPress, 0);
+    mouseCallback(handle, GLFW_MOUSE_BUTTON_LEFT, kRelease, 0);
   }
   // Only the characters, as the test's first cases give them.
   void characters(const std::string& text) const {
@@ -189,6 +208,7 @@ TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCounts
 
   // Three fields in a row of the test's window; `focus` is given the keyboard until it takes it.
   std::array<std::array<char, 64>, 3> fields{};
+  std::array<ImVec2, 3> fieldCentres{};
   int active = -1;
   std::optional<int> focus = 0;
   // Drawn by each step, in the frame script's panel, after every panel of the program.
@@ -201,6 +221,9 @@ TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCounts
       ImGui::SetNextItemWidth(150.0f);
       if (focus == i) ImGui::SetKeyboardFocusHere();
       ImGui::InputText("##field", fields[i].data(), fields[i].size());
+      fieldCentres[static_cast<std::size_t>(i)] =
+          ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2.0f,
+                 (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2.0f);
       if (ImGui::IsItemActive()) active = i;
       ImGui::PopID();
       ImGui::SameLine();
@@ -355,7 +378,28 @@ TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCounts
   });
   steps.emplace_back("nothing goes after the release", [&] {
     EXPECT_EQ(text(0).size(), beforeHold);
-    return ++frames >= 20;
+    if (++frames < 20) return false;
+    frames = 0;
+    return true;
+  });
+
+  // Typed into one field (a capital holds the letters after it for a frame), a click on the next
+  // and more typed there: each field keeps what was typed into it.
+  add(freshField(0));
+  steps.emplace_back("the second field emptied", [&] {
+    fields[1].fill('\0');
+    return true;
+  });
+  steps.emplace_back("type seedSeven, click the second field and type xy", give([&] {
+                       keyboard.type("seedSeven");
+                       keyboard.click(fieldCentres[1]);
+                       keyboard.type("xy");
+                     }));
+  steps.emplace_back("the second field reads xy", settlesAt(1, "xy", 60));
+  steps.emplace_back("the first field kept what was typed into it", [&] {
+    EXPECT_EQ(text(0), "seedSeven");
+    EXPECT_EQ(active, 1);
+    return true;
   });
 
   for (auto& [name, step] : steps) {
