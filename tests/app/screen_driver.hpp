@@ -419,7 +419,7 @@ class ScreenText {
     for (std::size_t i = 0; i + wanted.size() <= words_.size(); ++i) {
       bool match = true;
       for (std::size_t k = 0; k < wanted.size() && match; ++k) {
-        match = words_[i + k].line == words_[i].line && words_[i + k].text == wanted[k];
+        match = words_[i + k].line == words_[i].line && sameWord(words_[i + k].text, wanted[k]);
       }
       if (!match) continue;
       const Region& first = words_[i].box;
@@ -431,6 +431,13 @@ class ScreenText {
   }
 
  private:
+  // A text field's caret, drawn right after the last letter typed, is read as a '|' on the word
+  // while it blinks on.
+  static bool sameWord(const std::string& read, const std::string& wanted) {
+    return read == wanted ||
+           (read.size() == wanted.size() + 1 && read.back() == '|' && read.compare(0, wanted.size(), wanted) == 0);
+  }
+
   std::vector<Word> words_;
 };
 
