@@ -62,7 +62,6 @@ DroneVisualizer::DroneVisualizer(Context& context)
                       int mods) { ImGui_ImplGlfw_KeyCallback(window.getHandle(), key, scancode, action, mods); },
                [this](unsigned int codepoint) { ImGui_ImplGlfw_CharCallback(window.getHandle(), codepoint); },
                [this](int button, int action, double x, double y) {
-                 if (button < 0 || button >= KeyEventRelay::kMouseButtons) return;
                  relayedMouseDown[static_cast<std::size_t>(button)] = action == GLFW_PRESS;
                  if (action == GLFW_PRESS) relayedPressAt = ImVec2(static_cast<float>(x), static_cast<float>(y));
                }),

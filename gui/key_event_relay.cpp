@@ -79,16 +79,14 @@ void KeyEventRelay::character(unsigned int codepoint) {
 }
 
 void KeyEventRelay::mouseButton(int button, int action, double x, double y) {
+  // ImGui reads no other button, and a button has no repeat.
+  if (button < 0 || button >= kMouseButtons || action == kRepeat) return;
   Event event;
   event.kind = Kind::Mouse;
   event.key = button;
   event.action = action;
   event.x = x;
   event.y = y;
-  if (button < 0 || button >= kMouseButtons || action == kRepeat) {
-    give(event);
-    return;
-  }
   offer(event);
 }
 
@@ -153,10 +151,8 @@ void KeyEventRelay::give(const Event& event) {
       if (characterSink_) characterSink_(event.codepoint);
       return;
     case Kind::Mouse:
-      if (event.key >= 0 && event.key < kMouseButtons && event.action != kRepeat) {
-        mouseChanged_.set(static_cast<std::size_t>(event.key));
-        if (event.action == kPress) mousePressed_ = true;
-      }
+      mouseChanged_.set(static_cast<std::size_t>(event.key));
+      if (event.action == kPress) mousePressed_ = true;
       if (mouseSink_) mouseSink_(event.key, event.action, event.x, event.y);
       return;
     case Kind::Key:

@@ -35,7 +35,7 @@ class KeyEventRelay {
   using CharacterSink = std::function<void(unsigned int codepoint)>;
   // A button's press or release, with the pointer's place when it came.
   using MouseSink = std::function<void(int button, int action, double x, double y)>;
-  // The buttons ImGui reads; others go on as they come.
+  // The buttons ImGui reads, 0 to kMouseButtons - 1; the relay drops others.
   static constexpr int kMouseButtons = 5;
 
   KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse = {});
