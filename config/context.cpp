@@ -254,12 +254,15 @@ std::set<std::uint64_t> numbersInUse(const fs::path& runsFolder) {
 // Starts on one root take their numbers one at a time: starts a second apart name their folders
 // differently, so mkdir alone cannot keep two of them from one number. The lock is a file's inside
 // the runs folder, opened for writing: file systems that lock over the network (NFS) give an
-// exclusive lock only on such a descriptor. Where it cannot be taken, the log says so once and the
-// folder's name still keeps apart the starts of one second.
+// exclusive lock only on such a descriptor. The file takes its creator's permissions, so another user
+// sharing the root may only read it: a descriptor opened for reading locks it on a local disk. Where
+// it cannot be taken, the log says so once and the folder's name still keeps apart the starts of one
+// second.
 class RunsFolderLock {
  public:
   explicit RunsFolderLock(const fs::path& folder) : file_(folder / kRunNumberLockFile) {
     descriptor_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor_ < 0 && errno == EACCES) descriptor_ = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor_ < 0) {
       failure_ = errno;
       return;

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -253,6 +255,48 @@ TEST(CatalogueRunFolders, ANewRunWaitsForTheRunNumberLockFile) {
   start.join();
   EXPECT_TRUE(made.load());
   EXPECT_EQ(names(root.path / "runs"), std::set<std::string>{runFolderName(0, kNow)});
+}
+
+// The lock file takes its creator's permissions: another user sharing the root can only read it, and
+// a start of theirs still waits for the lock rather than numbering its run without it. The start runs
+// in a child process as that other user (nobody, where the test runs as root).
+TEST(CatalogueRunFolders, AnotherUserWhoCanOnlyReadTheLockFileStillWaitsForTheLock) {
+  FoldersRoot root;
+  Context ctx(root.path);
+  const fs::path runs = root.path / "runs";
+  const fs::path lockFile = runs / kRunNumberLockFile;
+  const int held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0) << std::strerror(errno);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0) << std::strerror(errno);
+  const bool asRoot = ::geteuid() == 0;
+  // Read-only to the other user: as root the owner's write bit does not apply to nobody.
+  ASSERT_EQ(::fchmod(held, asRoot ? 0644 : 0444), 0) << std::strerror(errno);
+  ASSERT_EQ(::chmod(root.path.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(runs.c_str(), 0777), 0);
+
+  enum Outcome { kMadeWithTheLock = 0, kMadeWithoutTheLock = 1, kNotMade = 2, kCannotChangeUser = 3 };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0) << std::strerror(errno);
+  if (child == 0) {
+    ::close(held);
+    if (asRoot && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
+      ::_exit(kCannotChangeUser);
+    }
+    testing::LogText log;
+    const auto made = ctx.createNewRunFolder(listedRuns({}), kNow);
+    if (!made.ok()) ::_exit(kNotMade);
+    ::_exit(log.count("Cannot lock") == 0 ? kMadeWithTheLock : kMadeWithoutTheLock);
+  }
+  // However slow the machine, a start that waits for the lock has made nothing while it is held.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(names(runs), std::set<std::string>{}) << "the other user's run took its number while the lock was held";
+  ::close(held);
+
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child) << std::strerror(errno);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kMadeWithTheLock);
+  EXPECT_EQ(names(runs), std::set<std::string>{runFolderName(0, kNow)});
 }
 
 // Where the lock cannot be taken (here its file's name is a folder's), runs are still numbered and
