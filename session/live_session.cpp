@@ -266,7 +266,7 @@ bool LiveSession::start() {
       host().pushNotification(fmt::format("Could not create the run folder: {}", registration.error));
       return false;
     case sim::RunRegistration::Failure::UsedConfiguration:
-      host().pushNotification("An error has occured while saving run configuration.");
+      host().pushNotification("An error has occurred while saving run configuration.");
       return false;
   }
   runMetadata_ = registration.run;

@@ -591,7 +591,7 @@ TEST(RunHistory, LoadReplayAsksForTheSelectedRunOrSaysWhyNot) {
   EXPECT_EQ(asked[0].second, 1u);
   ASSERT_EQ(f.context.notifications.size(), 1u);
   EXPECT_EQ(f.context.notifications[0].text,
-            "An error has occured while loading run number 1: Results summary could not be found.");
+            "An error has occurred while loading run number 1: Results summary could not be found.");
 
   const struct {
     const char* name;
@@ -760,7 +760,7 @@ TEST(ManagerFaults, ARunWhoseFolderWentLeavesTheListAndTheSelection) {
   ASSERT_EQ(folders.size(), 1u);
   ASSERT_EQ(f.context.notifications.size(), 1u);
   EXPECT_EQ(f.context.notifications[0].text,
-            "An error has occured while loading run number 1: The run folder "
+            "An error has occurred while loading run number 1: The run folder "
             "/work/root/runs/run_001_2026-03-05_10-00-00 no longer exists.");
   f.frames(2);
   EXPECT_FALSE(f.panel->selectedRunIndex.has_value());

@@ -180,7 +180,7 @@ TEST_F(OnScreenReplayLoad, ARunWhoseFolderWasDeletedIsNamedAndLeavesTheList) {
   ASSERT_TRUE(click.done());
   ASSERT_EQ(gui.notifications.size(), 1u);
   EXPECT_EQ(gui.notifications[0].text,
-            fmt::format("An error has occured while loading run number 0: The run folder {} no longer exists. It has "
+            fmt::format("An error has occurred while loading run number 0: The run folder {} no longer exists. It has "
                         "been removed from the run list.",
                         folder.string()));
   EXPECT_TRUE(gui.runs.empty());

@@ -126,7 +126,7 @@ TEST(UtilityPanels, CloseButtonErasesTheToastAtOnce) {
 TEST(UtilityPanels, LongToastTextWrapsAndShortTextIsCentred) {
   UtilsFixture f;
   f.context.notifications = {{"ok", 0.0f},
-                             {"An error has occured while saving run configuration. Check the runs folder.", 0.0f}};
+                             {"An error has occurred while saving run configuration. Check the runs folder.", 0.0f}};
   f.frames(2);
   const ImGuiWindow* shortToast = ImGui::FindWindowByName("Notification##0");
   const auto shortText = findText("Notification##0", "ok");
@@ -162,7 +162,7 @@ TEST(UtilityPanels, ALongToastShowsItsWholeTextAndTheNextOneMovesBelowIt) {
   const std::vector<std::string> texts{
       "Could not save mission survey_north_field: Failed to open /home/pilot/aerovant/missions/"
       "survey_north_field.json for writing: Permission denied",
-      "An error has occured while loading run number 8: Failed to load csv file from BatteryStatus. "
+      "An error has occurred while loading run number 8: Failed to load csv file from BatteryStatus. "
       "Marking as failed.",
       "Invalid file stream",
       "A recording ends before the run does (1.60 s): state.csv at 0.80 s. The replay holds its last values "

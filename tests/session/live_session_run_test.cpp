@@ -321,7 +321,7 @@ TEST_F(ConcurrencyLiveSessionRun, UnsavedRunConfigurationLeavesTheSessionIdleAnd
     FileSizeLimit limit(256);
     EXPECT_FALSE(session->start());
   }
-  EXPECT_EQ(host.notifications, std::vector<std::string>{"An error has occured while saving run configuration."});
+  EXPECT_EQ(host.notifications, std::vector<std::string>{"An error has occurred while saving run configuration."});
   EXPECT_FALSE(session->hasStarted());
   EXPECT_TRUE(testing::runsFolderEntries(workspace.context.runsPath).empty());
   EXPECT_TRUE(workspace.context.runs.empty());

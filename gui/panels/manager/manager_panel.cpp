@@ -695,7 +695,7 @@ void MissionRunManager::drawRunDetails(const RunMetadata& run) {
       const RunMetadata shown = run;
       const auto loaded = context->loadReplay(shown, *selectedRunIndex);
       if (!loaded) {
-        pushNotification(*context, fmt::format("An error has occured while loading run number {}: {}",
+        pushNotification(*context, fmt::format("An error has occurred while loading run number {}: {}",
                                                shown.run_number, loaded.error()));
       }
       followSelectedRun();
