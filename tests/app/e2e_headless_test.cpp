@@ -23,8 +23,10 @@
 namespace aerovant::e2e {
 namespace {
 
-// Files whose bytes depend only on the configuration and the sensor seed (the motor
-// model's noise comes from a non-deterministic device and reaches only the motor files).
+// Files whose bytes depend only on the configuration and the sensor seed. The motor model's noise
+// comes from a non-deterministic device: it reaches the motor files and, through what the motors
+// draw from the battery, battery.csv, monitor.csv and summary.json, which differ between two runs
+// of one seed.
 const std::vector<std::string> kSeededFiles{"state.csv",   "estimate.csv", "imu.csv",     "gps.csv",
                                             "magnetometer.csv", "barometer.csv", "setpoint.csv",
                                             "trajectory_target.csv", "control.csv",  "pid.csv",     "mixer.csv"};

@@ -29,10 +29,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The session's waits poll at a gentler pace than the helpers' default.
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  return waitUntil(condition, limit, 200ms);
-}
+// ctest ends the session at 600 s without a word of where it was: its waits share a budget that
+// ends before that, leaving room for a last click's pointings and the program's end, and a wait
+// that runs out says which step it was and what the screen showed.
+constexpr auto kSessionBudget = 480s;
 
 // Numbers with a decimal point on the line of a text that holds the given word.
 std::vector<double> numbersOnLineOf(const ScreenText& text, const std::string& word) {
@@ -137,6 +137,7 @@ class OnScreenPersonSession : public ::testing::Test {
   }
 
   void start() {
+    deadline = std::chrono::steady_clock::now() + kSessionBudget;
     program = std::make_unique<ProgramRun>(root.path(), ProcessOptions{std::chrono::seconds(570)});
     window = std::make_unique<ProgramWindow>(program->pid());
     window->photographWhen("person-0-start", 700, 4, kMenuBar);
@@ -199,6 +200,39 @@ class OnScreenPersonSession : public ::testing::Test {
     Region place;
   };
 
+  // Names the step the session is at, in what it prints (printed at once: ctest keeps what a test
+  // printed before it ended it) and in the failure of any wait during the step.
+  void step(const std::string& what) {
+    currentStep = what;
+    std::cout << "[session] step: " << what << " (at "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - (deadline - kSessionBudget)).count()
+              << " s)" << std::endl;
+  }
+
+  // A wait's own limit, or the time left of the session's budget when that is shorter.
+  std::chrono::seconds within(std::chrono::seconds limit) const {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+    return std::clamp(left, 0s, limit);
+  }
+
+  // Fails the session at its step, with what the whole window shows now read off it.
+  [[noreturn]] void failStep(const std::string& what) const {
+    std::string shown = "(the window could not be photographed)";
+    if (window != nullptr) {
+      if (const auto shot = window->tryPhotograph("person-failed-step")) {
+        shown = ScreenText(*shot, Region{0, 0, width, height}).all() + "\n(" + shot->path().string() + ")";
+      }
+    }
+    const bool late = std::chrono::steady_clock::now() >= deadline;
+    throw std::runtime_error("at the step \"" + currentStep + "\": " + what + afterLastClick() +
+                             (late ? " (the session's time ran out)" : "") + "; the window showed:\n" + shown);
+  }
+
+  // Polls until the condition holds, or fails the step saying what did not happen.
+  void waitFor(const std::function<bool()>& condition, std::chrono::seconds limit, const std::string& what) const {
+    if (!waitUntil(condition, within(limit), 200ms)) failStep(what);
+  }
+
   // Photographs and reads a region until the phrase shows (frames are slow under a software renderer).
   Seen waitForPhrase(const std::string& picture, Region region, const std::string& phrase,
                      std::chrono::seconds limit = 60s) {
@@ -209,7 +243,7 @@ class OnScreenPersonSession : public ::testing::Test {
   // phrase's. What is checked on a picture is what was waited for: never one lucky reading.
   Seen waitForPhrases(const std::string& picture, Region region, const std::vector<std::string>& phrases,
                       std::chrono::seconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + within(limit);
     std::string lastRead;
     std::string missing = phrases.front();
     for (;;) {
@@ -227,8 +261,10 @@ class OnScreenPersonSession : public ::testing::Test {
         lastRead = seen.text->all();
       }
       if (std::chrono::steady_clock::now() >= end) {
-        throw std::runtime_error("\"" + missing + "\" did not show in " + picture + afterLastClick() + "; read:\n" +
-                                 lastRead);
+        const bool late = std::chrono::steady_clock::now() >= deadline;
+        throw std::runtime_error("at the step \"" + currentStep + "\": \"" + missing + "\" did not show in " +
+                                 picture + afterLastClick() + (late ? " (the session's time ran out)" : "") +
+                                 "; read there:\n" + lastRead);
       }
       std::this_thread::sleep_for(300ms);
     }
@@ -252,13 +288,12 @@ class OnScreenPersonSession : public ::testing::Test {
 
   // Photographs and reads a region until the phrase no longer shows there.
   void waitUntilGone(const std::string& picture, Region region, const std::string& phrase) {
-    const bool gone = waitFor(
+    waitFor(
         [&] {
           const auto shot = window->tryPhotograph(picture);
           return shot != nullptr && !ScreenText(*shot, region).find(phrase);
         },
-        120s);
-    if (!gone) throw std::runtime_error("\"" + phrase + "\" stayed in " + picture + afterLastClick());
+        120s, "\"" + phrase + "\" stayed in " + picture);
   }
 
   // Said with a failure after a click: which click, given once where the program showed its pointer.
@@ -281,6 +316,8 @@ class OnScreenPersonSession : public ::testing::Test {
   }
 
   testing::TempRoot root;
+  std::chrono::steady_clock::time_point deadline;
+  std::string currentStep = "starting the program";
   std::unique_ptr<ProgramRun> program;
   std::unique_ptr<ProgramWindow> window;
   int width = 0;
@@ -307,10 +344,11 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   const Region editButton = overviewButton("Edit");
   const Region startButton = overviewButton("Start");
 
+  step("start the default mission from the Simulation menu at twice the speed");
   // Start the default mission from the Simulation menu and play it at twice the speed (RIGHT ten times).
   clickPhraseToShow("person-0-simulation-menu", menus(), "Simulation", "Start Simulation");
   clickPhrase("person-0-simulation-menu", menus(), "Start Simulation");
-  ASSERT_TRUE(waitFor([&] { return !runFolders().empty(); }, 120s)) << "no run folder" << afterLastClick();
+  waitFor([&] { return !runFolders().empty(); }, 120s, "no run folder");
   const fs::path first = runFolders().front();
   for (int i = 0; i < 10; ++i) window->key("Right");
   waitForPhrase("person-1-overview-running", overview(), "Running");
@@ -318,7 +356,8 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   waitForPhrase("person-1-speed", overview(), "Speed: 2.0x");
 
   // The mission ends the run by itself and the results window opens.
-  ASSERT_TRUE(waitFor([&] { return fs::exists(first / "summary.json"); }, 120s)) << "the first run did not end";
+  step("the first run flies to its end");
+  waitFor([&] { return fs::exists(first / "summary.json"); }, 120s, "the first run did not end");
   lap("the first run ended");
   {
     const Seen complete =
@@ -336,6 +375,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     EXPECT_GT(green, 20) << "the outcome is not green in " << complete.picture->path();
   }
 
+  step("read the altitude plot of the run");
   // The plots of the whole run, opened and closed again with the overview's button.
   const Region plots = overviewButton("Plots");
   window->click(plots, "Plots");
@@ -350,7 +390,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     const Region plotsWindow = plotsRegion();
     std::optional<Seen> altitude;
     PlotFit fit;
-    const auto end = std::chrono::steady_clock::now() + 90s;
+    const auto end = std::chrono::steady_clock::now() + within(90s);
     while (std::chrono::steady_clock::now() < end) {
       Seen look = waitForPhrases("person-2-plots", plotsWindow, {"Display Events", "Battery"});
       const auto title = look.text->find("Z Over Time (ENU)");
@@ -368,7 +408,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
         break;
       }
     }
-    ASSERT_TRUE(altitude) << "the altitude plot did not show";
+    if (!altitude) failStep("the altitude plot did not show");
     batteryTab = altitude->text->find("Battery");
     ASSERT_GE(fit.areaTop, 0) << "no plot area under the altitude plot's title in " << altitude->picture->path();
     ASSERT_GE(fit.lineTop, 0) << "no altitude line in " << altitude->picture->path();
@@ -381,6 +421,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   }
   lap("the altitude plot was read");
   {
+    step("find the failsafe line in the Battery tab");
     // Battery: the state of charge's failsafe line, yellow, lies across its plot where the axis reads
     // 20 %, however far above it the charge stayed. Found by its colour (no other plot of the tab
     // draws a long yellow line) while the wheel turns: the tabs share one scrolled region, left at
@@ -389,7 +430,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     const Region plotsWindow = plotsRegion();
     window->click(*batteryTab, "the Battery tab");
     // Any of the tab's plot titles: however the shared region is scrolled, one is in view.
-    ASSERT_TRUE(waitFor(
+    waitFor(
         [&] {
           const auto shot = window->tryPhotograph("person-2-battery");
           if (shot == nullptr) return false;
@@ -399,8 +440,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
           }
           return false;
         },
-        120s))
-        << "the Battery tab's plots did not show" << afterLastClick();
+        120s, "the Battery tab's plots did not show");
     const Region plotsArea{plotsWindow.x, plotsWindow.y + 110, plotsWindow.width, plotsWindow.height - 114};
     const int wheelX = plotsWindow.centreX();
     const int wheelY = plotsWindow.y + plotsWindow.height * 2 / 3;
@@ -427,6 +467,7 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   lap("the failsafe line was seen");
   window->click(plots, "Plots");
   {
+    step("close the results window");
     // The results window's own Close (the last "Close" of its action row, after "Reset & Close").
     const Seen complete = waitForPhrase("person-3-mission-complete", centreWindow(), "Mission Status: SUCCESS");
     std::optional<Region> close;
@@ -435,16 +476,16 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     }
     ASSERT_TRUE(close) << complete.text->all();
     window->click(*close, "Close");
-    ASSERT_TRUE(waitFor(
+    waitFor(
         [&] {
           const auto shot = window->tryPhotograph("person-3-results-closed");
           return shot != nullptr && !ScreenText(*shot, centreWindow()).find("Mission Status: SUCCESS");
         },
-        120s))
-        << "the results window stayed" << afterLastClick();
+        120s, "the results window stayed");
   }
   lap("the results window was closed");
 
+  step("reset the run and load its replay from the run history");
   // R resets the ended run; the run history is in the File menu.
   window->key("r");
   waitForPhrase("person-3-after-reset", overview(), "Uninitialized");
@@ -460,42 +501,43 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     window->click(details.place, "Load Replay");
   }
 
+  step("read the loaded replay's time line");
   // The replay opens paused at its start; the manager closes with its overview button.
   waitForPhrase("person-5-replay-loaded", overview(), "Replay");
   lap("the replay was loaded");
   {
     // The time line: the time and the duration, both read on one picture.
     std::vector<double> times;
-    ASSERT_TRUE(waitFor(
+    waitFor(
         [&] {
           const auto shot = window->tryPhotograph("person-5-replay-loaded");
           if (shot == nullptr) return false;
           times = numbersOnLineOf(ScreenText(*shot, replayTimeLine()), "Time");
           return times.size() == 2;
         },
-        60s))
-        << "the replay's time line did not read";
+        60s, "the replay's time line did not read");
     EXPECT_EQ(times[0], 0.0);
     EXPECT_NEAR(times[1], readJsonFile(first / "summary.json")["metadata"]["runtime_us"].get<double>() * 1e-6, 0.01);
   }
+  step("play the replay to its end");
   window->click(menuButton, "Menu");
   waitUntilGone("person-5-manager-closed", centreWindow(), "Run History");
   for (int i = 0; i < 10; ++i) window->key("Right");
   window->key("p");
   // Played to its end: the time line reads the duration twice.
   std::vector<double> times;
-  ASSERT_TRUE(waitFor(
+  waitFor(
       [&] {
         const auto shot = window->tryPhotograph("person-6-replay-end");
         if (shot == nullptr) return false;
         times = numbersOnLineOf(ScreenText(*shot, replayTimeLine()), "Time");
         return times.size() == 2 && times[1] > 20.0 && times[0] == times[1];
       },
-      90s))
-      << "the replay did not reach its end";
+      90s, "the replay did not reach its end");
 
   lap("the replay reached its end");
 
+  step("end the replay and edit the mission");
   // Back to the saved mission ("End Replay" loads it), then edit it from the Missions tab.
   clickPhrase("person-6-replay-end", overview(), "End");
   waitForPhrase("person-7-mission-loaded", overview(), "Uninitialized");
@@ -534,23 +576,26 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
     EXPECT_FALSE(fs::exists(root / "missions" / "nested")) << "a refused save wrote a folder";
     waitUntilGone(picture + "-notice-gone", notices(), "Could not save");
   };
+  step("refuse a save with a '/' in its file name");
   refuseASave("person-9-refused-save");
   // The check box left of its label (an icon, then the word), whose frame shows the pointer.
   const Region minimapLabel = waitForPhrase("person-9-minimap", overview(), "Minimap").place;
   const Region minimapBox{minimapLabel.x - 50, minimapLabel.centreY() - 8, 26, 16};
+  step("hide and show the minimap");
   for (const bool shown : {false, true}) {
     window->click(minimapBox, "the Minimap box");
-    ASSERT_TRUE(waitFor(
+    waitFor(
         [&] {
           const auto shot = window->tryPhotograph("person-9-minimap");
           return shot != nullptr && minimapShown(*shot) == shown;
         },
-        120s))
-        << "the minimap was not " << (shown ? "shown again" : "hidden") << afterLastClick();
+        120s, std::string("the minimap was not ") + (shown ? "shown again" : "hidden"));
   }
+  step("refuse the save again above the minimap");
   refuseASave("person-9-refused-again");
   // ---- end of the refused save ----
 
+  step("save the edited mission as a new one");
   // Saved as a new mission under a name and file name of the person's own.
   clickPhrase("person-8-editor", editorFoot, "Save As New");
   const Seen dialog = waitForPhrases("person-9-save-as-new", popUp, {"Filename", "Mission Name"});
@@ -565,20 +610,21 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   const auto save = filled.text->find("Save");
   window->click(*save, "Save");
   const fs::path saved = root / "missions" / "seed_seven.json";
-  ASSERT_TRUE(waitFor([&] { return fs::exists(saved); }, 120s)) << "no mission file" << afterLastClick();
+  waitFor([&] { return fs::exists(saved); }, 120s, "no mission file");
   lap("the new mission was saved");
   // The editor closes with the overview's Edit; the manager lists the new mission as loaded.
   window->click(editButton, "Edit");
   waitForPhrase("person-10-saved", centreWindow(), "Seed Seven");
 
+  step("fly the new mission, pause it and close the window");
   // Start it, pause it once it flies and close the window while the run is paused: a paused run
   // cannot end by itself before the close, however slow the machine.
   window->click(menuButton, "Menu");
   waitUntilGone("person-10-manager-closed", centreWindow(), "Seed Seven");
   window->click(startButton, "Start");
-  ASSERT_TRUE(waitFor([&] { return runFolders().size() == 2; }, 120s)) << "no second run folder" << afterLastClick();
+  waitFor([&] { return runFolders().size() == 2; }, 120s, "no second run folder");
   const fs::path second = runFolders().back();
-  ASSERT_TRUE(waitFor([&] { return sizeOf(second / "state.csv") > 64 * 1024; }, 120s));
+  waitFor([&] { return sizeOf(second / "state.csv") > 64 * 1024; }, 120s, "the second run's state.csv did not grow");
   window->key("p");
   waitForPhrase("person-11-second-run", overview(), "Paused");
   ASSERT_FALSE(fs::exists(second / "summary.json")) << "the second run ended before the close";
