@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -340,11 +341,27 @@ std::optional<DrawnText> wholeLabel(const std::string& window, const std::string
   return std::nullopt;
 }
 
+// The telemetry's columns as drawn: "two columns" where the right column's first heading stands
+// on the line of the middle column's first, to its right, "one column" where not; empty before the
+// body shows.
+std::string telemetryColumns(const std::string& window) {
+  std::optional<DrawnText> middle;
+  std::optional<DrawnText> right;
+  for (const DrawnText& text : testing::drawnTextsWithin(window)) {
+    if (text.text == "Drone State") middle = text;
+    if (text.text == "Battery") right = text;
+  }
+  if (!middle) return "";
+  const bool beside = right && std::fabs(right->min.y - middle->min.y) < 1.0f && right->min.x > middle->max.x;
+  return beside ? "two columns" : "one column";
+}
+
 struct LayoutCase {
   int width;
   int height;
   bool cells;           // the tables' cells are checked at the default size
   bool labels = false;  // the labels of the plots, the telemetry, the manager and the editor are checked
+  bool telemetry = false;  // the telemetry is watched at 1280 x 720 during the run
 };
 
 const std::vector<std::string> kResultsRow{"\uF201  Plots", "\uF080  Telemetry", "Reset & Close", "Close", "\uF00D"};
@@ -454,6 +471,13 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
            EXPECT_TRUE(sensors != nullptr && sensors->Active);
            if (sensors != nullptr) sensorStatus = ImRect(sensors->Pos.x, sensors->Pos.y, sensors->Pos.x + sensors->Size.x,
                                                        sensors->Pos.y + sensors->Size.y);
+           return true;
+         }},
+    };
+    if (c.telemetry) append(steps, watchTheTelemetry(pointer, gui, visualizer.getWindow().getHandle(), c));
+    append(steps, {
+        {"stop",
+         [&] {
            gui.stopSimulation();
            return true;
          }},
@@ -484,7 +508,7 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
            expectClearOfTheColumns(results);
            return true;
          }},
-    };
+    });
     // The results' own Plots button opens the plots over them, and their action row stays in sight.
     append(steps, clickLabel(pointer, results, "\uF201  Plots", [&] { return gui.showPlots && shownWhole("Plots"); }));
     steps.push_back({"the results' row beside the plots", [&] {
@@ -575,6 +599,76 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
     EXPECT_LT(sensors[0] + sensors[1] + sensors[2], 120);
   }
 
+  // During the run, with the window at 1280 x 720 (a 1600 x 900 screen): the telemetry opened
+  // with the pointer keeps one layout of its columns over the frames of two seconds of flight
+  // while its values change, and no line runs past its column's edge or under its scroll bar;
+  // photographed at its first, a middle and its last frame. The window then takes its own size again.
+  FrameScript::Steps watchTheTelemetry(ScreenPointer& pointer, GUIContext& gui, GLFWwindow* handle,
+                                       const LayoutCase& c) {
+    const std::string overview = "Simulation Overview";
+    const char* telemetry = "State Search History";
+    const std::size_t grabs = labelGrabs.size();
+    for (const char* name : {"telemetry-1280x720-first", "telemetry-1280x720-middle", "telemetry-1280x720-last"}) {
+      labelGrabs.emplace_back(name, std::make_unique<FrameGrab>());
+    }
+    FrameScript::Steps steps{
+        {"the window at 1280 x 720",
+         [=] {
+           glfwSetWindowSize(handle, 1280, 720);
+           return true;
+         }},
+        {"sized to 1280 x 720",
+         [] {
+           const ImVec2 display = ImGui::GetIO().DisplaySize;
+           return display.x == 1280.0f && display.y == 720.0f;
+         }},
+    };
+    append(steps, clickLabel(pointer, overview, "\uF080  Telemetry",
+                             [=, &gui] { return gui.showStateHistory && shownWhole(telemetry); }));
+    steps.push_back({"the telemetry's columns while the values change", [=, this, &gui] {
+                       const std::string layout = telemetryColumns(telemetry);
+                       if (layout.empty()) return false;
+                       const float now = gui.session->getCurrentTime();
+                       if (watch.layouts.empty()) {
+                         watch.from = now;
+                         labelGrabs[grabs].second->request();
+                       }
+                       watch.layouts.push_back(layout);
+                       std::string estimate;
+                       for (const DrawnText& text : testing::drawnTextsWithin(telemetry)) {
+                         for (const char* line : {"Pos. (ENU) [m]:", "Velocity (ENU) [m/s]:", "Accelerometer Bias"}) {
+                           if (text.text.rfind(line, 0) == 0) estimate += text.text + "\n";
+                         }
+                       }
+                       watch.estimates.insert(estimate);
+                       if (watch.cut.empty()) watch.cut = testing::contentPastRightEdge(telemetry);
+                       if (watch.layouts.size() == 10) labelGrabs[grabs + 1].second->request();
+                       if (watch.layouts.size() < 20 || now < watch.from + 2.0f) return false;
+                       labelGrabs[grabs + 2].second->request();
+                       return true;
+                     }});
+    steps.push_back({"the telemetry kept its layout; the window at its own size", [=, this, &gui] {
+                       std::string seen;
+                       for (const std::string& layout : watch.layouts) seen += layout == "two columns" ? " 2" : " 1";
+                       for (const std::string& layout : watch.layouts) {
+                         EXPECT_EQ(layout, watch.layouts.front()) << "the columns frame by frame:" << seen;
+                         if (layout != watch.layouts.front()) break;
+                       }
+                       EXPECT_EQ(watch.cut, std::vector<std::string>{}) << "the columns frame by frame:" << seen;
+                       EXPECT_GE(watch.estimates.size(), 10u) << "the estimate changed in too few frames";
+                       RecordProperty("telemetry at 1280 x 720", watch.layouts.front() + " in " +
+                                                                     std::to_string(watch.layouts.size()) + " frames");
+                       gui.showStateHistory = false;
+                       glfwSetWindowSize(handle, c.width, c.height);
+                       return true;
+                     }});
+    steps.push_back({"back at its own size", [=] {
+                       const ImVec2 display = ImGui::GetIO().DisplaySize;
+                       return display.x == static_cast<float>(c.width) && display.y == static_cast<float>(c.height);
+                     }});
+    return steps;
+  }
+
   // After a live run, at a laptop size: the tabs of the plots opened from the results, the
   // telemetry, the manager's run history and missions and the editor's sensor section read whole,
   // each opened with the pointer as a person opens it and photographed.
@@ -584,13 +678,14 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
     const char* telemetry = "State Search History";
     const char* manager = "Mission & Run Manager";
     const char* editor = "Config_Editor";
+    const std::size_t first = labelGrabs.size();
     for (const char* name : {"plots-tabs", "telemetry", "manager-runs", "manager-missions", "editor-sensors"}) {
       labelGrabs.emplace_back(name, std::make_unique<FrameGrab>());
     }
     FrameScript::Steps steps{{"the plots' tabs as wide as their labels", [=, this] {
                                 if (!shownWhole(plots)) return false;
                                 EXPECT_EQ(testing::tabsNarrowerThanTheirLabels(plots), std::vector<std::string>{});
-                                labelGrabs[0].second->request();
+                                labelGrabs[first].second->request();
                                 return true;
                               }}};
     append(steps, clickLabel(pointer, overview, "\uF080  Telemetry",
@@ -604,7 +699,7 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
                        EXPECT_LE(track->max.x, *slider) << "\"Track Simulation Time\" runs under the slider";
                        EXPECT_EQ(testing::contentPastRightEdge(telemetry), std::vector<std::string>{});
                        EXPECT_FALSE(wholeText(telemetry, "SoC [%]: (0.00)")) << "the start state shows";
-                       labelGrabs[1].second->request();
+                       labelGrabs[first + 1].second->request();
                        return true;
                      }});
     append(steps,
@@ -616,7 +711,7 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
                                                 "Available", "[LIVE]", "Valid", "Replay Results"}) {
                          EXPECT_TRUE(wholeText(manager, text)) << text;
                        }
-                       labelGrabs[2].second->request();
+                       labelGrabs[first + 2].second->request();
                        return true;
                      }});
     append(steps, clickLabel(pointer, manager, "Missions", [=] { return wholeText(manager, "Mission Name"); }));
@@ -627,7 +722,7 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
                              "Edit Mission", "Save As New", "Overwrite", "Reset All"}) {
                          EXPECT_TRUE(wholeText(manager, text)) << text;
                        }
-                       labelGrabs[3].second->request();
+                       labelGrabs[first + 3].second->request();
                        return true;
                      }});
     append(steps,
@@ -639,7 +734,7 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
     append(steps, clickLabel(pointer, editor, "IMU Parameters", [=] { return wholeText(editor, "IMU Activated"); }));
     steps.push_back({"the IMU's labels", [=, this, &gui] {
                        EXPECT_EQ(testing::contentPastRightEdge(editor), std::vector<std::string>{});
-                       labelGrabs[4].second->request();
+                       labelGrabs[first + 4].second->request();
                        gui.editorOpen = false;
                        gui.showManager = false;
                        gui.showStateHistory = false;
@@ -651,6 +746,13 @@ class OnScreenVisualizerLayout : public OnScreenVisualizerShell {
   ImRect sensorStatus;
   ImVec2 barPoint;
   std::vector<std::pair<std::string, std::unique_ptr<FrameGrab>>> labelGrabs;
+  // What the telemetry showed frame by frame while it was watched.
+  struct TelemetryWatch {
+    float from = 0.0f;
+    std::vector<std::string> layouts;
+    std::set<std::string> estimates;  // the estimate's lines as shown
+    std::vector<std::string> cut;
+  } watch;
 };
 
 TEST_F(OnScreenVisualizerLayout, RunWindowsFitTheDefaultWindow) { flyStopAndLook({1536, 864, true}); }
@@ -658,8 +760,10 @@ TEST_F(OnScreenVisualizerLayout, RunWindowsFitTheDefaultWindow) { flyStopAndLook
 // 8/10 of a 1280 x 720 screen.
 TEST_F(OnScreenVisualizerLayout, RunWindowsFitA1024By576Window) { flyStopAndLook({1024, 576, false}); }
 
-// 8/10 of a 1536 x 864 screen.
-TEST_F(OnScreenVisualizerLayout, RunWindowsFitA1228By691Window) { flyStopAndLook({1228, 691, false}); }
+// 8/10 of a 1536 x 864 screen; during the run the telemetry is watched at 1280 x 720.
+TEST_F(OnScreenVisualizerLayout, RunWindowsFitA1228By691WindowAndTheTelemetryKeepsItsColumnsAt1280By720) {
+  flyStopAndLook({1228, 691, false, false, true});
+}
 
 // 8/10 of a 1366 x 768 screen, the commonest laptop screen; the labels of the windows opened after
 // the run read whole.

@@ -81,8 +81,6 @@ class SimPanels : public Panel {
   void resetSearch();
   void sampleSearch();
   void drawSearchColumns();
-  void drawSearchMiddleColumn();
-  void drawSearchRightColumn();
   // One row of the live waypoint table: a mission record (with the current index) or a configured waypoint.
   void drawWaypointRow(std::size_t row, const msg::Waypoint& waypoint, const msg::WaypointProgress* record,
                        std::size_t currentIndex);
@@ -110,10 +108,6 @@ class SimPanels : public Panel {
   float overviewRoomyRest = 0.0f;
   bool searchListenerAdded = false;
   StateSearch stateSearch;
-  // The widths of the table's two columns' lines, measured as they were drawn: the columns stand
-  // side by side where both fit, one below the other where not.
-  float searchMiddleWidth = 0.0f;
-  float searchRightWidth = 0.0f;
 };
 
 // Stretch columns of a table row of buttons, each weighted by the widest label it holds, so that
