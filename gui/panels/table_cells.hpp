@@ -55,7 +55,8 @@ class FittedColumns {
 
   // Begins the table with these headers, its columns at their widths (a stretching one takes what
   // the others leave), scrolling sideways where they need more than its width, and draws its
-  // header row. False when the table does not show; EndTable follows only a true.
+  // header row, which stays above the rows while they scroll. False when the table does not show;
+  // EndTable follows only a true.
   bool beginTable(const char* id, const std::array<const char*, N>& headers, ImGuiTableFlags flags) {
     if (!ImGui::BeginTable(id, static_cast<int>(N), scrolls_ ? flags | ImGuiTableFlags_ScrollX : flags,
                            ImVec2(0.0f, 0.0f), scrolls_ ? total_ + overhead_ : 0.0f)) {
@@ -70,6 +71,8 @@ class FittedColumns {
       table->Columns[static_cast<int>(i)].WidthRequest = widths_[i];
       applied_[i] = widths_[i];
     }
+    // Without it a wheel notch or two over a short table scrolled its header row away.
+    ImGui::TableSetupScrollFreeze(0, 1);
     ImGui::TableHeadersRow();
     return true;
   }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -840,9 +842,8 @@ TEST(ScreenLayout, TheTelemetryWindowShowsItsLabelsAndLinesWholeAtTheLaptopSizes
   }
 }
 
-// The rows of the overview's waypoint table that show whole: their id's glyphs lie inside the
-// table's visible area, below its header.
-int wholeWaypointRows() {
+// The window in which the overview's waypoint table scrolls its rows, if drawn.
+const ImGuiWindow* overviewWaypointTable() {
   const ImGuiWindow* table = nullptr;
   for (const ImGuiWindow* window : GImGui->Windows) {
     const std::string name = window->Name;
@@ -851,20 +852,30 @@ int wholeWaypointRows() {
       table = window;
     }
   }
-  if (table == nullptr) return -1;
+  return table;
+}
+
+// The ids of the overview's waypoint table's rows that show whole, top down: their glyphs lie
+// inside the table's visible area, below its header.
+std::vector<DrawnText> wholeWaypointIds(const ImGuiWindow* table) {
   const ImRect clip = table->InnerClipRect;
-  int rows = 0;
+  std::vector<DrawnText> ids;
   for (const DrawnText& text : testing::drawnTexts(table)) {
     const bool id = !text.text.empty() && text.text[0] >= '0' && text.text[0] <= '9' && text.min.x < clip.Min.x + 20.0f;
-    if (id && text.min.y >= clip.Min.y - 0.5f && text.max.y <= clip.Max.y + 0.5f) ++rows;
+    if (id && text.min.y >= clip.Min.y - 0.5f && text.max.y <= clip.Max.y + 0.5f) ids.push_back(text);
   }
-  return rows;
+  return ids;
+}
+
+int wholeWaypointRows() {
+  const ImGuiWindow* table = overviewWaypointTable();
+  return table == nullptr ? -1 : static_cast<int>(wholeWaypointIds(table).size());
 }
 
 // From 1/2 to 1/1 of a 1920 x 1080 screen, at the screens' 16:9 and at the sizes the common
-// laptop screens give, a taller window never shows fewer of the mission's waypoints in the
-// overview's table than a shorter one, before a run and in a replay (at 1366 x 768 it showed one
-// and a half, at 1092 x 614 three).
+// laptop screens give, the overview's table shows some of the mission's waypoints, and a taller
+// window never fewer than a shorter one, before a run and in a replay (at 1366 x 768 it showed one
+// and a half, at 1092 x 614 three; at 960 x 540 its sideways scroll bar covered the only row).
 TEST(ScreenLayout, ATallerWindowNeverShowsFewerWaypointRowsInTheOverview) {
   std::vector<float> heights{614.0f, 691.0f, 768.0f, 864.0f};
   for (float h = 540.0f; h <= 1080.0f; h += 8.0f) heights.push_back(h);
@@ -888,10 +899,179 @@ TEST(ScreenLayout, ATallerWindowNeverShowsFewerWaypointRowsInTheOverview) {
       w.frames(3);
       const int rows = wholeWaypointRows();
       sizes += " " + sizeName(screen) + ": " + std::to_string(rows) + ";";
+      EXPECT_GT(rows, 0) << "the table shows no row at " << sizeName(screen);
       EXPECT_GE(rows, before) << "rows by size:" << sizes;
       before = std::max(before, rows);
     }
     RecordProperty(replay ? "replay rows" : "rows", sizes);
+  }
+}
+
+// The windows on the laptop screens and at 1152 x 720.
+const ImVec2 kLaptopAnd1152Screens[] = {kLaptopScreens[0], ImVec2(1152.0f, 720.0f), kLaptopScreens[1],
+                                        kLaptopScreens[2]};
+// Those, 1280 x 720 and 1366 x 768, where the overview is as narrow as it gets, and a whole
+// 1920 x 1080 screen.
+const ImVec2 kWaypointTableScreens[] = {ImVec2(1092.0f, 614.0f), ImVec2(1152.0f, 720.0f), ImVec2(1228.0f, 691.0f),
+                                        ImVec2(1280.0f, 720.0f), ImVec2(1366.0f, 768.0f), ImVec2(1536.0f, 864.0f),
+                                        ImVec2(1920.0f, 1080.0f)};
+
+// With more waypoints than the overview's table has rows for, during a run and in a replay, the
+// table shows its "Status" header and each status whole beside its vertical scroll bar (which took
+// their room: "Statu", "reac", "timeou"), and the last row it shows ends where its view does,
+// above its sideways scroll bar (which covered that row). The mission's own three waypoints come
+// first; the widest statuses lead.
+TEST(ScreenLayout, TheOverviewsWaypointTableShowsWholeStatusesAndRowsBesideItsScrollBars) {
+  const msg::WaypointStatus cycle[] = {msg::WaypointStatus::Timeout, msg::WaypointStatus::Pending,
+                                       msg::WaypointStatus::Skipped, msg::WaypointStatus::Reached,
+                                       msg::WaypointStatus::Active};
+  for (const ImVec2 screen : kWaypointTableScreens) {
+    for (const bool replay : {false, true}) {
+      SCOPED_TRACE(sizeName(screen) + (replay ? ", replay" : ", running"));
+      WholeWindow w(screen);
+      const std::vector<msg::Waypoint> mission = w.session->getConfig().mission().waypoints;
+      ASSERT_EQ(mission.size(), 3u);
+      if (replay) {
+        w.useSession(true, SessionRunState::Paused);
+      } else {
+        w.session->setState(SessionRunState::Running);
+      }
+      // Then nine more of the same reach, within 10 m of the start.
+      std::vector<msg::WaypointProgress>& records = w.session->progress.waypoints;
+      records.resize(12);
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].waypoint = mission[std::min(i, mission.size() - 1)];
+        if (i >= mission.size()) {
+          const double n = static_cast<double>(i);
+          records[i].waypoint.position = {std::fmod(3.0 * n, 10.0), std::fmod(7.0 * n, 10.0), -4.0 - n};
+        }
+        records[i].status = cycle[i % std::size(cycle)];
+      }
+      w.session->progress.activeIndex = 4;
+      w.frames(3);
+      const ImGuiWindow* table = overviewWaypointTable();
+      ASSERT_NE(table, nullptr);
+      ASSERT_TRUE(table->ScrollbarY) << "the table holds all the waypoints";
+      const std::vector<DrawnText> texts = testing::drawnTexts(table);
+      EXPECT_TRUE(drawnWhole(texts, "Status")) << "the header \"Status\" is cut";
+      const std::vector<DrawnText> ids = wholeWaypointIds(table);
+      ASSERT_GE(ids.size(), 2u) << "the table shows fewer than two rows";
+      for (const DrawnText& id : ids) {
+        const std::size_t row = std::stoul(id.text);
+        ASSERT_LT(row, records.size());
+        const std::string status(msg::toString(records[row].status));
+        bool whole = false;
+        for (const DrawnText& text : texts) {
+          whole = whole || (std::fabs(text.centre().y - id.centre().y) < 3.0f && text.showsWhole(status));
+        }
+        EXPECT_TRUE(whole) << "row " << row << " does not show \"" << status << "\" whole";
+      }
+      // The rows' pitch, and where each begins: the header row's height (ImGui's record of the
+      // table's first row) below the view's top, at the pitch from there.
+      const ImGuiTable* drawn = nullptr;
+      for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i) {
+        const ImGuiTable* t = GImGui->Tables.TryGetMapData(i);
+        if (t != nullptr && t->InnerWindow == table) drawn = t;
+      }
+      ASSERT_NE(drawn, nullptr);
+      const ImRect view = table->InnerClipRect;
+      const float pitch = ids[1].min.y - ids[0].min.y;
+      const float lastRowEnd = view.Min.y + drawn->LastFirstRowHeight + pitch * static_cast<float>(ids.size());
+      EXPECT_NEAR(lastRowEnd, view.Max.y, 0.5f)
+          << "the last row shown, " << ids.back().text << ", ends at " << lastRowEnd << " where the view ends at "
+          << view.Max.y << (table->ScrollbarX ? " above the sideways scroll bar" : "");
+    }
+  }
+}
+
+// After a waypoint timed out, the results' milestones each read whole on one line, at the laptop
+// sizes and at 1152 x 720: one that does not fit the rest of the line starts the next one (at
+// 1092 x 614 "Home Reached |" was broken letter by letter down a narrow column).
+TEST(ScreenLayout, TheResultsMilestonesEachReadWholeOnALine) {
+  const std::vector<msg::FlightMilestone> milestones{
+      msg::FlightMilestone::SystemInitialized, msg::FlightMilestone::WaypointTimeout,
+      msg::FlightMilestone::WaypointsCompleted, msg::FlightMilestone::HomeReached, msg::FlightMilestone::LandReached};
+  for (const ImVec2 screen : kLaptopAnd1152Screens) {
+    SCOPED_TRACE(sizeName(screen));
+    WholeWindow w(screen);
+    w.session->setState(SessionRunState::Stopped);
+    w.session->progress.milestones = milestones;
+    w.context.showResults = true;
+    w.frames(3);
+    ASSERT_TRUE(shownWindow(kResults));
+    const std::vector<DrawnText> texts = testing::drawnTextsWithin(kResults);
+    float below = 0.0f;
+    for (const msg::FlightMilestone milestone : milestones) {
+      const std::string words = std::string(msg::toString(milestone)) + " |";
+      const auto text = std::find_if(texts.begin(), texts.end(),
+                                     [&](const DrawnText& t) { return t.showsWhole(words); });
+      ASSERT_NE(text, texts.end()) << "\"" << words << "\" is not drawn whole on one line";
+      EXPECT_GE(text->min.y, below - 0.5f) << "\"" << words << "\" stands above the milestone before it";
+      below = text->min.y;
+    }
+    EXPECT_EQ(contentPastRightEdge(kResults), std::vector<std::string>{});
+  }
+}
+
+// The window inside the manager in which the named table scrolls its rows.
+ImGuiWindow* managerTable(const std::string& id) {
+  for (ImGuiWindow* window : GImGui->Windows) {
+    const std::string name = window->Name;
+    if (window->Active && name.rfind(kManager, 0) == 0 && name.find("/" + id + "_") != std::string::npos) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+// During a replay, whose bar the manager keeps clear of, its tables at the laptop sizes and at
+// 1152 x 720 keep their header row while a wheel notch and a second one scroll their rows (at
+// 1092 x 614 the Run History's header went with the rows).
+TEST(ScreenLayout, TheManagersTablesKeepTheirHeaderWhileTheRowsScroll) {
+  const struct {
+    std::uint8_t tab;
+    const char* table;
+    const char* header;
+  } tables[] = {{kManagerTabRunHistory, "RunTable", "Run #"}, {kManagerTabMissions, "MissionTable", "Mission Name"}};
+  for (const ImVec2 screen : kLaptopAnd1152Screens) {
+    SCOPED_TRACE(sizeName(screen));
+    WholeWindow w(screen);
+    MissionMetadata saved;
+    RunMetadata run;
+    showManagerOverRuns(w, saved, run);
+    // More runs and missions than the tables have rows for.
+    for (std::uint64_t n = 0; n < 30; ++n) {
+      run.run_number = 200 + n;
+      w.context.runs.push_back(run);
+      saved.mission_name = "Survey " + std::to_string(n);
+      w.context.missions.push_back(saved);
+    }
+    w.useSession(true, SessionRunState::Paused);
+    w.context.showReplayBar = true;
+    for (const auto& t : tables) {
+      SCOPED_TRACE(t.table);
+      w.context.managerTab = t.tab;
+      w.frames(3);
+      ASSERT_TRUE(shownWindow(kBar));
+      for (int notch = 1; notch <= 2; ++notch) {
+        ImGuiWindow* table = managerTable(t.table);
+        ASSERT_NE(table, nullptr);
+        const float scrolled = table->Scroll.y;
+        ImGui::GetIO().MousePos = table->InnerClipRect.GetCenter();
+        w.frames(1);
+        ImGui::GetIO().MouseWheel = -1.0f;
+        w.frames(2);
+        table = managerTable(t.table);
+        ASSERT_GT(table->Scroll.y, scrolled) << "notch " << notch << " scrolled nothing";
+        const std::vector<DrawnText> texts = testing::drawnTexts(table);
+        const auto header = std::find_if(texts.begin(), texts.end(),
+                                         [&](const DrawnText& text) { return text.showsWhole(t.header); });
+        const bool kept =
+            header != texts.end() && table->InnerClipRect.Contains(ImRect(header->min, header->max));
+        EXPECT_TRUE(kept) << "after notch " << notch << " the header \"" << t.header << "\" is out of sight";
+      }
+      ImGui::GetIO().MousePos = ImVec2(1.0f, 1.0f);
+    }
   }
 }
 

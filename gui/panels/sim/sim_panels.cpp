@@ -204,10 +204,16 @@ void SimPanels::drawOverview() {
     const float belowTable = overviewBelowTable[compact ? 1 : 0];
     const float tableRoom = ImGui::GetContentRegionAvail().y - style.ItemSpacing.y - belowTable;
     if (!compact && belowTable > 0.0f) overviewRoomyRest = themeRoom - tableRoom;
-    const float tableLeast =
-        2.0f * (ImGui::GetTextLineHeight() + 2.0f * style.CellPadding.y) + 2.0f * style.WindowPadding.y;
+    // At least the header and a row above the table's sideways scroll bar.
+    const float tableLeast = 2.0f * (ImGui::GetTextLineHeight() + 2.0f * style.CellPadding.y) + style.ScrollbarSize +
+                             2.0f * style.WindowPadding.y;
     const float tableHeight = std::max(std::min(tableRows + 2.0f * style.WindowPadding.y, tableRoom), tableLeast);
-    if (ImGui::BeginChild("TabBarArea", ImVec2(0.0f, tableHeight), true)) drawLiveWaypoints();
+    // The table's scroll bars take the room of the padding around it, not its statuses' and its
+    // last row's: its cells keep their own padding.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, style.CellPadding);
+    const bool tableShown = ImGui::BeginChild("TabBarArea", ImVec2(0.0f, tableHeight), true);
+    ImGui::PopStyleVar();
+    if (tableShown) drawLiveWaypoints();
     ImGui::EndChild();
     const float belowTop = ImGui::GetCursorPosY();
     ImGui::Separator();

@@ -1,8 +1,12 @@
 // The mission views of the simulation panels: the live waypoint table, the "Mission Complete"
 // results window and its waypoint review.
 
+#include <imgui_internal.h>
+
+#include <cmath>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "config/config.hpp"
 #include "core/units.hpp"
@@ -43,22 +47,41 @@ void missionElapsedCell(const ElapsedCell& cell) {
 
 void SimPanels::drawLiveWaypoints() {
   std::lock_guard lock(session->getDataMutex());
+  const bool withProgress = isReplay || runState != session::SessionRunState::Idle;
+  const msg::MissionProgress& progress = session->getMissionProgress();
+  const std::vector<msg::Waypoint>& waypoints = session->getConfig().mission().waypoints;
+  const std::size_t count = withProgress ? progress.waypoints.size() : waypoints.size();
+
+  // The table is as tall as its header and the whole rows that fit above its sideways scroll bar,
+  // which covered the last row shown. ImGui shows that bar where what the table held when last
+  // drawn is wider than the table, less its vertical bar where the rows need one.
+  constexpr const char* kTable = "Mission Live Status";
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 room = ImGui::GetContentRegionAvail();
+  const float row = ImGui::GetTextLineHeight() + 2.0f * style.CellPadding.y;
+  const ImGuiTable* last = ImGui::TableFindByID(ImGui::GetID(kTable));
+  bool sideways = true;
+  if (last != nullptr && last->InnerWindow != nullptr) {
+    const bool down = static_cast<float>(count + 1) * row > room.y;
+    sideways = last->InnerWindow->ContentSize.x > room.x - (down ? style.ScrollbarSize : 0.0f);
+  }
+  const float bar = sideways ? style.ScrollbarSize : 0.0f;
+  const float rows = std::floor((room.y - bar) / row + 0.01f);
+  const float height = rows >= 2.0f ? rows * row + bar : 0.0f;
   // Each column as wide as its header or its widest cell: in the narrow overview the table scrolls
   // sideways rather than cutting the positions.
-  if (!ImGui::BeginTable("Mission Live Status", 5, ImGuiTableFlags_ScrollX)) return;
+  if (!ImGui::BeginTable(kTable, 5, ImGuiTableFlags_ScrollX, ImVec2(0.0f, height))) return;
   for (const char* column : {"ID", "Pos(x,y,z) [m]", "Yaw [deg]", "Status", "Elapsed [s]"}) {
     ImGui::TableSetupColumn(column, ImGuiTableColumnFlags_WidthFixed);
   }
   ImGui::TableHeadersRow();
-  if (isReplay || runState != session::SessionRunState::Idle) {
-    const msg::MissionProgress& progress = session->getMissionProgress();
-    for (std::size_t i = 0; i < progress.waypoints.size(); ++i) {
+  if (withProgress) {
+    for (std::size_t i = 0; i < count; ++i) {
       drawWaypointRow(i, progress.waypoints[i].waypoint, &progress.waypoints[i],
                       static_cast<std::size_t>(progress.activeIndex));
     }
   } else {
-    const std::vector<msg::Waypoint>& waypoints = session->getConfig().mission().waypoints;
-    for (std::size_t i = 0; i < waypoints.size(); ++i) drawWaypointRow(i, waypoints[i], nullptr, 0);
+    for (std::size_t i = 0; i < count; ++i) drawWaypointRow(i, waypoints[i], nullptr, 0);
   }
   ImGui::EndTable();
 }
@@ -145,8 +168,13 @@ void SimPanels::drawMissionComplete() {
     ImGui::Text("Battery Used: %.1f %%", batteryUsedPercent(session->getFinalSnapshot().monitorStatus.batterySoc));
     ImGui::TextUnformatted("Events & Milestones list: ");
     for (const msg::FlightMilestone milestone : g.milestones) {
+      // A milestone that does not fit the rest of the line starts the next one: wrapped in the
+      // little room left, it was broken letter by letter down a narrow column.
+      const std::string_view text = msg::toString(milestone);
+      const float width = ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + ImGui::CalcTextSize(" |").x;
       ImGui::SameLine();
-      ImGui::TextWrapped("%s |", msg::toString(milestone).data());
+      if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
+      ImGui::TextWrapped("%.*s |", static_cast<int>(text.size()), text.data());
     }
     ImGui::Separator();
     // The review takes the height left above the separator and the action row, so that the row
