@@ -64,7 +64,8 @@ DroneVisualizer::DroneVisualizer(Context& context)
                [this](int button, int action, double x, double y) {
                  relayedMouseDown[static_cast<std::size_t>(button)] = action == GLFW_PRESS;
                  if (action == GLFW_PRESS) relayedPressAt = ImVec2(static_cast<float>(x), static_cast<float>(y));
-               }),
+               },
+               [this](int key) { actOnKey(key); }),
       guiContext(context.getRuns(), context.getMissions()),
       sessionHost(panelManager, guiContext) {
   // A failure from here on takes the members down again, the window last.

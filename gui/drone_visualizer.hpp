@@ -102,6 +102,8 @@ class DroneVisualizer : public Node {
   void handleMouseInput();
   void handleCameraKeys();
   static void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
+  // A key press for the key table, when the relay says it may act.
+  void actOnKey(int key);
   static void charCallback(GLFWwindow* window, unsigned int codepoint);
   static void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
   // The buttons as the relay has given them, in place of those the backend read off the window.

@@ -1,5 +1,6 @@
 #include "gui/key_event_relay.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #define GLFW_INCLUDE_NONE
@@ -59,8 +60,11 @@ bool isEditingKey(int key) {
 
 }  // namespace
 
-KeyEventRelay::KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse)
-    : keySink_(std::move(keys)), characterSink_(std::move(characters)), mouseSink_(std::move(mouse)) {}
+KeyEventRelay::KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse, BindingSink bindings)
+    : keySink_(std::move(keys)),
+      characterSink_(std::move(characters)),
+      mouseSink_(std::move(mouse)),
+      bindingSink_(std::move(bindings)) {}
 
 void KeyEventRelay::key(int key, int scancode, int action, int mods) {
   Event event;
@@ -68,7 +72,15 @@ void KeyEventRelay::key(int key, int scancode, int action, int mods) {
   event.scancode = scancode;
   event.action = action;
   event.mods = mods;
+  event.bindsWhenGiven = action == kPress && clickPending();
   offer(event);
+  if (action == kPress && !event.bindsWhenGiven && bindingSink_) bindingSink_(key);
+}
+
+bool KeyEventRelay::clickPending() const {
+  if (mousePressed_) return true;
+  return std::any_of(held_.begin(), held_.end(),
+                     [](const Event& event) { return event.kind == Kind::Mouse && event.action == kPress; });
 }
 
 void KeyEventRelay::character(unsigned int codepoint) {
@@ -97,11 +109,17 @@ bool KeyEventRelay::holdsEveryLaterEvent(const Event& event) {
   return event.action == kPress || isModifier(event.key);
 }
 
+bool KeyEventRelay::passesOtherKeys(const Event& event) {
+  // Kept down while other keys' events wait, a key would be read down over ImGui's repeat delay
+  // and act again: a tap's release waits only for the key's own earlier events.
+  return event.kind == Kind::Key && hasState(event.key) && event.action == kRelease && !isModifier(event.key);
+}
+
 void KeyEventRelay::offer(const Event& event) {
   for (const Event& waiting : held_) {
     const bool sameKey = waiting.kind == Kind::Key && event.kind == Kind::Key && hasState(event.key) &&
                          waiting.key == event.key;
-    if (holdsEveryLaterEvent(waiting) || sameKey) {
+    if ((holdsEveryLaterEvent(waiting) && !passesOtherKeys(event)) || sameKey) {
       held_.push_back(event);
       return;
     }
@@ -128,10 +146,16 @@ bool KeyEventRelay::fitsThisFrame(const Event& event) const {
     if (mouseChanged_.test(static_cast<std::size_t>(event.key))) return false;
     // A click moves the keyboard to what it lands on: what was typed before it goes to the field
     // that had the keyboard, in a frame before the click's.
-    return event.action == kRelease || !typed_;
+    return event.action == kRelease || (!typed_ && !tabReadLastFrame_);
   }
   // Typed after a click, a key or a character goes to what the click gave the keyboard.
   if (mousePressed_ && (event.kind == Kind::Character || event.action == kPress)) return false;
+  // ImGui moves the keyboard to the field tabbed to in the frame after the one that reads Tab, and
+  // that field takes nothing typed in the frame it is given the keyboard.
+  if (tabReadLastFrame_ &&
+      (event.kind == Kind::Character || (event.action == kPress && hasState(event.key) && !isModifier(event.key)))) {
+    return false;
+  }
   // ImGui inserts a frame's characters before it acts on the frame's keys.
   if (event.kind == Kind::Character) return !commandPressed_;
   // A repeat changes no state.
@@ -165,10 +189,12 @@ void KeyEventRelay::give(const Event& event) {
       keyPressed_ = true;
       typed_ = true;
     }
+    if (event.action == kPress && event.key == GLFW_KEY_TAB) tabPressed_ = true;
     changed_.set(index);
     down_.set(index, event.action == kPress);
   }
   if (keySink_) keySink_(event.key, event.scancode, event.action, event.mods);
+  if (event.bindsWhenGiven && bindingSink_) bindingSink_(event.key);
 }
 
 void KeyEventRelay::nextFrame() {
@@ -179,7 +205,7 @@ void KeyEventRelay::nextFrame() {
   for (const Event& event : held_) {
     const bool keyWaits = event.kind == Kind::Key && hasState(event.key) &&
                           keysWaiting.test(static_cast<std::size_t>(event.key));
-    if (!everyLaterWaits && !keyWaits && fitsThisFrame(event)) {
+    if ((!everyLaterWaits || passesOtherKeys(event)) && !keyWaits && fitsThisFrame(event)) {
       give(event);
       continue;
     }
@@ -195,6 +221,7 @@ void KeyEventRelay::nextFrame() {
   commandPressed_ = false;
   typed_ = false;
   mousePressed_ = false;
+  tabReadLastFrame_ = std::exchange(tabPressed_, false);
 }
 
 }  // namespace aerovant::gui

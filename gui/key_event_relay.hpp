@@ -11,10 +11,15 @@
 // and modifiers typed after it reach ImGui after it; and a modifier does not change in a frame
 // after a key was pressed in it. An event that cannot go on waits, and so does every event behind
 // it, except that behind the release of a key that is not a modifier only that key's events wait:
-// letters typed quickly still reach ImGui in one frame. Mouse buttons go through the relay too, so
-// that a click after typing reaches ImGui after what was typed: a button changes at most once a
-// frame, a press goes in a frame of its own after the frame that took the typed keys and
-// characters, and those typed after it wait for the frame after it.
+// letters typed quickly still reach ImGui in one frame. The release of such a key in turn waits
+// only for that key's own events, never for other keys': a tap is read down in one frame alone,
+// however slow the frames, and never reaches ImGui's repeat delay. Mouse buttons go through the
+// relay too, so that a click after typing reaches ImGui after what was typed: a button changes at
+// most once a frame, a press goes in a frame of its own after the frame that took the typed keys
+// and characters, and those typed after it wait for the frame after it. ImGui gives the keyboard to
+// the field tabbed to in the frame after the one that reads Tab, and that field takes nothing in
+// the frame it gets the keyboard: key presses, characters and clicks given after Tab wait for the
+// frame after that one.
 
 #include <bitset>
 #include <cstddef>
@@ -37,8 +42,12 @@ class KeyEventRelay {
   using MouseSink = std::function<void(int button, int action, double x, double y)>;
   // The buttons ImGui reads, 0 to kMouseButtons - 1; the relay drops others.
   static constexpr int kMouseButtons = 5;
+  // A key's press for the program's own key bindings: called as the press comes, after the key
+  // sink if the press goes on at once; a press that comes while ImGui has not yet taken a click
+  // given before it is told when ImGui is handed it, as it may be a letter for the field clicked.
+  using BindingSink = std::function<void(int key)>;
 
-  KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse = {});
+  KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse = {}, BindingSink bindings = {});
 
   void key(int key, int scancode, int action, int mods);
   void character(unsigned int codepoint);
@@ -61,20 +70,27 @@ class KeyEventRelay {
     unsigned int codepoint = 0;
     double x = 0.0;
     double y = 0.0;
+    // A key's press whose binding is told when the press is handed on.
+    bool bindsWhenGiven = false;
   };
 
   // Hands the event on, or holds it back behind the events it must follow.
   void offer(const Event& event);
   // Whether the events behind this one, when it is held back, must all wait for it.
   static bool holdsEveryLaterEvent(const Event& event);
+  // Whether the event goes past the held events of other keys.
+  static bool passesOtherKeys(const Event& event);
   // Whether this frame can take the event now.
   bool fitsThisFrame(const Event& event) const;
   void give(const Event& event);
   bool commandPress(const Event& event) const;
+  // Whether a click is held back, or was handed on since the last frame read the buttons.
+  bool clickPending() const;
 
   KeySink keySink_;
   CharacterSink characterSink_;
   MouseSink mouseSink_;
+  BindingSink bindingSink_;
   // Keys as ImGui will read them at the next frame, and which of them changed since the last.
   std::bitset<kKeyCount> down_;
   std::bitset<kKeyCount> changed_;
@@ -85,6 +101,9 @@ class KeyEventRelay {
   // which buttons changed since the last frame.
   bool typed_ = false;
   bool mousePressed_ = false;
+  // Whether Tab was pressed since the last frame read the keys, and whether that frame read one.
+  bool tabPressed_ = false;
+  bool tabReadLastFrame_ = false;
   std::bitset<kMouseButtons> mouseChanged_;
   std::vector<Event> held_;
 };

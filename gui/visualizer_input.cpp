@@ -13,6 +13,7 @@
 // clang-format on
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
+#include <imgui_internal.h>
 
 #include "gui/drone_visualizer.hpp"
 #include "gui/run_control.hpp"
@@ -106,13 +107,17 @@ void DroneVisualizer::initKeyFunctionalCallbacks() {
 }
 
 void DroneVisualizer::keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods) {
-  DroneVisualizer* visualizer = visualizerOf(window);
-  visualizer->keyRelay.key(key, scancode, action, mods);
-  if (ImGui::GetIO().WantCaptureKeyboard || action != GLFW_PRESS) {
+  visualizerOf(window)->keyRelay.key(key, scancode, action, mods);
+}
+
+void DroneVisualizer::actOnKey(int key) {
+  // A field a click made active in the last frame has the keyboard, though ImGui reports it only
+  // from the next frame on.
+  if (ImGui::GetIO().WantCaptureKeyboard || ImGui::GetActiveID() != 0) {
     return;
   }
-  const auto binding = visualizer->keyCallbacks.find(key);
-  if (binding != visualizer->keyCallbacks.end()) {
+  const auto binding = keyCallbacks.find(key);
+  if (binding != keyCallbacks.end()) {
     binding->second();
   }
 }

@@ -1,9 +1,13 @@
 // Keys, characters and clicks given faster than the frames come: the relay between GLFW's callbacks
-// and ImGui's backend as a table of events and the frames they reach ImGui in, then the real
-// window's callbacks typing into focused text fields, all of a slow frame's events between two frames.
+// and ImGui's backend as a table of events and the frames they reach ImGui in, and as a table of
+// what ImGui's fields read after them; then the real window's callbacks typing into focused text
+// fields, all of a slow frame's events between two frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +26,9 @@
 #include "core/temp_root.hpp"
 #include "gui/drone_visualizer.hpp"
 #include "gui/frame_script.hpp"
+#include "gui/imgui_test_frame.hpp"
 #include "gui/key_event_relay.hpp"
+#include "gui/number_fields.hpp"
 
 namespace aerovant::gui {
 namespace {
@@ -37,6 +43,7 @@ constexpr int kCtrl = GLFW_KEY_LEFT_CONTROL;
 constexpr int kShift = GLFW_KEY_LEFT_SHIFT;
 constexpr int kTab = GLFW_KEY_TAB;
 constexpr int kBackSpace = GLFW_KEY_BACKSPACE;
+constexpr int kLeft = GLFW_KEY_LEFT;
 constexpr int kPress = GLFW_PRESS;
 constexpr int kRelease = GLFW_RELEASE;
 constexpr int kRepeat = GLFW_REPEAT;
@@ -47,6 +54,8 @@ struct Given {
   int action = 0;
   char character = 0;
   bool mouse = false;
+  // The field a click lands on, where the test draws fields.
+  int field = 0;
 };
 Given typed(char c) { return {0, 0, c}; }
 Given button(int action) { return {GLFW_MOUSE_BUTTON_LEFT, action, 0, true}; }
@@ -65,6 +74,8 @@ std::string keyName(int key) {
       return "Tab";
     case kBackSpace:
       return "BS";
+    case kLeft:
+      return "Left";
     default:
       return std::string(1, static_cast<char>(key));
   }
@@ -143,9 +154,203 @@ TEST(KeyEventRelay, EachFrameTakesWhatImGuiReadsInTheOrderTyped) {
        {"A+ 'a' ", "A- M+ ", "M- B+ 'b' ", "B- "}},
       {"Ctrl held over a click goes down with it",
        {{kCtrl, kPress}, button(kPress), button(kRelease), {kCtrl, kRelease}}, {"Ctrl+ M+ ", "M- Ctrl- "}},
+      {"a letter typed right after Tab waits for the frame after the one the keyboard moves in",
+       {{kTab, kPress}, {kTab, kRelease}, {kA, kPress}, typed('a'), {kA, kRelease}},
+       {"Tab+ ", "Tab- ", "A+ 'a' ", "A- "}},
+      {"so does a click right after Tab", {{kTab, kPress}, {kTab, kRelease}, button(kPress), button(kRelease)},
+       {"Tab+ ", "Tab- ", "M+ ", "M- "}},
+      {"a release passes the events held behind another key's press: BackSpace held over two letters",
+       {{kBackSpace, kPress}, {kA, kPress}, typed('a'), {kA, kRelease}, {kA, kPress}, typed('a'), {kA, kRelease},
+        {kBackSpace, kRelease}},
+       {"BS+ ", "A+ 'a' BS- ", "A- ", "A+ 'a' ", "A- "}},
+      {"Left held over a tap of Shift is released before Shift",
+       {{kLeft, kPress}, {kShift, kPress}, {kShift, kRelease}, {kLeft, kRelease}},
+       {"Left+ ", "Shift+ Left- ", "Shift- "}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(relayed(c.given), c.frames) << c.what;
+  }
+}
+
+// ImGui's GLFW backend as it takes the relay's keys and characters (its key and character
+// callbacks), for an ImGui context without a window.
+void backendKey(int key, int action) {
+  ImGuiIO& io = ImGui::GetIO();
+  if (key >= 0 && key < IM_ARRAYSIZE(io.KeysDown)) {
+    if (action == kPress) io.KeysDown[key] = true;
+    if (action == kRelease) io.KeysDown[key] = false;
+  }
+  io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
+  io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
+  io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
+  io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
+}
+
+void mapBackendKeys() {
+  ImGuiIO& io = ImGui::GetIO();
+  const std::pair<ImGuiKey, int> keys[] = {
+      {ImGuiKey_Tab, kTab}, {ImGuiKey_LeftArrow, kLeft}, {ImGuiKey_RightArrow, GLFW_KEY_RIGHT},
+      {ImGuiKey_UpArrow, GLFW_KEY_UP}, {ImGuiKey_DownArrow, GLFW_KEY_DOWN}, {ImGuiKey_Home, GLFW_KEY_HOME},
+      {ImGuiKey_End, GLFW_KEY_END}, {ImGuiKey_Delete, GLFW_KEY_DELETE}, {ImGuiKey_Backspace, kBackSpace},
+      {ImGuiKey_Enter, GLFW_KEY_ENTER}, {ImGuiKey_Escape, GLFW_KEY_ESCAPE}, {ImGuiKey_A, kA},
+      {ImGuiKey_C, GLFW_KEY_C}, {ImGuiKey_V, GLFW_KEY_V}, {ImGuiKey_X, GLFW_KEY_X},
+      {ImGuiKey_Y, GLFW_KEY_Y}, {ImGuiKey_Z, kZ}};
+  for (const auto& [imguiKey, glfwKey] : keys) io.KeyMap[imguiKey] = glfwKey;
+}
+
+// Keys as a person gives them, in words: "Tab", "BS", "Left" are taps; a name with + or - only its
+// press or release ("BS+", "Shift-"); "S-Tab" is Shift+Tab and "^a" Ctrl+A; "@1" a click on field 1;
+// other words are typed letter by letter, capitals with Shift.
+std::vector<Given> given(const std::string& words) {
+  const auto keyOf = [](const std::string& name) {
+    if (name == "Tab") return kTab;
+    if (name == "BS") return kBackSpace;
+    if (name == "Left") return kLeft;
+    if (name == "Shift") return kShift;
+    if (name == "Ctrl") return kCtrl;
+    return std::toupper(static_cast<unsigned char>(name[0]));
+  };
+  std::vector<Given> events;
+  std::size_t at = 0;
+  while (at < words.size()) {
+    const std::size_t end = std::min(words.find(' ', at), words.size());
+    const std::string word = words.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    const char last = word.back();
+    if (word[0] == '@') {
+      const int field = word[1] - '0';
+      events.push_back({GLFW_MOUSE_BUTTON_LEFT, kPress, 0, true, field});
+      events.push_back({GLFW_MOUSE_BUTTON_LEFT, kRelease, 0, true, field});
+    } else if (word.size() > 1 && (last == '+' || last == '-')) {
+      events.push_back({keyOf(word.substr(0, word.size() - 1)), last == '+' ? kPress : kRelease});
+    } else if (word == "S-Tab" || word[0] == '^') {
+      // Shift held over Tab, or Ctrl over a letter (GLFW gives no character with Ctrl).
+      const int modifier = word[0] == '^' ? kCtrl : kShift;
+      const int key = word[0] == '^' ? keyOf(word.substr(1)) : kTab;
+      events.insert(events.end(), {{modifier, kPress}, {key, kPress}, {key, kRelease}, {modifier, kRelease}});
+    } else if (word == "Tab" || word == "BS" || word == "Left") {
+      events.insert(events.end(), {{keyOf(word), kPress}, {keyOf(word), kRelease}});
+    } else {
+      for (const char c : word) {
+        const bool capital = std::isupper(static_cast<unsigned char>(c)) != 0;
+        if (capital) events.push_back({kShift, kPress});
+        events.push_back({keyOf(std::string(1, c)), kPress});
+        events.push_back(typed(c));
+        events.push_back({keyOf(std::string(1, c)), kRelease});
+        if (capital) events.push_back({kShift, kRelease});
+      }
+    }
+  }
+  return events;
+}
+
+// Three text fields or three number boxes in a row take the relay's events through ImGui, given
+// between frames that come at a set rate: a field clicked first has the keyboard, then each poll
+// of the window's events comes between two frames.
+TEST(KeyEventRelay, WhatIsTypedReachesTheFieldImGuiGivesTheKeyboardAsTyped) {
+  const struct {
+    const char* what;
+    float framesPerSecond;
+    bool numbers;
+    std::array<const char*, 3> before;
+    int clicked;
+    std::vector<const char*> polls;
+    std::array<const char*, 3> after;
+    int active;
+  } cases[] = {
+      {"Ctrl+A, 1 Tab 2 Tab 3 Tab into number boxes, one key a frame at full speed", 60.0f, true,
+       {"7", "8", "9"}, 0, {"^a", "1", "Tab", "2", "Tab", "3", "Tab"}, {"1.000", "2.000", "3.000"}, 0},
+      {"Ctrl+A, 3 Tab 4 Tab 5 Tab into number boxes, one key a frame at 4 frames a second", 4.0f, true,
+       {"7", "8", "9"}, 0, {"^a", "3", "Tab", "4", "Tab", "5", "Tab"}, {"3.000", "4.000", "5.000"}, 0},
+      {"Ctrl+A, 1 Tab 2 Tab 3 Tab into number boxes in one frame at 1 frame a second", 1.0f, true,
+       {"7", "8", "9"}, 0, {"^a 1 Tab 2 Tab 3 Tab"}, {"1.000", "2.000", "3.000"}, 0},
+      {"letters and digits after Tab, in one frame at 5 frames a second", 5.0f, false, {"", "", ""}, 0,
+       {"ab1 Tab cd2 Tab ef3"}, {"ab1", "cd2", "ef3"}, 2},
+      {"a letter right after Tab, a frame later at full speed", 60.0f, false, {"", "", ""}, 1,
+       {"x Tab", "y"}, {"", "x", "y"}, 2},
+      {"Shift+Tab twice and q in one frame at 2 frames a second", 2.0f, false, {"name", "", "t"}, 2,
+       {"1 S-Tab S-Tab q"}, {"q", "", "t1"}, 0},
+      {"a digit right after Shift+Tab, a frame later at full speed", 60.0f, false, {"", "", ""}, 1,
+       {"S-Tab", "7"}, {"7", "", ""}, 0},
+      {"a click right after Tab: what is typed goes to the field clicked", 3.0f, false, {"", "", ""}, 1,
+       {"Tab @0 z"}, {"z", "", ""}, 0},
+      {"BackSpace held while two letters are typed, at 3.7 frames a second", 3.7f, false, {"r1xyz", "", ""}, 0,
+       {"BS+ aa BS-"}, {"r1xyaa", "", ""}, 0},
+      {"BackSpace held while two letters are typed, at 1 frame a second", 1.0f, false, {"r1xyz", "", ""}, 0,
+       {"BS+ aa BS-"}, {"r1xyaa", "", ""}, 0},
+      {"Left held over a tap of Shift, then Z, at 3 frames a second", 3.0f, false, {"r3abc", "", ""}, 0,
+       {"Left+ Shift+ Shift- Left- Z"}, {"r3abZc", "", ""}, 0},
+      {"Left held over a tap of Shift, then Z, at 1 frame a second", 1.0f, false, {"r3abc", "", ""}, 0,
+       {"Left+ Shift+ Shift- Left- Z"}, {"r3abZc", "", ""}, 0},
+  };
+  for (const auto& c : cases) {
+    testing::ImGuiTestFrame imgui(ImVec2(800.0f, 600.0f), 1.0f / c.framesPerSecond);
+    mapBackendKeys();
+    ImGuiIO& io = ImGui::GetIO();
+    std::array<std::array<char, 64>, 3> texts{};
+    std::array<double, 3> values{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      std::strncpy(texts[i].data(), c.before[i], texts[i].size() - 1);
+      values[i] = std::atof(c.before[i]);
+    }
+    std::array<ImVec2, 3> centres{};
+    int active = -1;
+    const auto draw = [&] {
+      ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+      ImGui::Begin("Fields", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+      active = -1;
+      for (std::size_t i = 0; i < 3; ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::SetNextItemWidth(150.0f);
+        if (c.numbers) {
+          inputNumber("##box", values[i], "%.3f", ImGuiInputTextFlags_CharsScientific);
+        } else {
+          ImGui::InputText("##field", texts[i].data(), texts[i].size());
+        }
+        centres[i] = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2.0f,
+                            (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2.0f);
+        if (ImGui::IsItemActive()) active = static_cast<int>(i);
+        ImGui::PopID();
+        ImGui::SameLine();
+      }
+      ImGui::End();
+    };
+    KeyEventRelay relay([](int key, int, int action, int) { backendKey(key, action); },
+                        [&](unsigned int codepoint) { io.AddInputCharacter(codepoint); },
+                        [&](int b, int action, double x, double y) {
+                          io.MouseDown[b] = action == kPress;
+                          if (action == kPress) io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+                        });
+    const auto poll = [&](const std::vector<Given>& events) {
+      for (const Given& g : events) {
+        if (g.mouse) {
+          const ImVec2 at = centres[static_cast<std::size_t>(g.field)];
+          relay.mouseButton(g.key, g.action, at.x, at.y);
+        } else if (g.character != 0) {
+          relay.character(static_cast<unsigned char>(g.character));
+        } else {
+          relay.key(g.key, 0, g.action, 0);
+        }
+      }
+      relay.nextFrame();
+      imgui.frame(draw);
+    };
+    imgui.frames(3, draw);
+    poll(given("@" + std::to_string(c.clicked)));
+    for (int i = 0; i < 3; ++i) poll({});
+    ASSERT_EQ(active, c.clicked) << c.what;
+    for (const char* words : c.polls) poll(given(words));
+    for (int i = 0; i < 20 && relay.heldEvents() > 0; ++i) poll({});
+    for (int i = 0; i < 3; ++i) poll({});
+    std::array<std::string, 3> after;
+    for (std::size_t i = 0; i < 3; ++i) {
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%.3f", values[i]);
+      after[i] = c.numbers ? shown : texts[i].data();
+    }
+    EXPECT_EQ(after, (std::array<std::string, 3>{c.after[0], c.after[1], c.after[2]})) << c.what;
+    EXPECT_EQ(active, c.active) << c.what;
   }
 }
 
@@ -399,6 +604,78 @@ TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCounts
   steps.emplace_back("the first field kept what was typed into it", [&] {
     EXPECT_EQ(text(0), "seedSeven");
     EXPECT_EQ(active, 1);
+    return true;
+  });
+
+  // Typed into a field with Tab between, all in one frame: each Tab moves the keyboard on a field
+  // and what follows it goes there.
+  add(freshField(0));
+  steps.emplace_back("the other fields emptied", [&] {
+    fields[1].fill('\0');
+    fields[2].fill('\0');
+    return true;
+  });
+  steps.emplace_back("type 9, Ctrl+A, then 1 Tab 2 Tab 3 Tab", give([&] {
+                       keyboard.type("9");
+                       keyboard.key(kCtrl, kPress);
+                       keyboard.tap(kA);
+                       keyboard.key(kCtrl, kRelease);
+                       for (const std::string digit : {"1", "2", "3"}) {
+                         keyboard.type(digit);
+                         keyboard.tap(kTab);
+                       }
+                     }));
+  steps.emplace_back("the third field reads 3", settlesAt(2, "3", 60));
+  steps.emplace_back("the first two read 1 and 2", [&] {
+    EXPECT_EQ(text(0), "1");
+    EXPECT_EQ(text(1), "2");
+    return true;
+  });
+
+  // A click held back behind letters typed lands where it was given, though the pointer has moved
+  // on before the frame takes it.
+  add(freshField(0));
+  steps.emplace_back("the other fields emptied", [&] {
+    fields[1].fill('\0');
+    fields[2].fill('\0');
+    return true;
+  });
+  steps.emplace_back("type ab, click the second field, move on to the third and type xy", give([&] {
+                       keyboard.type("ab");
+                       keyboard.click(fieldCentres[1]);
+                       glfwSetCursorPos(keyboard.handle, fieldCentres[2].x, fieldCentres[2].y);
+                       keyboard.type("xy");
+                     }));
+  steps.emplace_back("the second field reads xy", settlesAt(1, "xy", 60));
+  steps.emplace_back("the third field is empty", [&] {
+    EXPECT_EQ(text(2), "");
+    EXPECT_EQ(active, 1);
+    return true;
+  });
+
+  // With the keyboard on the scene, W held, a field clicked and t typed in one frame: the t goes
+  // into the field and does not toggle waypoint mode.
+  bool waypointMode = false;
+  steps.emplace_back("the scene takes the keyboard", [&] {
+    focus.reset();
+    fields[1].fill('\0');
+    if (active == -1 && !ImGui::GetIO().WantCaptureKeyboard) {
+      waypointMode = visualizer.getGUIContext().waypointMode;
+      return true;
+    }
+    ImGui::ClearActiveID();
+    ImGui::FocusWindow(nullptr);
+    return false;
+  });
+  steps.emplace_back("W down, click the second field, type t", give([&] {
+                       keyboard.key(GLFW_KEY_W, kPress);
+                       keyboard.click(fieldCentres[1]);
+                       keyboard.type("t");
+                       keyboard.key(GLFW_KEY_W, kRelease);
+                     }));
+  steps.emplace_back("the second field reads t", settlesAt(1, "t", 60));
+  steps.emplace_back("waypoint mode as it was", [&] {
+    EXPECT_EQ(visualizer.getGUIContext().waypointMode, waypointMode);
     return true;
   });
 
