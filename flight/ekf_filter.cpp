@@ -172,7 +172,7 @@ template <int M, int W, int Offset>
 EkfFilter::Outcome EkfFilter::correct(msg::StateEstimate& x, const Eigen::Matrix<double, M, 1>& innovation,
                                       const Eigen::Matrix<double, M, W>& band,
                                       const Eigen::Matrix<double, M, M>& noise, double gate, Applies applies,
-                                      const char* label, int& rejectedCount) {
+                                      const char* label, int* rejectedCount) {
   using MatrixM = Eigen::Matrix<double, M, M>;
   const Matrix15& p = x.covariance;  // read only before the Joseph step rewrites it
   // With H zero outside its band: P·Hᵀ reads W columns of P, H·P W rows.
@@ -191,8 +191,10 @@ EkfFilter::Outcome EkfFilter::correct(msg::StateEstimate& x, const Eigen::Matrix
   lastDistance_ = distance;
   // A NaN distance fails the comparison below too: such an innovation must not reach the state.
   if (!(distance <= gate)) {
-    spdlog::warn("[{}] {} update rejected: innovation too large", name_, label);
-    ++rejectedCount;
+    if (rejectedCount != nullptr) {
+      spdlog::warn("[{}] {} update rejected: innovation too large", name_, label);
+      ++*rejectedCount;
+    }
     return Outcome::Rejected;
   }
 
@@ -240,11 +242,11 @@ EkfFilter::Outcome EkfFilter::updateGps(msg::StateEstimate& x, const msg::GpsDat
     Eigen::Matrix<double, 6, 6> r = Eigen::Matrix<double, 6, 6>::Zero();
     r.topLeftCorner<3, 3>() = settings_.gpsPositionNoise;
     r.bottomRightCorner<3, 3>() = settings_.gpsVelocityNoise;
-    outcome = correct<6, 6, 0>(x, y, h, r, kGpsGate, Applies::All, "GPS", rejections_.gps);
+    outcome = correct<6, 6, 0>(x, y, h, r, kGpsGate, Applies::All, "GPS", &rejections_.gps);
   } else {
     const Eigen::Vector3d y = gps.position - x.position;
     const Eigen::Matrix3d h = Eigen::Matrix3d::Identity();
-    outcome = correct<3, 3, 0>(x, y, h, settings_.gpsPositionNoise, kGpsGate, Applies::All, "GPS", rejections_.gps);
+    outcome = correct<3, 3, 0>(x, y, h, settings_.gpsPositionNoise, kGpsGate, Applies::All, "GPS", &rejections_.gps);
   }
   // A fix that is not a number is no evidence either way: it neither joins the run nor ends it.
   const bool finite = gps.position.allFinite() && (!gps.hasVelocity || !gps.velocity || gps.velocity->allFinite());
@@ -252,6 +254,7 @@ EkfFilter::Outcome EkfFilter::updateGps(msg::StateEstimate& x, const msg::GpsDat
     gpsRun_.add(gps.position - position, gps.stamp, outcome == Outcome::Rejected);
     if (outcome == Outcome::Applied) {
       gpsRun_.shift(x.position - position, x.velocity - velocity, gps.stamp);
+      resetRefusalSaid_ = false;
     } else if (settings_.gpsRejectionsBeforeReset > 0 && resetFromRun(x, gps)) {
       outcome = Outcome::Reset;
     }
@@ -274,6 +277,15 @@ bool EkfFilter::resetFromRun(msg::StateEstimate& x, const msg::GpsData& gps) {
   if (!fit) {
     return false;
   }
+  const int refusedFixes = static_cast<int>(gpsRun_.runLength());
+  // A filter gone wrong is not mended by moving what is finite of it: a re-initialisation would
+  // report a change that is not a number, or leave the rest as wrong as it was.
+  const bool finite = x.position.allFinite() && x.velocity.allFinite() && x.orientation.coeffs().allFinite() &&
+                      x.gyroBias.allFinite() && x.accelBias.allFinite() && x.covariance.allFinite();
+  if (!finite) {
+    refuseReset(refusedFixes, "the estimate is not finite");
+    return false;
+  }
   Eigen::Matrix<double, 6, 1> change = fit->change;
   Eigen::Matrix<double, 6, 6> noise = fit->covariance;
   if (gps.hasVelocity && gps.velocity) {
@@ -294,22 +306,22 @@ bool EkfFilter::resetFromRun(msg::StateEstimate& x, const msg::GpsData& gps) {
       noise(row, row) = kNotMeasured;
     }
   }
-  const int refusedFixes = static_cast<int>(gpsRun_.runLength());
   const Eigen::Vector3d position = x.position;
   const Eigen::Vector3d velocity = x.velocity;
   const double refusedDistance = lastDistance_;
   const Matrix15 covariance = x.covariance;
   x.covariance.diagonal().head<6>() += change.cwiseAbs2();
-  int unused = 0;
   const Outcome outcome =
       correct<6, 6, 0>(x, change, Eigen::Matrix<double, 6, 6>::Identity(), noise,
-                       std::numeric_limits<double>::infinity(), Applies::All, "GPS re-initialisation", unused);
+                       std::numeric_limits<double>::infinity(), Applies::All, "GPS re-initialisation", nullptr);
   lastDistance_ = refusedDistance;
-  // A correction that is not a number was not made: nothing to report, nothing to widen.
+  // A correction that is not a number was not made: nothing to count, nothing to widen.
   if (outcome != Outcome::Applied) {
     x.covariance = covariance;
+    refuseReset(refusedFixes, "the correction is not finite");
     return false;
   }
+  resetRefusalSaid_ = false;
   gpsRun_.shift(x.position - position, x.velocity - velocity, gps.stamp);
   gpsRun_.endRun();
 
@@ -325,6 +337,16 @@ bool EkfFilter::resetFromRun(msg::StateEstimate& x, const msg::GpsData& gps) {
   return true;
 }
 
+void EkfFilter::refuseReset(int refusedFixes, const char* why) {
+  if (resetRefusalSaid_) {
+    return;
+  }
+  resetRefusalSaid_ = true;
+  spdlog::warn("[{}] GPS position and velocity not re-initialised from {} rejected fixes in a row that agree: {} "
+               "(said once until a fix is taken)",
+               name_, refusedFixes, why);
+}
+
 EkfFilter::Outcome EkfFilter::updateBarometer(msg::StateEstimate& x, const msg::BarometerData& baro) {
   spdlog::trace("[{}] updating with Barometer measurement", name_);
   const double z = x.position.z();
@@ -335,7 +357,7 @@ EkfFilter::Outcome EkfFilter::updateBarometer(msg::StateEstimate& x, const msg::
   Eigen::Matrix<double, 1, 1> r;
   r(0, 0) = settings_.barometerNoise;
   const Outcome outcome = correct<1, 1, 2>(x, y, h, r, kBarometerGate, Applies::AttitudeAndBiases, "Barometer",
-                                     rejections_.barometer);
+                                     &rejections_.barometer);
   if (outcome == Outcome::Applied) {
     x.stamp = baro.stamp;
   }
@@ -349,7 +371,7 @@ EkfFilter::Outcome EkfFilter::updateMagnetometer(msg::StateEstimate& x, const ms
   const Eigen::Matrix3d h = skew(predicted);  // columns 6-8, the attitude error
   const Outcome outcome =
       correct<3, 3, 6>(x, y, h, settings_.magnetometerNoise, kMagnetometerGate, Applies::AttitudeAndBiases, "Magnetometer",
-                 rejections_.magnetometer);
+                 &rejections_.magnetometer);
   if (outcome == Outcome::Applied) {
     x.stamp = mag.stamp;
   }

@@ -49,9 +49,13 @@ class EkfFilter {
     // its covariance admits only when the fixes agree with one another (GpsFixRun): from
     // gpsRejectionsBeforeReset such fixes in a row (0 never) whose agreement reaches the
     // threshold for their number, the position and velocity are taken again from a straight line
-    // through the fixes of the last gpsRunWindowUs, the velocity's change weighed against at
+    // through the run's fixes and the older ones of the last gpsRunWindowUs that lie on their
+    // line (a run of fixes agrees about its mean offset or about its own line, offset and rate,
+    // the ramp a wrong velocity makes of them), the velocity's change weighed against at
     // least resetVelocityVariance. The window holds every fix of its length at gpsRateHz,
-    // and is lengthened where it would hold fewer than the run (3 s at 1 Hz).
+    // and is lengthened where it would hold fewer than the run (to 4 s less a microsecond at
+    // 1 Hz: the last four fixes as the clock spaces them). An estimate that is not finite is
+    // not re-initialised.
     int gpsRejectionsBeforeReset = 4;
     std::int64_t gpsRunWindowUs = 2'000'000;
     std::uint64_t gpsRateHz = 10;
@@ -117,11 +121,15 @@ class EkfFilter {
 
   // A measurement Jacobian that is zero outside the W columns starting at Offset; `band`
   // holds those columns (M × W). Every measurement of the filter has this form.
+  // rejectedCount: the gate's count of refused records, or nullptr for a correction that is not
+  // a measurement (the re-initialisation), whose refusal its caller reports.
   template <int M, int W, int Offset>
   Outcome correct(msg::StateEstimate& x, const Eigen::Matrix<double, M, 1>& innovation,
                   const Eigen::Matrix<double, M, W>& band, const Eigen::Matrix<double, M, M>& noise, double gate,
-                  Applies applies, const char* label, int& rejectedCount);
+                  Applies applies, const char* label, int* rejectedCount);
   bool resetFromRun(msg::StateEstimate& x, const msg::GpsData& gps);
+  // Says once, until a fix is taken again, why an agreeing run could not re-initialise.
+  void refuseReset(int refusedFixes, const char* why);
 
   Settings settings_;
   // G·Q·Gᵀ per second, valid for every orientation when the accelerometer noise is isotropic
@@ -136,6 +144,7 @@ class EkfFilter {
   GpsFixRun gpsRun_;
   int gpsResets_ = 0;
   std::vector<GpsReset> recordedGpsResets_;
+  bool resetRefusalSaid_ = false;
 };
 
 }  // namespace aerovant::sim

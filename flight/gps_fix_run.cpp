@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <Eigen/LU>
 
@@ -12,18 +13,44 @@ namespace aerovant::sim {
 
 namespace {
 
-// The chance, for each of the two agreements, that a burst reaches its threshold.
-constexpr double kChancePerAgreement = 5e-8;
+// The chance, for each of the four agreements, that a burst reaches its threshold: on either
+// axis group, by its mean or by its line, 5e-8 at most.
+constexpr double kChancePerAgreement = 2.5e-8;
 
-// The upper 5e-8 quantiles of F(1, N − 1) for N = 2 to 32, rounded up.
+// The upper 2.5e-8 quantiles of F(1, N − 1) for N = 2 to 32, rounded up.
 constexpr std::array<double, 31> kVerticalQuantiles = {
-    1.622e14, 2.0e7, 124900.0, 10960.0, 2699.0, 1100.0, 593.5, 379.7, 271.3, 208.9, 169.6,
-    143.2,    124.4, 110.6,    100.0,   91.71,  85.07,  79.63, 75.12, 71.32, 68.09, 65.3,
-    62.87,    60.74, 58.86,    57.19,   55.69,  54.35,  53.13, 52.03, 51.02};
+    6.485e14, 4.0e7,  198200.0, 15490.0, 3562.0, 1388.0, 724.9, 452.9, 317.8, 241.3, 193.8,
+    162.1,    139.8,  123.5,    111.1,   101.4,  93.65,  87.37, 82.16, 77.8,  74.09, 70.9,
+    68.13,    65.71,  63.57,    61.67,   59.98,  58.46,  57.09, 55.84, 54.71};
+
+// An older fix lies on the run's line when it is within three standard deviations of it on every
+// axis the run agrees on.
+constexpr double kOnLineSquares = 9.0;
+
+// Past this many fixes the horizontal threshold about the line stays at its value here, above
+// theirs (the window holds 401 fixes at 200 Hz).
+constexpr std::size_t kTabulatedLineFixes = 1024;
+
+// The upper kChancePerAgreement quantile of F(4, 2k): its tail is x^k·(1 + k(1 − x)) with
+// x = k / (k + 2t), falling as t rises; found by halving an interval of log t.
+double quantileOfF4(double k) {
+  const auto tail = [k](double t) {
+    const double x = k / (k + 2.0 * t);
+    return k * std::log(x) + std::log1p(k * (1.0 - x));
+  };
+  const double target = std::log(kChancePerAgreement);
+  double low = std::log(1e-3);
+  double high = std::log(1e15);
+  for (int i = 0; i < 200; ++i) {
+    const double middle = 0.5 * (low + high);
+    (tail(std::exp(middle)) > target ? low : high) = middle;
+  }
+  return std::exp(high);
+}
 
 std::int64_t windowFor(const GpsFixRun::Settings& s) {
-  const std::int64_t runUs = static_cast<std::int64_t>(std::max<std::size_t>(s.minimumRun, 1) - 1) * s.fixPeriodUs;
-  return std::max(s.windowUs, runUs);
+  const auto run = static_cast<std::int64_t>(std::max<std::size_t>(s.minimumRun, 1));
+  return std::max(s.windowUs, run * s.fixPeriodUs - 1);
 }
 
 }  // namespace
@@ -42,6 +69,27 @@ double verticalAgreementThreshold(std::size_t fixes) {
     return std::numeric_limits<double>::infinity();
   }
   return kVerticalQuantiles[std::min(fixes, kVerticalQuantiles.size() + 1) - 2];
+}
+
+double horizontalLineAgreementThreshold(std::size_t fixes) {
+  if (fixes < 3) {
+    return std::numeric_limits<double>::infinity();
+  }
+  static const std::vector<double> quantiles = [] {
+    std::vector<double> q(kTabulatedLineFixes - 2);
+    for (std::size_t n = 3; n <= kTabulatedLineFixes; ++n) q[n - 3] = quantileOfF4(static_cast<double>(n - 2));
+    return q;
+  }();
+  return quantiles[std::min(fixes, kTabulatedLineFixes) - 3];
+}
+
+double verticalLineAgreementThreshold(std::size_t fixes) {
+  if (fixes < 3) {
+    return std::numeric_limits<double>::infinity();
+  }
+  // P(F(2, k) > t) = (1 + 2t/k)^(−k/2), with k = N − 2.
+  const double k = static_cast<double>(fixes - 2);
+  return 0.5 * k * (std::pow(kChancePerAgreement, -2.0 / k) - 1.0);
 }
 
 GpsFixRun::GpsFixRun(Settings settings)
@@ -87,20 +135,42 @@ std::size_t GpsFixRun::inWindow() const {
   return count;
 }
 
-void GpsFixRun::meanAndSpread(std::size_t count, Eigen::Vector3d& mean, Eigen::Vector3d& spread) const {
-  mean.setZero();
-  for (std::size_t i = 0; i < count; ++i) mean += fromNewest(i).offset;
-  mean /= static_cast<double>(count);
-  Eigen::Vector3d squares = Eigen::Vector3d::Zero();
+GpsFixRun::Scatter GpsFixRun::scatter(std::size_t count) const {
+  Scatter s;
+  if (count == 0) {
+    return s;
+  }
+  const Eigen::Vector3d scale = settings_.noiseVariance.cwiseSqrt().cwiseInverse();
+  const std::int64_t newestUs = fromNewest(0).stampUs;
+  const auto n = static_cast<double>(count);
+  Eigen::Vector3d mean = Eigen::Vector3d::Zero();
+  double meanTau = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
-    squares += (fromNewest(i).offset - mean).cwiseAbs2().cwiseQuotient(settings_.noiseVariance);
+    mean += fromNewest(i).offset.cwiseProduct(scale);
+    meanTau += static_cast<double>(fromNewest(i).stampUs - newestUs) * 1e-6;
   }
-  spread.setOnes();
-  if (count > 1) {
-    const double freedom = static_cast<double>(count - 1);
-    const double horizontal = std::max(1.0, (squares[0] + squares[1]) / (2.0 * freedom));
-    spread = Eigen::Vector3d(horizontal, horizontal, std::max(1.0, squares[2] / freedom));
+  mean /= n;
+  meanTau /= n;
+  // About the mean, then the slope of the line through it, from the deviations.
+  double tauSquares = 0.0;
+  Eigen::Vector3d tauOffsets = Eigen::Vector3d::Zero();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Eigen::Vector3d deviation = fromNewest(i).offset.cwiseProduct(scale) - mean;
+    const double tau = static_cast<double>(fromNewest(i).stampUs - newestUs) * 1e-6 - meanTau;
+    s.aboutMean += deviation.cwiseAbs2();
+    tauSquares += tau * tau;
+    tauOffsets += tau * deviation;
   }
+  s.byMean = n * mean.cwiseAbs2();
+  s.byLine = s.byMean;
+  s.aboutLine = s.aboutMean;
+  if (tauSquares > 0.0) {
+    // The slope accounts for Σ(τ·deviation)² / Στ² of the scatter about the mean.
+    const Eigen::Vector3d bySlope = tauOffsets.cwiseAbs2() / tauSquares;
+    s.byLine += bySlope;
+    s.aboutLine = (s.aboutMean - bySlope).cwiseMax(0.0);
+  }
+  return s;
 }
 
 RunAgreement GpsFixRun::agreement() const {
@@ -108,12 +178,20 @@ RunAgreement GpsFixRun::agreement() const {
   if (count == 0) {
     return {};
   }
-  Eigen::Vector3d mean;
-  Eigen::Vector3d spread;
-  meanAndSpread(count, mean, spread);
-  const Eigen::Vector3d standing = mean.cwiseAbs2().cwiseQuotient(settings_.noiseVariance.cwiseProduct(spread));
+  const Scatter s = scatter(count);
   const auto n = static_cast<double>(count);
-  return {n * (standing[0] + standing[1]) / 2.0, n * standing[2]};
+  RunAgreement a;
+  const double horizontalMean = count > 1 ? std::max(1.0, (s.aboutMean[0] + s.aboutMean[1]) / (2.0 * (n - 1.0))) : 1.0;
+  const double verticalMean = count > 1 ? std::max(1.0, s.aboutMean[2] / (n - 1.0)) : 1.0;
+  a.horizontal = (s.byMean[0] + s.byMean[1]) / (2.0 * horizontalMean);
+  a.vertical = s.byMean[2] / verticalMean;
+  if (count > 2) {
+    const double horizontalLine = std::max(1.0, (s.aboutLine[0] + s.aboutLine[1]) / (2.0 * (n - 2.0)));
+    const double verticalLine = std::max(1.0, s.aboutLine[2] / (n - 2.0));
+    a.horizontalLine = (s.byLine[0] + s.byLine[1]) / (4.0 * horizontalLine);
+    a.verticalLine = s.byLine[2] / (2.0 * verticalLine);
+  }
+  return a;
 }
 
 std::optional<GpsFixRun::Fit> GpsFixRun::fitAgreedRun(const Eigen::Vector3d& velocityPrior) const {
@@ -121,18 +199,56 @@ std::optional<GpsFixRun::Fit> GpsFixRun::fitAgreedRun(const Eigen::Vector3d& vel
     return std::nullopt;
   }
   // A NaN agreement (a noise of 0) fails the comparisons too.
+  const std::size_t judgedFixes = judged();
   const RunAgreement agreed = agreement();
-  const bool horizontal = agreed.horizontal >= horizontalAgreementThreshold(judged());
-  const bool vertical = agreed.vertical >= verticalAgreementThreshold(judged());
+  const bool horizontal = agreed.horizontal >= horizontalAgreementThreshold(judgedFixes) ||
+                          agreed.horizontalLine >= horizontalLineAgreementThreshold(judgedFixes);
+  const bool vertical = agreed.vertical >= verticalAgreementThreshold(judgedFixes) ||
+                        agreed.verticalLine >= verticalLineAgreementThreshold(judgedFixes);
   if (!horizontal && !vertical) {
     return std::nullopt;
   }
+  Fit fit;
+  fit.agreeing = {horizontal, horizontal, vertical};
+  // The run's own line first; the window's older fixes join it back to the first that lies off
+  // it (a fix let in before the estimate was found off by a step lies where the estimate was).
+  const Fit runLine = lineThrough(judgedFixes, fit.agreeing, velocityPrior);
   const std::int64_t newestUs = fromNewest(0).stampUs;
-  const std::size_t count = inWindow();
+  const std::size_t window = inWindow();
+  std::size_t count = judgedFixes;
+  for (; count < window; ++count) {
+    const Offset& older = fromNewest(count);
+    const double tau = static_cast<double>(older.stampUs - newestUs) * 1e-6;
+    bool onLine = true;
+    for (int k = 0; k < 3 && onLine; ++k) {
+      if (!fit.agreeing[static_cast<std::size_t>(k)]) continue;
+      const double off = older.offset[k] - runLine.change[k] - runLine.change[3 + k] * tau;
+      const double lineVariance = runLine.covariance(k, k) + 2.0 * tau * runLine.covariance(k, 3 + k) +
+                                  tau * tau * runLine.covariance(3 + k, 3 + k);
+      onLine = off * off <= kOnLineSquares * (runLine.noise[k] + lineVariance);
+    }
+    if (!onLine) break;
+  }
+  const Fit line = lineThrough(count, fit.agreeing, velocityPrior);
+  fit.change = line.change;
+  fit.covariance = line.covariance;
+  if (!fit.change.allFinite() || !fit.covariance.allFinite()) {
+    return std::nullopt;
+  }
+  return fit;
+}
 
-  Eigen::Vector3d mean;
-  Eigen::Vector3d spread;
-  meanAndSpread(count, mean, spread);
+GpsFixRun::Fit GpsFixRun::lineThrough(std::size_t count, const std::array<bool, 3>& axes,
+                                      const Eigen::Vector3d& velocityPrior) const {
+  // The fixes' scatter about their line, in units of the noise, never below it.
+  Eigen::Vector3d spread = Eigen::Vector3d::Ones();
+  if (count > 2) {
+    const Scatter s = scatter(count);
+    const double freedom = static_cast<double>(count - 2);
+    const double horizontalSpread = std::max(1.0, (s.aboutLine[0] + s.aboutLine[1]) / (2.0 * freedom));
+    spread = Eigen::Vector3d(horizontalSpread, horizontalSpread, std::max(1.0, s.aboutLine[2] / freedom));
+  }
+  const std::int64_t newestUs = fromNewest(0).stampUs;
   double sumT = 0.0;
   double sumT2 = 0.0;
   Eigen::Vector3d sumR = Eigen::Vector3d::Zero();
@@ -144,26 +260,24 @@ std::optional<GpsFixRun::Fit> GpsFixRun::fitAgreedRun(const Eigen::Vector3d& vel
     sumR += fromNewest(i).offset;
     sumTR += tau * fromNewest(i).offset;
   }
-  Fit fit;
-  fit.agreeing = {horizontal, horizontal, vertical};
+  Fit line;
+  line.agreeing = axes;
   for (int k = 0; k < 3; ++k) {
-    if (!fit.agreeing[static_cast<std::size_t>(k)]) continue;
+    if (!axes[static_cast<std::size_t>(k)]) continue;
     const double sigma2 = settings_.noiseVariance[k] * spread[k];
     Eigen::Matrix2d normal;
     normal << static_cast<double>(count), sumT, sumT, sumT2 + sigma2 / velocityPrior[k];
     const Eigen::Matrix2d inverse = normal.inverse();
     const Eigen::Vector2d endAndSlope = inverse * Eigen::Vector2d(sumR[k], sumTR[k]);
-    fit.change[k] = endAndSlope[0];
-    fit.change[3 + k] = endAndSlope[1];
-    fit.covariance(k, k) = sigma2 * inverse(0, 0);
-    fit.covariance(3 + k, 3 + k) = sigma2 * inverse(1, 1);
-    fit.covariance(k, 3 + k) = sigma2 * inverse(0, 1);
-    fit.covariance(3 + k, k) = sigma2 * inverse(1, 0);
+    line.change[k] = endAndSlope[0];
+    line.change[3 + k] = endAndSlope[1];
+    line.covariance(k, k) = sigma2 * inverse(0, 0);
+    line.covariance(3 + k, 3 + k) = sigma2 * inverse(1, 1);
+    line.covariance(k, 3 + k) = sigma2 * inverse(0, 1);
+    line.covariance(3 + k, k) = sigma2 * inverse(1, 0);
+    line.noise[k] = sigma2;
   }
-  if (!fit.change.allFinite() || !fit.covariance.allFinite()) {
-    return std::nullopt;
-  }
-  return fit;
+  return line;
 }
 
 }  // namespace aerovant::sim

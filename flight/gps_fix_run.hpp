@@ -12,21 +12,29 @@
 namespace aerovant::sim {
 
 // How far a run's fixes stand out, together, from the estimate: for the horizontal axes (north
-// and east, which the GPS gives one noise) and for the vertical one apart, whose noise may differ.
+// and east, which the GPS gives one noise) and for the vertical one apart, whose noise may differ;
+// each about the fixes' mean offset, and about their own line (offset and rate), since a drift
+// with a wrong velocity leaves the fixes on a ramp whose scatter about their mean grows with it.
 struct RunAgreement {
   double horizontal = 0.0;
   double vertical = 0.0;
+  double horizontalLine = 0.0;
+  double verticalLine = 0.0;
 };
 
 // The agreement a run of this many fixes must reach on the horizontal axes, or on the vertical
-// one. Independent fixes of a burst, whatever their noise on the horizontal axes and whatever on
-// the vertical one, give agreements that follow the F distributions with 2 and 2(N − 1), and with
-// 1 and N − 1 degrees of freedom (the spread's floor only lowers them); each threshold is its
-// upper 5e-8 quantile, so that such a burst agrees on either by chance less than once in ten
-// million checks. Past 32 fixes the vertical threshold stays at the quantile of 32, above theirs.
-// A single fix has no spread to be judged by and never agrees.
+// one, about their mean and about their line. Independent fixes of a burst, whatever their noise
+// on the horizontal axes and whatever on the vertical one, give agreements about the mean that
+// follow the F distributions with 2 and 2(N − 1), and with 1 and N − 1 degrees of freedom, and
+// about the line with 4 and 2(N − 2), and with 2 and N − 2 (the spread's floor only lowers them);
+// each threshold is its upper 2.5e-8 quantile, so that such a burst agrees on either axis group,
+// by its mean or by its line, by chance less than once in twenty million checks. Past 32 fixes
+// the vertical threshold about the mean stays at the quantile of 32, above theirs. A single fix
+// has no spread to be judged by and never agrees, nor do two by their line.
 double horizontalAgreementThreshold(std::size_t fixes);
 double verticalAgreementThreshold(std::size_t fixes);
+double horizontalLineAgreementThreshold(std::size_t fixes);
+double verticalLineAgreementThreshold(std::size_t fixes);
 
 // The evidence a run of GPS fixes refused by the filter's gate holds against the estimate.
 // Each fix of the last seconds is kept as its offset from the estimate's path, the path the
@@ -41,7 +49,10 @@ class GpsFixRun {
     // Refused fixes in a row before the run is judged at all.
     std::size_t minimumRun = 4;
     // Fixes this much older than the newest are no longer fitted, nor counted in a run. A
-    // window shorter than the minimum run at fixPeriodUs is lengthened to hold that run.
+    // window that would hold fewer fixes than the minimum run at fixPeriodUs is lengthened to a
+    // microsecond short of that many periods: it then holds a run of fixes however the clock
+    // spaces them (a period apart or a little more: 1,000,500 µs at 1 Hz with the clock's
+    // 667 µs step, as the GPS steps on the clock's ticks), and never one fix more.
     std::int64_t windowUs = 2'000'000;
     // The least time between two fixes, the GPS sensor's period; the window holds every fix
     // of its length at that period.
@@ -55,6 +66,8 @@ class GpsFixRun {
     Eigen::Matrix<double, 6, 6> covariance = Eigen::Matrix<double, 6, 6>::Zero();
     // The axes (north, east, down) on which the run agrees; the change asks nothing of the others.
     std::array<bool, 3> agreeing{};
+    // The fixes' variance about the line per axis (the noise, or their spread when larger).
+    Eigen::Vector3d noise = Eigen::Vector3d::Zero();
   };
 
   // Allocates the window's fixes.
@@ -70,18 +83,21 @@ class GpsFixRun {
 
   // Refused fixes in a row among the fixes of the window.
   std::size_t runLength() const { return runLength_; }
-  // N·|mean|² / (d·spread²) over the d horizontal axes and over the vertical one, of the run's N
-  // fixes in the window (0 when there are none), the offsets in units of the noise and the spread
-  // (their scatter about the mean on those axes) never taken below the noise: older fixes, a
-  // burst before the run's newest ones among them, no longer count. The run agrees when either
-  // reaches its threshold for N fixes.
+  // Of the run's N fixes in the window (0 when there are none), the offsets in units of the
+  // noise, over the d horizontal axes and over the vertical one: about the mean,
+  // N·|mean|² / (d·spread²), the spread their scatter about the mean; about their line (offset
+  // a + b·τ fitted by least squares, τ the time before the newest fix), Σ|a + b·τ|² / (2d·spread²),
+  // the spread their scatter about that line. A spread is never taken below the noise. Older
+  // fixes, a burst before the run's newest ones among them, no longer count. The run agrees on
+  // an axis group when either of its two reaches its threshold for N fixes.
   RunAgreement agreement() const;
-  // When the run is long enough and agrees: a straight line through the offsets of the window,
-  // those the gate let in before the run too (offset = a + b·τ, τ the time before the newest
-  // fix), its end a and slope b, with b weighed against velocityPrior (its variance per axis).
-  // The noise of the fit is the GPS noise, scaled up to the window's spread when the fixes
-  // scatter more than the filter expects. Only the axes that agree are fitted: good horizontal
-  // fixes beside a wild vertical ask nothing of the vertical.
+  // When the run is long enough and agrees: a straight line through the run's offsets and the
+  // window's older ones back to the first that lies off the run's own line, those the gate let
+  // in before the run among them (offset = a + b·τ, τ the time before the newest fix), its end
+  // a and slope b, with b weighed against velocityPrior (its variance per axis). The noise of
+  // the fit is the GPS noise, scaled up to the fixes' spread about their line when they scatter
+  // more than the filter expects. Only the axes that agree are fitted: good horizontal fixes
+  // beside a wild vertical ask nothing of the vertical.
   std::optional<Fit> fitAgreedRun(const Eigen::Vector3d& velocityPrior) const;
 
  private:
@@ -92,9 +108,17 @@ class GpsFixRun {
   const Offset& fromNewest(std::size_t back) const {
     return fixes_[(start_ + size_ - 1 - back) % fixes_.size()];
   }
-  // Mean of the newest count offsets and their scatter about it, in units of the noise: the
-  // spread of the horizontal axes pooled, that of the vertical one apart.
-  void meanAndSpread(std::size_t count, Eigen::Vector3d& mean, Eigen::Vector3d& spread) const;
+  // Of the newest count offsets, per axis, in units of the noise: the sum of squares their mean
+  // accounts for and their scatter about it, and the same for their least-squares line.
+  struct Scatter {
+    Eigen::Vector3d byMean = Eigen::Vector3d::Zero();
+    Eigen::Vector3d aboutMean = Eigen::Vector3d::Zero();
+    Eigen::Vector3d byLine = Eigen::Vector3d::Zero();
+    Eigen::Vector3d aboutLine = Eigen::Vector3d::Zero();
+  };
+  Scatter scatter(std::size_t count) const;
+  // The straight line through the newest count offsets on the given axes (see fitAgreedRun).
+  Fit lineThrough(std::size_t count, const std::array<bool, 3>& axes, const Eigen::Vector3d& velocityPrior) const;
   // Fixes no older than the window before the newest.
   std::size_t inWindow() const;
   // The run's fixes among them, those the agreement is taken over.

@@ -4,14 +4,17 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <Eigen/Cholesky>
 #include <Eigen/Geometry>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/log_capture.hpp"
+#include "core/units.hpp"
 #include "flight/ekf_filter.hpp"
 #include "msg/state_estimate.hpp"
 
@@ -60,6 +63,11 @@ msg::GpsData gpsFix(const Eigen::Vector3d& position, std::int64_t stampUs) {
   g.position = position;
   g.stamp = stampUs;
   return g;
+}
+
+// a applied, r rejected, R reset.
+char outcomeLetter(Outcome outcome) {
+  return outcome == Outcome::Applied ? 'a' : outcome == Outcome::Rejected ? 'r' : outcome == Outcome::Reset ? 'R' : '?';
 }
 
 bool symmetricPositiveDefinite(const EkfFilter::Matrix15& p) {
@@ -370,13 +378,13 @@ TEST(EkfGps, ARunOfAgreeingRefusedFixesTakesThePositionAndVelocityFromTheirLine)
 
 // Which fix of a sequence re-initialises: a run of four refused fixes that agree, counted anew
 // after an accepted fix and after each re-initialisation. Fixes come every 0.1 s, given as
-// offsets from the estimate at that moment: n near (accepted), f 12 m off (refused), w wild,
-// 20 m off in turning directions (refused), ? not a number (refused, and neither joining nor
+// offsets from the estimate at that moment: n near (accepted), f 12 m off, F 50 m off (refused), w
+// wild, 20 m off in turning directions (refused), ? not a number (refused, and neither joining nor
 // ending the run); _ the GPS silent for 3 s, - for 1 s. Wild fixes before agreeing ones hold the
 // run back while they weigh in the last 2 s (here until two are left there among nineteen
-// agreeing ones). Refused fixes from before a silence longer than 2 s
-// no longer count towards the run. With the count set to 0 nothing re-initialises, with 6 the
-// sixth refused fix does.
+// agreeing ones). Refused fixes from before a silence longer than 2 s no longer count towards
+// the run: three 50 m off after it agree well enough to be judged, but are not yet a run. With
+// the count set to 0 nothing re-initialises, with 6 the sixth refused fix does.
 TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
   struct Case {
     const char* fixes;
@@ -389,6 +397,7 @@ TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
       {"ffffffff", "rrrRrrrR"},
       {"fff?f", "rrrrR"},
       {"fff_ffff", "rrrrrrR"},
+      {"FFF_FFFF", "rrrrrrR"},
       {"fff-f", "rrrR"},
       {"??????", "rrrrrr"},
       {"wwwwwwwwwwww", "rrrrrrrrrrrr"},
@@ -413,12 +422,13 @@ TEST(EkfGps, OnlyARunOfAgreeingRefusedFixesReinitialises) {
       Eigen::Vector3d offset = Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
       if (*f == 'n') offset = Eigen::Vector3d(0.1, 0.0, 0.0);
       if (*f == 'f') offset = Eigen::Vector3d(12.0, 0.0, 0.0);
+      if (*f == 'F') offset = Eigen::Vector3d(50.0, 0.0, 0.0);
       if (*f == 'w') {
         const double turn = 2.4 * wild++;
         offset = 20.0 * Eigen::Vector3d(std::cos(turn), std::sin(turn), 0.3 * std::cos(1.7 * turn)).normalized();
       }
       const Outcome outcome = filter.updateGps(x, gpsFix(x.position + offset, stamp += 100'000));
-      outcomes += outcome == Outcome::Applied ? 'a' : outcome == Outcome::Rejected ? 'r' : outcome == Outcome::Reset ? 'R' : '?';
+      outcomes += outcomeLetter(outcome);
       ASSERT_TRUE(x.position.allFinite());
     }
     EXPECT_EQ(outcomes, c.outcomes);
@@ -461,6 +471,73 @@ TEST(EkfGps, AWildFixHoldsARunBackForTheWholeWindowAtEveryGpsRate) {
     if (!resets.empty()) {
       EXPECT_EQ(resets[0].refusedFixes, c.refusedFixes);
     }
+  }
+}
+
+// The GPS steps on the clock's ticks, 667 µs apart with the default rates, so its fixes come a whole
+// number of ticks apart, the first tick at or past a period after the last: 1,000,500 µs at 1 Hz,
+// 100,050 µs at 10 Hz. The real filter predicts at the IMU's 300 Hz between them (level, at rest)
+// and settles on fixes of a vehicle at rest; then the fixes find the vehicle 30 m north, or
+// running away north at 20 m/s from 100 m off (their offsets a ramp, as after an outage that left
+// the velocity wrong). At both rates the fourth refused fix re-initialises the filter, near the
+// newest fix and most of the way to the fixes' velocity; every fix of the next 2 s is let in,
+// and the estimate follows the vehicle.
+TEST(EkfGps, AgreeingRefusedFixesAtTheClocksSpacingReinitialiseAtOneAndTenFixesASecond) {
+  constexpr std::int64_t kClockStepUs = 667;
+  const auto clockSpaced = [](std::int64_t periodUs) {
+    return (periodUs + kClockStepUs - 1) / kClockStepUs * kClockStepUs;
+  };
+  struct Case {
+    std::uint64_t rateHz;
+    const char* vehicle;
+    double offsetM;   // north of where it was, at the first refused fix
+    double speedMps;  // north, from then on
+  };
+  const std::vector<Case> cases = {
+      {1, "30 m off", 30.0, 0.0},
+      {1, "running away", 100.0, 20.0},
+      {10, "30 m off", 30.0, 0.0},
+      {10, "running away", 100.0, 20.0},
+  };
+  const Eigen::Vector3d start(0.0, 0.0, -10.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rateHz) + " Hz, " + c.vehicle);
+    EkfFilter::Settings settings = defaultSettings();
+    settings.gpsRateHz = c.rateHz;
+    EkfFilter filter(settings, "EKF");
+    msg::StateEstimate x = initialEstimate(start);
+    const std::int64_t fixGapUs = clockSpaced(ratePeriodUs(c.rateHz));
+    const std::int64_t imuGapUs = clockSpaced(ratePeriodUs(300));
+    ASSERT_EQ(fixGapUs, c.rateHz == 1 ? 1'000'500 : 100'050);
+    const std::int64_t awayUs = 11 * fixGapUs;
+    const auto vehicleAt = [&](std::int64_t us) {
+      if (us < awayUs) return start;
+      const double northM = c.offsetM + c.speedMps * static_cast<double>(us - awayUs) * 1e-6;
+      return Eigen::Vector3d(start + northM * Eigen::Vector3d::UnitX());
+    };
+    std::int64_t imuUs = 0;
+    // The k-th fix, after the predictions up to its tick.
+    const auto fly = [&](int k) {
+      const std::int64_t fixUs = k * fixGapUs;
+      for (; imuUs <= fixUs; imuUs += imuGapUs) filter.propagate(x, imuSample(imuUs));
+      return outcomeLetter(filter.updateGps(x, gpsFix(vehicleAt(fixUs), fixUs)));
+    };
+    std::string outcomes;
+    for (int k = 1; k <= 14; ++k) outcomes += fly(k);
+    EXPECT_EQ(outcomes, "aaaaaaaaaarrrR");
+    // Four fixes 0.3 s apart tell a velocity only to about 2 m/s; its change is weighed against
+    // the velocity's uncertainty, 3 m/s, and the fixes let in next take the rest of it.
+    EXPECT_LT((x.position - vehicleAt(14 * fixGapUs)).norm(), 1.5);
+    EXPECT_GE(x.velocity.x(), 0.5 * c.speedMps);
+    ASSERT_EQ(filter.recordedGpsResets().size(), 1U);
+    EXPECT_EQ(filter.recordedGpsResets()[0].refusedFixes, 4);
+    // Every fix of the next 2 s is let in, and the estimate follows the vehicle.
+    const int last = 14 + 2 * static_cast<int>(c.rateHz);
+    outcomes.clear();
+    for (int k = 15; k <= last; ++k) outcomes += fly(k);
+    EXPECT_EQ(outcomes, std::string(outcomes.size(), 'a'));
+    EXPECT_LT((x.position - vehicleAt(last * fixGapUs)).norm(), 0.5);
+    EXPECT_NEAR(x.velocity.x(), c.speedMps, 1.0);
   }
 }
 
@@ -517,42 +594,58 @@ TEST(EkfGps, GoodHorizontalFixesBesideAWildVerticalReinitialiseTheHorizontalAlon
   EXPECT_TRUE(symmetricPositiveDefinite(x.covariance));
 }
 
-// Four refused fixes in a row that agree, 9 m east of the estimate, whose re-initialisation
-// cannot be computed: the fixes carry a velocity and the estimate's velocity is not a number (a
-// filter gone wrong), or the fixes' velocity is too large for its square. The correction is
-// refused: no re-initialisation is counted, kept for the report or logged, and the estimate and
-// its covariance stay as they were.
+// Refused fixes in a row that agree, 9 m east of the estimate, whose re-initialisation cannot be
+// made: the fixes carry a velocity and the estimate's velocity is not a number (a filter gone
+// wrong), or the fixes' velocity is too large for its square; or the fixes, 12 m north, carry
+// none, and only the estimate's vertical velocity is not a number, so that the horizontal alone
+// could be moved. No re-initialisation is made, counted, kept for the report or logged as made;
+// the estimate and its covariance stay as they were; one warning says why, once for all the
+// fixes that follow.
 TEST(EkfGps, AReinitialisationWhoseCorrectionCannotBeTakenLeavesTheFilterAsItWasAndIsNotReported) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* label;
-    double estimateVelocityY;
-    double fixVelocityY;
+    Eigen::Vector3d estimateVelocity;
+    std::optional<Eigen::Vector3d> fixVelocity;
+    Eigen::Vector3d offset;
+    const char* why;
   };
   const std::vector<Case> cases = {
-      {"the estimate's velocity is not a number", std::numeric_limits<double>::quiet_NaN(), 4.0},
-      {"the fixes' velocity squared overflows", 0.0, 1e200},
+      {"the estimate's velocity is not a number", {1.0, kNaN, 0.2}, Eigen::Vector3d(0.0, 4.0, 0.0), {0.0, 9.0, 0.0},
+       "the estimate is not finite"},
+      {"the fixes' velocity squared overflows", {1.0, 0.0, 0.2}, Eigen::Vector3d(0.0, 1e200, 0.0), {0.0, 9.0, 0.0},
+       "the correction is not finite"},
+      {"the estimate's vertical velocity is not a number", {1.0, -0.5, kNaN}, std::nullopt, {12.0, 0.0, 0.0},
+       "the estimate is not finite"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     aerovant::testing::LogCapture log(spdlog::level::warn);
     EkfFilter filter(defaultSettings(), "EKF");
     msg::StateEstimate x = settledEstimate();
-    x.velocity.y() = c.estimateVelocityY;
+    x.velocity = c.estimateVelocity;
     const msg::StateEstimate before = x;
-    for (int k = 0; k < 6; ++k) {
-      msg::GpsData fix = gpsFix(before.position + Eigen::Vector3d(0.0, 9.0, 0.0), 100'000 * (k + 1));
-      fix.hasVelocity = true;
-      fix.velocity = std::make_unique<Eigen::Vector3d>(0.0, c.fixVelocityY, 0.0);
+    for (int k = 0; k < 8; ++k) {
+      msg::GpsData fix = gpsFix(before.position + c.offset, 100'000 * (k + 1));
+      if (c.fixVelocity) {
+        fix.hasVelocity = true;
+        fix.velocity = std::make_unique<Eigen::Vector3d>(*c.fixVelocity);
+      }
       EXPECT_EQ(filter.updateGps(x, fix), Outcome::Rejected) << "fix " << k;
     }
     EXPECT_EQ(filter.gpsResets(), 0);
     EXPECT_TRUE(filter.recordedGpsResets().empty());
-    for (const std::string& line : log.lines()) {
-      EXPECT_EQ(line.find("re-initialised"), std::string::npos) << line;
-    }
     EXPECT_EQ(x.position, before.position);
     EXPECT_EQ(x.covariance, before.covariance);
     EXPECT_EQ(x.stamp, before.stamp);
+    std::vector<std::string> said;
+    for (const std::string& line : log.lines()) {
+      if (line.find("GPS update rejected: innovation too large") == std::string::npos) said.push_back(line);
+    }
+    ASSERT_EQ(said.size(), 1U) << fmt::format("{}", fmt::join(said, "\n"));
+    EXPECT_NE(said[0].find("warning|[EKF] GPS position and velocity not re-initialised from "), std::string::npos)
+        << said[0];
+    EXPECT_NE(said[0].find(std::string("rejected fixes in a row that agree: ") + c.why), std::string::npos) << said[0];
   }
 }
 

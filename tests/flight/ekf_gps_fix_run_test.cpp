@@ -48,11 +48,13 @@ double regularizedBeta(double x, double a, double b) {
 // P(F > t) for the F distribution with d1 and d2 degrees of freedom.
 double fTail(double t, double d1, double d2) { return regularizedBeta(d2 / (d2 + d1 * t), d2 / 2.0, d1 / 2.0); }
 
-// The thresholds a run of N fixes must reach are the upper 5e-8 quantiles of F(2, 2(N − 1)) on the
-// horizontal axes and of F(1, N − 1) on the vertical one, the laws of a burst's agreements: a
-// burst agrees on either by chance less than once in ten million checks, and not much less, up
-// to 32 fixes; beyond, the thresholds stay on the safe side and never rise with N. One fix never
-// agrees. (The tail is checked first where it has a closed form, F(2, d).)
+// The thresholds a run of N fixes must reach are the upper 2.5e-8 quantiles of the laws of a
+// burst's agreements: about the mean, F(2, 2(N − 1)) on the horizontal axes and F(1, N − 1) on the
+// vertical one; about the line, F(4, 2(N − 2)) and F(2, N − 2). A burst agrees on either axis group,
+// by its mean or by its line, by chance less than once in twenty million checks, and not much
+// less, up to 32 fixes (the vertical about the mean) and beyond (the others); past that the
+// thresholds stay on the safe side, and none rises with N. One fix never agrees, nor do two by
+// their line. (The tail is checked first where it has a closed form, F(2, d).)
 TEST(GpsFixRun, TheAgreementThresholdsAreTheQuantilesOfABurstsAgreementsAtFiveInAHundredMillion) {
   for (const double d2 : {6.0, 27.0, 93.0}) {
     for (const double t : {2.0, 15.0, 300.0}) {
@@ -64,33 +66,53 @@ TEST(GpsFixRun, TheAgreementThresholdsAreTheQuantilesOfABurstsAgreementsAtFiveIn
     EXPECT_EQ(horizontalAgreementThreshold(n), std::numeric_limits<double>::infinity());
     EXPECT_EQ(verticalAgreementThreshold(n), std::numeric_limits<double>::infinity());
   }
+  for (std::size_t n : {0, 1, 2}) {
+    EXPECT_EQ(horizontalLineAgreementThreshold(n), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(verticalLineAgreementThreshold(n), std::numeric_limits<double>::infinity());
+  }
+  constexpr double kChance = 2.5e-8;
   struct Case {
     std::size_t fixes;
-    double leastChance;  // the chance of reaching either threshold lies between this and 5e-8
+    double leastVerticalChance;  // about the mean; the others lie between 2.45e-8 and 2.5e-8
   };
-  const std::vector<Case> cases = {{2, 4.9e-8}, {3, 4.9e-8},  {4, 4.9e-8},  {5, 4.9e-8},   {8, 4.9e-8},
-                                   {10, 4.9e-8}, {16, 4.9e-8}, {21, 4.9e-8}, {32, 4.9e-8},  {33, 1e-8},
-                                   {64, 1e-11},  {401, 1e-13}};
+  const std::vector<Case> cases = {{2, 2.45e-8}, {3, 2.45e-8},  {4, 2.45e-8},   {5, 2.45e-8},    {8, 2.45e-8},
+                                   {10, 2.45e-8}, {16, 2.45e-8}, {21, 2.45e-8}, {32, 2.45e-8},   {33, 5e-9},
+                                   {64, 1e-12},   {401, 1e-14}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.fixes) + " fixes");
     const auto freedom = static_cast<double>(c.fixes - 1);
     const double horizontal = fTail(horizontalAgreementThreshold(c.fixes), 2.0, 2.0 * freedom);
-    EXPECT_LE(horizontal, 5e-8 * (1.0 + 1e-9));
-    EXPECT_GE(horizontal, 4.9e-8);
+    EXPECT_LE(horizontal, kChance * (1.0 + 1e-9));
+    EXPECT_GE(horizontal, 2.45e-8);
     const double vertical = fTail(verticalAgreementThreshold(c.fixes), 1.0, freedom);
-    EXPECT_LE(vertical, 5e-8);
-    EXPECT_GE(vertical, c.leastChance);
+    EXPECT_LE(vertical, kChance);
+    EXPECT_GE(vertical, c.leastVerticalChance);
+    if (c.fixes < 3) continue;
+    const double lineFreedom = static_cast<double>(c.fixes - 2);
+    const double horizontalLine = fTail(horizontalLineAgreementThreshold(c.fixes), 4.0, 2.0 * lineFreedom);
+    EXPECT_LE(horizontalLine, kChance * (1.0 + 1e-9));
+    EXPECT_GE(horizontalLine, 2.45e-8);
+    const double verticalLine = fTail(verticalLineAgreementThreshold(c.fixes), 2.0, lineFreedom);
+    EXPECT_LE(verticalLine, kChance * (1.0 + 1e-9));
+    EXPECT_GE(verticalLine, 2.45e-8);
   }
-  for (std::size_t n = 3; n <= 401; ++n) {
+  for (std::size_t n = 3; n <= 2000; ++n) {
     EXPECT_LE(horizontalAgreementThreshold(n), horizontalAgreementThreshold(n - 1)) << n;
     EXPECT_LE(verticalAgreementThreshold(n), verticalAgreementThreshold(n - 1)) << n;
+    if (n > 3) {
+      EXPECT_LE(horizontalLineAgreementThreshold(n), horizontalLineAgreementThreshold(n - 1)) << n;
+      EXPECT_LE(verticalLineAgreementThreshold(n), verticalLineAgreementThreshold(n - 1)) << n;
+    }
   }
 }
 
 // When the run agrees, and how much: the offsets (m, north or down) of refused fixes in a row,
-// with the GPS noise of 0.5 m on every axis. N·|mean|² / (d·spread²) in units of the noise over
-// the d horizontal axes and over the vertical one, the spread never below the noise.
-TEST(GpsFixRun, ARunAgreesWhenItsMeanStandsOutOfItsSpread) {
+// 0.1 s apart, with the GPS noise of 0.5 m on every axis, in units of the noise over the d
+// horizontal axes and over the vertical one. About the mean, N·|mean|² / (d·spread²); about the
+// least-squares line, Σ|line|² / (2d·spread²); each spread the scatter about the mean or about
+// the line, never below the noise. With τ = −0.3, −0.2, −0.1, 0 s (−0.15 s on average), the line
+// adds (Σ(τ − τ̄)·(r − r̄))² / Σ(τ − τ̄)² to what the mean accounts for, Σ(τ − τ̄)² = 0.05 s².
+TEST(GpsFixRun, ARunAgreesWhenItsMeanOrItsLineStandsOutOfItsSpread) {
   struct Case {
     const char* label;
     std::vector<double> offsets;
@@ -98,14 +120,28 @@ TEST(GpsFixRun, ARunAgreesWhenItsMeanStandsOutOfItsSpread) {
     RunAgreement agreement;
   };
   const std::vector<Case> cases = {
-      {"four fixes 3 m north, scattering less than the noise", {3.0, 3.1, 2.9, 3.0}, 0, {4.0 * 36.0 / 2.0, 0.0}},
-      {"four fixes 3 m down, scattering less than the noise", {3.0, 3.1, 2.9, 3.0}, 2, {0.0, 4.0 * 36.0}},
-      {"four wild fixes around the estimate", {10.0, -10.0, 10.0, -10.0}, 0, {0.0, 0.0}},
+      // the slope accounts for 0.01² / 0.05 = 0.002 m², 0.008 in units of the noise
+      {"four fixes 3 m north, scattering less than the noise", {3.0, 3.1, 2.9, 3.0}, 0,
+       {4.0 * 36.0 / 2.0, 0.0, (4.0 * 36.0 + 0.008) / 4.0, 0.0}},
+      {"four fixes 3 m down, scattering less than the noise", {3.0, 3.1, 2.9, 3.0}, 2,
+       {0.0, 4.0 * 36.0, 0.0, (4.0 * 36.0 + 0.008) / 2.0}},
+      // squared deviations 400 m², 1600 in units of the noise; the slope accounts for
+      // 2² / 0.05 = 80 m², 320, leaving 1280 over 2 × 2 degrees of freedom
+      {"four wild fixes around the estimate", {10.0, -10.0, 10.0, -10.0}, 0, {0.0, 0.0, 320.0 / 1280.0, 0.0}},
       // mean 3 m; squared deviations 260 m², 1040 in units of the noise, over 2 × 3 degrees of
-      // freedom on the horizontal axes, 3 on the vertical one
-      {"four wild fixes north with a mean", {10.0, -6.0, 12.0, -4.0}, 0, {4.0 * 36.0 / (2.0 * 1040.0 / 6.0), 0.0}},
-      {"four wild fixes down with a mean", {10.0, -6.0, 12.0, -4.0}, 2, {0.0, 4.0 * 36.0 / (1040.0 / 3.0)}},
-      {"a single fix", {5.0}, 0, {100.0 / 2.0, 0.0}},
+      // freedom on the horizontal axes, 3 on the vertical one; the slope accounts for
+      // 1.2² / 0.05 = 28.8 m², 115.2, leaving 924.8 over 2 × 2 and 2
+      {"four wild fixes north with a mean", {10.0, -6.0, 12.0, -4.0}, 0,
+       {4.0 * 36.0 / (2.0 * 1040.0 / 6.0), 0.0, (144.0 + 115.2) / (4.0 * 924.8 / 4.0), 0.0}},
+      {"four wild fixes down with a mean", {10.0, -6.0, 12.0, -4.0}, 2,
+       {0.0, 4.0 * 36.0 / (1040.0 / 3.0), 0.0, (144.0 + 115.2) / (2.0 * 924.8 / 2.0)}},
+      // a ramp, as from a wrong velocity: mean 25 m, squared deviations 500 m², 2000 in units of
+      // the noise, all of it on the line (5² / 0.05 = 500 m²), which leaves no scatter
+      {"four fixes running away north", {10.0, 20.0, 30.0, 40.0}, 0,
+       {4.0 * 2500.0 / (2.0 * 2000.0 / 6.0), 0.0, (10000.0 + 2000.0) / 4.0, 0.0}},
+      {"four fixes running away down", {10.0, 20.0, 30.0, 40.0}, 2,
+       {0.0, 4.0 * 2500.0 / (2000.0 / 3.0), 0.0, (10000.0 + 2000.0) / 2.0}},
+      {"a single fix", {5.0}, 0, {100.0 / 2.0, 0.0, 0.0, 0.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -119,6 +155,9 @@ TEST(GpsFixRun, ARunAgreesWhenItsMeanStandsOutOfItsSpread) {
     EXPECT_EQ(run.runLength(), c.offsets.size());
     EXPECT_NEAR(run.agreement().horizontal, c.agreement.horizontal, 1e-9 * std::max(1.0, c.agreement.horizontal));
     EXPECT_NEAR(run.agreement().vertical, c.agreement.vertical, 1e-9 * std::max(1.0, c.agreement.vertical));
+    EXPECT_NEAR(run.agreement().horizontalLine, c.agreement.horizontalLine,
+                1e-9 * std::max(1.0, c.agreement.horizontalLine));
+    EXPECT_NEAR(run.agreement().verticalLine, c.agreement.verticalLine, 1e-9 * std::max(1.0, c.agreement.verticalLine));
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -36,6 +37,8 @@ struct Switching {
   long long offTick = 0;  // the sensors go off after this tick and on again after onTick
   long long onTick = 0;
   long long lastTick = 0;
+  std::uint64_t gpsRateHz = 10;
+  std::uint64_t sensorSeed = 42;
 };
 
 struct Flight {
@@ -63,6 +66,8 @@ Flight fly(const Switching& s) {
   Flight f;
   Context context(root.path());
   context.config.general().gui_enabled = false;
+  context.config.general().sensor_seed = s.sensorSeed;
+  context.config.rate().gps = s.gpsRateHz;
   if (s.flight == FlightPhase::Hover) {
     context.config.mission().waypoints.at(0).hold_time = 60.0;
   }
@@ -178,6 +183,57 @@ TEST(SensorsOutageFlight, GpsBackAfterAnOutageFixesTheVehicleWhereItIsAndTheEsti
                    (lastFarUs ? std::to_string((*lastFarUs - onUs) / 1000) + " ms after switching on" : "the start") +
                    ", worst after 2 s " + std::to_string(worstAfter2s) + " m, resets " + std::to_string(f.gpsResets) +
                    ", gps rejections " + std::to_string(f.rejections.gps));
+  }
+}
+
+// At one fix a second, the least GPS rate the configuration allows, hovering on the true state:
+// the GPS off for 10 s and on again after a tick of each phase of the dynamics' cycle, with the
+// sensor seeds 52 and 53, after which the estimate has drifted 83 and 103 m and the gate refuses
+// every fix. The fixes come 1,000,500 µs apart, as the clock spaces them, and run away from the
+// estimate on a ramp; the last four agree about their line, and the estimate is re-initialised
+// from them and is within 2 m of the truth no later than 5.5 s after the GPS came back (3 to 5 s).
+// Before, no run of four fixes formed at that spacing and the estimate ended 350 m off. (At one
+// fix a second the filter does not take out the tilt error that bent the drift, and the estimate
+// may drift away again: this holds it to coming back.)
+TEST(SensorsOutageFlight, AtOneFixASecondAnEstimateFarOffAfterAnOutageIsReinitialisedFromTheFixes) {
+  for (const std::uint64_t seed : {52, 53}) {
+    for (const int tickPhase : {0, 1, 2}) {
+      const std::string label = "seed " + std::to_string(seed) + ", phase " + std::to_string(tickPhase);
+      SCOPED_TRACE(label);
+      const long long stepUs = test::FlightNodeSet::clockStepUs(Config());
+      Switching s;
+      s.sensors = {msg::SensorID::Gps};
+      s.flight = FlightPhase::Hover;
+      s.gpsRateHz = 1;
+      s.sensorSeed = seed;
+      s.offTick = test::phaseTick(s.flight, stepUs, tickPhase);
+      const long long outageTicks = 10'000'000 / stepUs;
+      s.onTick = s.offTick + outageTicks - outageTicks % kTicksPerDynamicsStep;
+      const long long onUs = s.onTick * stepUs;
+      s.lastTick = s.onTick + 8'000'000 / stepUs;
+      const Flight f = fly(s);
+
+      ASSERT_FALSE(f.estimates.empty());
+      EXPECT_GT(f.fixes.size(), 2U);
+      if (f.fixes.size() > 2) {
+        const long long gapUs = f.fixes[f.fixes.size() - 1].stamp - f.fixes[f.fixes.size() - 2].stamp;
+        EXPECT_EQ(gapUs, 1'000'500);
+      }
+      EXPECT_GT((f.estimates.front().position - f.truthAt(f.estimates.front().stamp).position).norm(), 50.0)
+          << "the outage left the estimate far off";
+      std::optional<long long> nearUs;
+      for (const msg::StateEstimate& x : f.estimates) {
+        if ((x.position - f.truthAt(x.stamp).position).norm() < 2.0) {
+          nearUs = x.stamp;
+          break;
+        }
+      }
+      EXPECT_GE(f.gpsResets, 1);
+      ASSERT_TRUE(nearUs) << "never within 2 m of the truth in the 8 s after the GPS came back";
+      EXPECT_LE(*nearUs - onUs, 5'500'000);
+      ::testing::Test::RecordProperty(label, "within 2 m " + std::to_string((*nearUs - onUs) / 1000) +
+                                                 " ms after switching on, resets " + std::to_string(f.gpsResets));
+    }
   }
 }
 
