@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
-#include <string>
+#include <string_view>
 
 #include "config/config.hpp"
 #include "gfx/window.hpp"
@@ -72,7 +72,10 @@ class SearchLines {
     }
     float widest = 0.0f;
     for (const msg::Health any : {msg::Health::Ok, msg::Health::Degraded, msg::Health::Failed, msg::Health::Unknown}) {
-      widest = std::max(widest, ImGui::CalcTextSize((std::string(healthName(any)) + after).c_str()).x);
+      const std::string_view name = healthName(any);
+      char line[64];
+      std::snprintf(line, sizeof(line), "%.*s%s", static_cast<int>(name.size()), name.data(), after);
+      widest = std::max(widest, ImGui::CalcTextSize(line).x);
     }
     add(widest);
   }
@@ -275,7 +278,10 @@ template <typename Enum, std::size_t N>
 float widestNamed(const char* prefix, const std::array<Enum, N>& values) {
   float widest = 0.0f;
   for (const Enum value : values) {
-    widest = std::max(widest, ImGui::CalcTextSize((prefix + std::string(msg::toString(value))).c_str()).x);
+    const std::string_view name = msg::toString(value);
+    char line[64];
+    std::snprintf(line, sizeof(line), "%s%.*s", prefix, static_cast<int>(name.size()), name.data());
+    widest = std::max(widest, ImGui::CalcTextSize(line).x);
   }
   return widest;
 }
