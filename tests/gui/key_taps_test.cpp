@@ -480,6 +480,16 @@ TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCounts
   const auto add = [&](FrameScript::Steps more) {
     for (auto& step : more) steps.push_back(std::move(step));
   };
+  // The first field emptied with the keyboard, the other two emptied as well.
+  const auto allFieldsFresh = [&] {
+    FrameScript::Steps fresh = freshField(0);
+    fresh.emplace_back("the other fields emptied", [&] {
+      fields[1].fill('\0');
+      fields[2].fill('\0');
+      return true;
+    });
+    return fresh;
+  };
   // Typed quickly, with a correction in the middle: what a slow frame used to apply out of order.
   const struct {
     const char* what;
@@ -609,12 +619,7 @@ TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCounts
 
   // Typed into a field with Tab between, all in one frame: each Tab moves the keyboard on a field
   // and what follows it goes there.
-  add(freshField(0));
-  steps.emplace_back("the other fields emptied", [&] {
-    fields[1].fill('\0');
-    fields[2].fill('\0');
-    return true;
-  });
+  add(allFieldsFresh());
   steps.emplace_back("type 9, Ctrl+A, then 1 Tab 2 Tab 3 Tab", give([&] {
                        keyboard.type("9");
                        keyboard.key(kCtrl, kPress);
@@ -634,12 +639,7 @@ TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCounts
 
   // A click held back behind letters typed lands where it was given, though the pointer has moved
   // on before the frame takes it.
-  add(freshField(0));
-  steps.emplace_back("the other fields emptied", [&] {
-    fields[1].fill('\0');
-    fields[2].fill('\0');
-    return true;
-  });
+  add(allFieldsFresh());
   steps.emplace_back("type ab, click the second field, move on to the third and type xy", give([&] {
                        keyboard.type("ab");
                        keyboard.click(fieldCentres[1]);
