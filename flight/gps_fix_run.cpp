@@ -48,6 +48,59 @@ double quantileOfF4(double k) {
   return std::exp(high);
 }
 
+// The second way a run agrees takes the filter's GPS noise as known, up to this factor for a GPS
+// noisier than configured (one twice as noisy scatters past it in about one run in a hundred): the
+// run's scatter about its own line is within it, and the line stands out of that scatter as a
+// working GPS's never does. A burst scatters as far as it lies, so its chance of scattering so
+// little is a lower tail of the chi-square law, which falls steeply with the fixes; it is taken
+// at 20 times the noise (10 m against the default 0.5 m), and the fewest fixes on each axis group
+// are those that hold it to kChancePerAgreement. The line's standing out is taken against the
+// upper kChancePerAgreement quantile of the chi-square law of its 2d degrees of freedom.
+constexpr double kKnownNoiseFactor = 3.0;
+constexpr double kBurstNoiseFactor = 20.0;
+
+// P(χ²(ν) ≤ x), by the series of the lower incomplete gamma function.
+double chiSquareLowerTail(double nu, double x) {
+  if (x <= 0.0) {
+    return 0.0;
+  }
+  const double a = 0.5 * nu;
+  const double y = 0.5 * x;
+  double term = 1.0 / a;
+  double sum = term;
+  for (int n = 1; n < 1000 && term > 1e-17 * sum; ++n) {
+    term *= y / (a + n);
+    sum += term;
+  }
+  return std::exp(a * std::log(y) - y - std::lgamma(a)) * sum;
+}
+
+// The fewest fixes for which a burst of kBurstNoiseFactor times the noise scatters within
+// kKnownNoiseFactor of it about its line, over `axes` axes, with at most kChancePerAgreement.
+std::size_t knownNoiseFixes(double axes) {
+  const double ratio = (kKnownNoiseFactor * kKnownNoiseFactor) / (kBurstNoiseFactor * kBurstNoiseFactor);
+  std::size_t n = 3;
+  for (;; ++n) {
+    const double nu = axes * static_cast<double>(n - 2);
+    if (chiSquareLowerTail(nu, nu * ratio) <= kChancePerAgreement) return n;
+  }
+}
+
+// The upper kChancePerAgreement quantile of χ²(2d): its tail is e^(−y)·Σ_{j<d} y^j/j!, y half of it.
+double chiSquareOffsetQuantile(int axes) {
+  double y = 1.0;
+  for (int i = 0; i < 100; ++i) {
+    double sum = 0.0;
+    double term = 1.0;
+    for (int j = 0; j < axes; ++j) {
+      sum += term;
+      term *= y / (j + 1);
+    }
+    y = -std::log(kChancePerAgreement) + std::log(sum);
+  }
+  return 2.0 * y;
+}
+
 std::int64_t windowFor(const GpsFixRun::Settings& s) {
   const auto run = static_cast<std::int64_t>(std::max<std::size_t>(s.minimumRun, 1));
   return std::max(s.windowUs, run * s.fixPeriodUs - 1);
@@ -106,7 +159,7 @@ void GpsFixRun::add(const Eigen::Vector3d& offset, std::int64_t stampUs, bool re
     start_ = (start_ + 1) % fixes_.size();
     --size_;
   }
-  fixes_[(start_ + size_) % fixes_.size()] = Offset{offset, stampUs};
+  fixes_[(start_ + size_) % fixes_.size()] = Offset{offset, stampUs, refused};
   ++size_;
   // Fixes from before the window, an outage's among them, are no longer evidence: they are
   // dropped, and a run counts only the refused fixes that remain.
@@ -135,17 +188,19 @@ std::size_t GpsFixRun::inWindow() const {
   return count;
 }
 
-GpsFixRun::Scatter GpsFixRun::scatter(std::size_t count) const {
+GpsFixRun::Scatter GpsFixRun::scatter(std::size_t count, bool refusedOnly) const {
   Scatter s;
   if (count == 0) {
     return s;
   }
   const Eigen::Vector3d scale = settings_.noiseVariance.cwiseSqrt().cwiseInverse();
   const std::int64_t newestUs = fromNewest(0).stampUs;
-  const auto n = static_cast<double>(count);
+  double n = 0.0;
   Eigen::Vector3d mean = Eigen::Vector3d::Zero();
   double meanTau = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
+    if (refusedOnly && !fromNewest(i).refused) continue;
+    n += 1.0;
     mean += fromNewest(i).offset.cwiseProduct(scale);
     meanTau += static_cast<double>(fromNewest(i).stampUs - newestUs) * 1e-6;
   }
@@ -155,6 +210,7 @@ GpsFixRun::Scatter GpsFixRun::scatter(std::size_t count) const {
   double tauSquares = 0.0;
   Eigen::Vector3d tauOffsets = Eigen::Vector3d::Zero();
   for (std::size_t i = 0; i < count; ++i) {
+    if (refusedOnly && !fromNewest(i).refused) continue;
     const Eigen::Vector3d deviation = fromNewest(i).offset.cwiseProduct(scale) - mean;
     const double tau = static_cast<double>(fromNewest(i).stampUs - newestUs) * 1e-6 - meanTau;
     s.aboutMean += deviation.cwiseAbs2();
@@ -194,6 +250,42 @@ RunAgreement GpsFixRun::agreement() const {
   return a;
 }
 
+GpsFixRun::KnownNoiseAgreement GpsFixRun::knownNoiseAgreement() const {
+  static const std::size_t horizontalFixes = knownNoiseFixes(2.0);
+  static const std::size_t verticalFixes = knownNoiseFixes(1.0);
+  static const double horizontalOffset = chiSquareOffsetQuantile(2);
+  static const double verticalOffset = chiSquareOffsetQuantile(1);
+  // Every refused fix of the window counts, not the run's alone: the fixes the gate lets in while
+  // an estimate drifts with a noisier GPS than it expects are those that happen to lie near it,
+  // and they break the runs of the others. A burst's fixes are refused and count the same.
+  const std::size_t window = inWindow();
+  std::size_t count = 0;
+  KnownNoiseAgreement known;
+  for (std::size_t i = 0; i < window; ++i) {
+    if (fromNewest(i).refused) {
+      ++count;
+      known.span = i + 1;
+    }
+  }
+  if (count < std::min(horizontalFixes, verticalFixes)) {
+    return known;
+  }
+  const Scatter s = scatter(window, true);
+  const double freedom = static_cast<double>(count - 2);
+  const double bound = kKnownNoiseFactor * kKnownNoiseFactor;
+  // Per axis group, the scatter's variance about the line in units of the noise; the line must
+  // stand out of it, taken never below the noise.
+  const double horizontalSpread = (s.aboutLine[0] + s.aboutLine[1]) / (2.0 * freedom);
+  const double verticalSpread = s.aboutLine[2] / freedom;
+  // The noise is known only of a GPS that works: fixes wild on the other axis group show one that
+  // does not, and are left to the scale-free tests.
+  const bool working = horizontalSpread <= bound && verticalSpread <= bound;
+  known.horizontal = working && count >= horizontalFixes &&
+                     s.byLine[0] + s.byLine[1] >= horizontalOffset * std::max(1.0, horizontalSpread);
+  known.vertical = working && count >= verticalFixes && s.byLine[2] >= verticalOffset * std::max(1.0, verticalSpread);
+  return known;
+}
+
 std::optional<GpsFixRun::Fit> GpsFixRun::fitAgreedRun(const Eigen::Vector3d& velocityPrior) const {
   if (runLength_ < std::max<std::size_t>(settings_.minimumRun, 1)) {
     return std::nullopt;
@@ -201,10 +293,12 @@ std::optional<GpsFixRun::Fit> GpsFixRun::fitAgreedRun(const Eigen::Vector3d& vel
   // A NaN agreement (a noise of 0) fails the comparisons too.
   const std::size_t judgedFixes = judged();
   const RunAgreement agreed = agreement();
+  const KnownNoiseAgreement known = knownNoiseAgreement();
   const bool horizontal = agreed.horizontal >= horizontalAgreementThreshold(judgedFixes) ||
-                          agreed.horizontalLine >= horizontalLineAgreementThreshold(judgedFixes);
+                          agreed.horizontalLine >= horizontalLineAgreementThreshold(judgedFixes) ||
+                          known.horizontal;
   const bool vertical = agreed.vertical >= verticalAgreementThreshold(judgedFixes) ||
-                        agreed.verticalLine >= verticalLineAgreementThreshold(judgedFixes);
+                        agreed.verticalLine >= verticalLineAgreementThreshold(judgedFixes) || known.vertical;
   if (!horizontal && !vertical) {
     return std::nullopt;
   }
@@ -212,10 +306,13 @@ std::optional<GpsFixRun::Fit> GpsFixRun::fitAgreedRun(const Eigen::Vector3d& vel
   fit.agreeing = {horizontal, horizontal, vertical};
   // The run's own line first; the window's older fixes join it back to the first that lies off
   // it (a fix let in before the estimate was found off by a step lies where the estimate was).
-  const Fit runLine = lineThrough(judgedFixes, fit.agreeing, velocityPrior);
+  // Where the refused fixes of the window agreed with the noise known, the line is theirs, back to
+  // the oldest of them: the run's own fixes may be a few.
+  const std::size_t runFixes = std::max(judgedFixes, known.horizontal || known.vertical ? known.span : 0);
+  const Fit runLine = lineThrough(runFixes, fit.agreeing, velocityPrior);
   const std::int64_t newestUs = fromNewest(0).stampUs;
   const std::size_t window = inWindow();
-  std::size_t count = judgedFixes;
+  std::size_t count = runFixes;
   for (; count < window; ++count) {
     const Offset& older = fromNewest(count);
     const double tau = static_cast<double>(older.stampUs - newestUs) * 1e-6;

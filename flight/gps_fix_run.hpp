@@ -91,6 +91,15 @@ class GpsFixRun {
   // fixes, a burst before the run's newest ones among them, no longer count. The run agrees on
   // an axis group when either of its two reaches its threshold for N fixes.
   RunAgreement agreement() const;
+  // A run also agrees on an axis group with the filter's GPS noise taken as known, when the refused
+  // fixes of the window, the run's and those before the gate let one in, are enough (8 on the
+  // horizontal axes, 14 on the vertical one), scatter about their own line, on both axis groups,
+  // no more than a GPS three times as noisy as configured would, and that line stands out of their
+  // scatter on the group (never below the noise) past the upper 2.5e-8 quantile of the chi-square
+  // law of its 2d degrees of freedom: a burst 20 times noisier than configured scatters so little
+  // by chance less than once in forty million checks on either group, while fixes twice as noisy
+  // as the filter is told agree on an estimate a few metres off, which four fixes judged
+  // scale-free cannot.
   // When the run is long enough and agrees: a straight line through the run's offsets and the
   // window's older ones back to the first that lies off the run's own line, those the gate let
   // in before the run among them (offset = a + b·τ, τ the time before the newest fix), its end
@@ -104,6 +113,7 @@ class GpsFixRun {
   struct Offset {
     Eigen::Vector3d offset = Eigen::Vector3d::Zero();
     std::int64_t stampUs = 0;
+    bool refused = false;  // by the gate
   };
   const Offset& fromNewest(std::size_t back) const {
     return fixes_[(start_ + size_ - 1 - back) % fixes_.size()];
@@ -116,7 +126,16 @@ class GpsFixRun {
     Eigen::Vector3d byLine = Eigen::Vector3d::Zero();
     Eigen::Vector3d aboutLine = Eigen::Vector3d::Zero();
   };
-  Scatter scatter(std::size_t count) const;
+  // Of the newest count offsets, those the gate refused alone when refusedOnly.
+  Scatter scatter(std::size_t count, bool refusedOnly = false) const;
+  // Whether the run agrees on each axis group with the filter's GPS noise taken as known (see
+  // fitAgreedRun).
+  struct KnownNoiseAgreement {
+    bool horizontal = false;
+    bool vertical = false;
+    std::size_t span = 0;  // the newest fixes back to the oldest refused one of the window
+  };
+  KnownNoiseAgreement knownNoiseAgreement() const;
   // The straight line through the newest count offsets on the given axes (see fitAgreedRun).
   Fit lineThrough(std::size_t count, const std::array<bool, 3>& axes, const Eigen::Vector3d& velocityPrior) const;
   // Fixes no older than the window before the newest.

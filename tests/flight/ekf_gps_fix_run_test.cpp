@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,57 @@ TEST(GpsFixRun, OnlyALongEnoughAgreeingRunIsFitted) {
   GpsFixRun wild(defaultRunSettings());
   for (int i = 0; i < 10; ++i) wild.add(Eigen::Vector3d(i % 2 ? 10.0 : -9.0, 0.0, 0.0), i * kFixPeriodUs, true);
   EXPECT_FALSE(wild.fitAgreedRun(Eigen::Vector3d::Constant(9.0)));
+}
+
+// With the filter's noise (0.5 m) taken as known, refused fixes agree on an estimate a few metres
+// off that the scale-free tests leave, once there are enough of them: 8 on the horizontal axes, 14
+// on the vertical one, the fewest for which a burst 20 times noisier scatters as little by chance
+// less than once in forty million checks. Every refused fix of the window counts, those before a
+// fix the gate let in among them. Fixes 0.1 s apart; a scatter of s metres alternates +s, −s, −s,
+// +s on the axis (east on the horizontal, so that both horizontal axes scatter).
+TEST(GpsFixRun, WithTheNoiseKnownEnoughRefusedFixesThatScatterLittleAgreeOnAFewMetres) {
+  struct Case {
+    const char* label;
+    int refused;          // fixes in the window
+    int letInAfter;       // a fix the gate let in, 0.1 m off, after this many of them (0 none)
+    double offsetM;       // north, or down
+    double scatterM;      // alternating, see above; 0 for a burst of 10 m noise on every axis
+    bool down;
+    std::array<bool, 3> agreeing;  // none: no fit
+  };
+  const std::vector<Case> cases = {
+      {"8 fixes 2 m north, scattering by the noise", 8, 0, 2.0, 0.5, false, {true, true, false}},
+      {"8 fixes 3 m north, scattering twice the noise", 8, 0, 3.0, 1.0, false, {true, true, false}},
+      {"7 such fixes are too few", 7, 0, 3.0, 1.0, false, {}},
+      {"4 and 4 such fixes around a fix let in", 8, 4, 3.0, 1.0, false, {true, true, false}},
+      {"8 fixes 3 m north, scattering four times the noise", 8, 0, 3.0, 2.0, false, {}},
+      {"14 fixes 3 m down, scattering twice the noise", 14, 0, 3.0, 1.0, true, {false, false, true}},
+      {"13 such fixes are too few on the vertical", 13, 0, 3.0, 1.0, true, {}},
+      {"a burst of 10 fixes with 10 m of noise", 10, 0, 0.0, 0.0, false, {}},
+      {"a burst of 20 fixes with 10 m of noise", 20, 0, 0.0, 0.0, false, {}},
+  };
+  constexpr std::array<double, 4> kSigns = {1.0, -1.0, -1.0, 1.0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    GpsFixRun run(defaultRunSettings());
+    std::mt19937_64 engine(7);
+    std::normal_distribution<double> burst(0.0, 10.0);
+    std::int64_t stamp = 0;
+    for (int i = 0; i < c.refused; ++i) {
+      if (c.letInAfter > 0 && i == c.letInAfter) run.add(Eigen::Vector3d(0.1, 0.0, 0.0), stamp += kFixPeriodUs, false);
+      const double wobble = c.scatterM * kSigns[static_cast<std::size_t>(i) % kSigns.size()];
+      Eigen::Vector3d offset = c.down ? Eigen::Vector3d(0.0, 0.0, c.offsetM + wobble)
+                                      : Eigen::Vector3d(c.offsetM + wobble, -wobble, 0.0);
+      if (c.scatterM == 0.0) offset = Eigen::Vector3d(burst(engine), burst(engine), burst(engine));
+      run.add(offset, stamp += kFixPeriodUs, true);
+    }
+    const std::optional<GpsFixRun::Fit> fit = run.fitAgreedRun(Eigen::Vector3d::Constant(9.0));
+    const bool expected = c.agreeing[0] || c.agreeing[2];
+    EXPECT_EQ(fit.has_value(), expected);
+    if (fit && expected) {
+      EXPECT_EQ(fit->agreeing, c.agreeing);
+    }
+  }
 }
 
 // Fixes on a straight line away from the estimate's path (offset a + b·τ, τ before the newest
