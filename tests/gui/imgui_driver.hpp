@@ -19,6 +19,9 @@
 
 namespace aerovant::testing {
 
+// The window of the menu open on the main menu bar.
+inline constexpr const char* kOpenMenu = "##Menu_00";
+
 // One run of text drawn in one call: its characters (UTF-8), the box of its glyphs and its colour.
 // Glyphs that a button's clipping trims on the CPU are not found at all; `cut` marks, byte by byte
 // of the text, the glyphs that were drawn but stick out of their clip rectangle (a table cell too

@@ -16,7 +16,7 @@ using testing::drawnTexts;
 using testing::textsOf;
 
 constexpr const char* kBar = "##MainMenuBar";
-constexpr const char* kOpenMenu = "##Menu_00";
+using testing::kOpenMenu;
 
 // The main menu on the program's fonts, with a session as the test describes it.
 struct MenuFixture {

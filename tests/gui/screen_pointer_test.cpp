@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 

@@ -42,7 +42,7 @@ using testing::clickText;
 using testing::pointerAt;
 
 constexpr const char* kBar = "##MainMenuBar";
-constexpr const char* kOpenMenu = "##Menu_00";
+using testing::kOpenMenu;
 
 // The visualizer on a copy of the build's assets.
 class OnScreenVisualizerShell : public ::testing::Test {

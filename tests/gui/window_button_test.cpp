@@ -72,7 +72,7 @@ TEST(WindowButton, WindowsCoverEachOtherOnlyWhereTheyShareArea) {
 
 constexpr const char* kOverview = "Simulation Overview";
 constexpr const char* kMenuBar = "##MainMenuBar";
-constexpr const char* kOpenMenu = "##Menu_00";
+using testing::kOpenMenu;
 
 // The program's panels over a real idle live session or a real replay of a recorded run, on a
 // window of the default size.
