@@ -18,6 +18,7 @@
 #include "gfx/drone_renderer.hpp"
 #include "gfx/text_measurer.hpp"
 #include "gfx/theme.hpp"
+#include "gui/imgui_keys.hpp"
 #include "gui/panels/main_menu/main_menu_panel.hpp"
 #include "gui/panels/mouse_event_panel.hpp"
 #include "gui/panels/plots/plots_panel.hpp"
@@ -65,7 +66,7 @@ DroneVisualizer::DroneVisualizer(Context& context)
                  relayedMouseDown[static_cast<std::size_t>(button)] = action == GLFW_PRESS;
                  if (action == GLFW_PRESS) relayedPressAt = ImVec2(static_cast<float>(x), static_cast<float>(y));
                },
-               [this](int key) { actOnKey(key); }),
+               [](int key) { return imguiCanTakePress(key); }),
       guiContext(context.getRuns(), context.getMissions()),
       sessionHost(panelManager, guiContext) {
   // A failure from here on takes the members down again, the window last.
@@ -179,6 +180,7 @@ void DroneVisualizer::frame() {
 
   window.endFrame();
   clock.lap(&FramePasses::present);
+  actOnFrameKeys();
   lastFramePasses = passes;
 }
 

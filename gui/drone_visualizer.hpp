@@ -102,8 +102,8 @@ class DroneVisualizer : public Node {
   void handleMouseInput();
   void handleCameraKeys();
   static void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
-  // A key press for the key table, when the relay says it may act.
-  void actOnKey(int key);
+  // After a frame has been drawn: the key table acts on the presses the frame read that ImGui left.
+  void actOnFrameKeys();
   static void charCallback(GLFWwindow* window, unsigned int codepoint);
   static void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
   // The buttons as the relay has given them, in place of those the backend read off the window.

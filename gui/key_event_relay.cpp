@@ -1,6 +1,5 @@
 #include "gui/key_event_relay.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #define GLFW_INCLUDE_NONE
@@ -60,11 +59,11 @@ bool isEditingKey(int key) {
 
 }  // namespace
 
-KeyEventRelay::KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse, BindingSink bindings)
+KeyEventRelay::KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse, PressCheck canTakePress)
     : keySink_(std::move(keys)),
       characterSink_(std::move(characters)),
       mouseSink_(std::move(mouse)),
-      bindingSink_(std::move(bindings)) {}
+      canTakePress_(std::move(canTakePress)) {}
 
 void KeyEventRelay::key(int key, int scancode, int action, int mods) {
   Event event;
@@ -72,15 +71,7 @@ void KeyEventRelay::key(int key, int scancode, int action, int mods) {
   event.scancode = scancode;
   event.action = action;
   event.mods = mods;
-  event.bindsWhenGiven = action == kPress && clickPending();
   offer(event);
-  if (action == kPress && !event.bindsWhenGiven && bindingSink_) bindingSink_(key);
-}
-
-bool KeyEventRelay::clickPending() const {
-  if (mousePressed_) return true;
-  return std::any_of(held_.begin(), held_.end(),
-                     [](const Event& event) { return event.kind == Kind::Mouse && event.action == kPress; });
 }
 
 void KeyEventRelay::character(unsigned int codepoint) {
@@ -148,8 +139,9 @@ bool KeyEventRelay::fitsThisFrame(const Event& event) const {
     // that had the keyboard, in a frame before the click's.
     return event.action == kRelease || (!typed_ && !tabReadLastFrame_);
   }
-  // Typed after a click, a key or a character goes to what the click gave the keyboard.
-  if (mousePressed_ && (event.kind == Kind::Character || event.action == kPress)) return false;
+  // Typed after a click's press or release, a key or a character goes where ImGui has put the
+  // keyboard once it has acted on them.
+  if (mouseChanged_.any() && (event.kind == Kind::Character || event.action == kPress)) return false;
   // ImGui moves the keyboard to the field tabbed to in the frame after the one that reads Tab, and
   // that field takes nothing typed in the frame it is given the keyboard.
   if (tabReadLastFrame_ &&
@@ -160,6 +152,7 @@ bool KeyEventRelay::fitsThisFrame(const Event& event) const {
   if (event.kind == Kind::Character) return !commandPressed_;
   // A repeat changes no state.
   if (!hasState(event.key) || event.action == kRepeat) return true;
+  if (event.action == kPress && canTakePress_ && !canTakePress_(event.key)) return false;
   if (changed_.test(static_cast<std::size_t>(event.key))) return false;
   if (isModifier(event.key)) {
     // ImGui reads the modifiers once, for every key pressed in the frame.
@@ -176,7 +169,6 @@ void KeyEventRelay::give(const Event& event) {
       return;
     case Kind::Mouse:
       mouseChanged_.set(static_cast<std::size_t>(event.key));
-      if (event.action == kPress) mousePressed_ = true;
       if (mouseSink_) mouseSink_(event.key, event.action, event.x, event.y);
       return;
     case Kind::Key:
@@ -193,8 +185,8 @@ void KeyEventRelay::give(const Event& event) {
     changed_.set(index);
     down_.set(index, event.action == kPress);
   }
+  if (event.action == kPress) presses_.push_back(event.key);
   if (keySink_) keySink_(event.key, event.scancode, event.action, event.mods);
-  if (event.bindsWhenGiven && bindingSink_) bindingSink_(event.key);
 }
 
 void KeyEventRelay::nextFrame() {
@@ -220,8 +212,10 @@ void KeyEventRelay::nextFrame() {
   keyPressed_ = false;
   commandPressed_ = false;
   typed_ = false;
-  mousePressed_ = false;
   tabReadLastFrame_ = std::exchange(tabPressed_, false);
+  // Swapped, so that neither list allocates once both have grown to a frame's presses.
+  framePresses_.swap(presses_);
+  presses_.clear();
 }
 
 }  // namespace aerovant::gui

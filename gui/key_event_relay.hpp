@@ -16,10 +16,13 @@
 // however slow the frames, and never reaches ImGui's repeat delay. Mouse buttons go through the
 // relay too, so that a click after typing reaches ImGui after what was typed: a button changes at
 // most once a frame, a press goes in a frame of its own after the frame that took the typed keys
-// and characters, and those typed after it wait for the frame after it. ImGui gives the keyboard to
-// the field tabbed to in the frame after the one that reads Tab, and that field takes nothing in
-// the frame it gets the keyboard: key presses, characters and clicks given after Tab wait for the
-// frame after that one.
+// and characters, and keys and characters typed after a press or a release wait for the frame after
+// it (ImGui acts on a click, and lets go of a button clicked, in the frame that reads it). ImGui
+// gives the keyboard to the field tabbed to in the frame after the one that reads Tab, and that
+// field takes nothing in the frame it gets the keyboard: key presses, characters and clicks given
+// after Tab wait for the frame after that one. So each event reaches ImGui in a frame whose state is
+// what it would be had the person paused before it; the relay tells which key presses each frame
+// reads, so that the key table judges them by that frame.
 
 #include <bitset>
 #include <cstddef>
@@ -42,12 +45,11 @@ class KeyEventRelay {
   using MouseSink = std::function<void(int button, int action, double x, double y)>;
   // The buttons ImGui reads, 0 to kMouseButtons - 1; the relay drops others.
   static constexpr int kMouseButtons = 5;
-  // A key's press for the program's own key bindings: called as the press comes, after the key
-  // sink if the press goes on at once; a press that comes while ImGui has not yet taken a click
-  // given before it is told when ImGui is handed it, as it may be a letter for the field clicked.
-  using BindingSink = std::function<void(int key)>;
+  // Whether ImGui can take a press of the key in the frame about to begin; a press it cannot take
+  // waits, and what follows it with it.
+  using PressCheck = std::function<bool(int key)>;
 
-  KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse = {}, BindingSink bindings = {});
+  KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse = {}, PressCheck canTakePress = {});
 
   void key(int key, int scancode, int action, int mods);
   void character(unsigned int codepoint);
@@ -58,6 +60,9 @@ class KeyEventRelay {
   void nextFrame();
 
   std::size_t heldEvents() const { return held_.size(); }
+
+  // The keys whose presses the frame begun after the last nextFrame reads, in the order pressed.
+  const std::vector<int>& framePresses() const { return framePresses_; }
 
  private:
   enum class Kind { Key, Character, Mouse };
@@ -70,8 +75,6 @@ class KeyEventRelay {
     unsigned int codepoint = 0;
     double x = 0.0;
     double y = 0.0;
-    // A key's press whose binding is told when the press is handed on.
-    bool bindsWhenGiven = false;
   };
 
   // Hands the event on, or holds it back behind the events it must follow.
@@ -84,28 +87,27 @@ class KeyEventRelay {
   bool fitsThisFrame(const Event& event) const;
   void give(const Event& event);
   bool commandPress(const Event& event) const;
-  // Whether a click is held back, or was handed on since the last frame read the buttons.
-  bool clickPending() const;
 
   KeySink keySink_;
   CharacterSink characterSink_;
   MouseSink mouseSink_;
-  BindingSink bindingSink_;
+  PressCheck canTakePress_;
   // Keys as ImGui will read them at the next frame, and which of them changed since the last.
   std::bitset<kKeyCount> down_;
   std::bitset<kKeyCount> changed_;
   // Whether a key was pressed since the last frame read them, and whether ImGui acts on one of them.
   bool keyPressed_ = false;
   bool commandPressed_ = false;
-  // Whether a character or a key press went on since the last frame, and a mouse button's press;
-  // which buttons changed since the last frame.
+  // Whether a character or a key press went on since the last frame; which buttons changed since.
   bool typed_ = false;
-  bool mousePressed_ = false;
   // Whether Tab was pressed since the last frame read the keys, and whether that frame read one.
   bool tabPressed_ = false;
   bool tabReadLastFrame_ = false;
   std::bitset<kMouseButtons> mouseChanged_;
   std::vector<Event> held_;
+  // Key presses handed on since the last frame, and those the frame since then reads.
+  std::vector<int> presses_;
+  std::vector<int> framePresses_;
 };
 
 }  // namespace aerovant::gui

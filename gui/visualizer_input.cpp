@@ -13,9 +13,9 @@
 // clang-format on
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
-#include <imgui_internal.h>
 
 #include "gui/drone_visualizer.hpp"
+#include "gui/imgui_keys.hpp"
 #include "gui/run_control.hpp"
 
 namespace aerovant::gui {
@@ -69,7 +69,7 @@ void DroneVisualizer::initKeySessionCallbacks() {
       return;
     }
     if (state == SessionRunState::Stopped) {
-      // Keys act inside the event polling, after the panels have drawn: the reset can be done now.
+      // Keys act once the frame has been drawn: the reset can be done now.
       resetStoppedSession();
       return;
     }
@@ -110,15 +110,17 @@ void DroneVisualizer::keyCallback(GLFWwindow* window, int key, int scancode, int
   visualizerOf(window)->keyRelay.key(key, scancode, action, mods);
 }
 
-void DroneVisualizer::actOnKey(int key) {
-  // A field a click made active in the last frame has the keyboard, though ImGui reports it only
-  // from the next frame on.
-  if (ImGui::GetIO().WantCaptureKeyboard || ImGui::GetActiveID() != 0) {
-    return;
-  }
-  const auto binding = keyCallbacks.find(key);
-  if (binding != keyCallbacks.end()) {
-    binding->second();
+void DroneVisualizer::actOnFrameKeys() {
+  // Judged by the frame that read them: a key typed a frame after Enter, or a click on a check box,
+  // acts as it would after a pause, and one ImGui took for a field does nothing more.
+  for (const int key : keyRelay.framePresses()) {
+    if (keyKeptByImGui(key)) {
+      continue;
+    }
+    const auto binding = keyCallbacks.find(key);
+    if (binding != keyCallbacks.end()) {
+      binding->second();
+    }
   }
 }
 

@@ -19,7 +19,7 @@ PACKAGES=(
   libglfw3-dev libimgui-dev libstb-dev libglm-dev libassimp-dev libfreetype-dev
   libgl-dev libgl1-mesa-dri python3-glad python3-minimal
   # headless display for GUI tests, and the tools that drive the real window in them
-  xvfb xauth xdotool imagemagick python3-xlib
+  xvfb xauth xdotool imagemagick python3-xlib libx11-dev
   # reads the real window's texts back in the session test (finds buttons by their labels)
   tesseract-ocr tesseract-ocr-eng
   # fonts

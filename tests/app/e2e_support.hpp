@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -239,7 +240,7 @@ class ProgramRun {
   }
 
   ~ProgramRun() {
-    if (pid_ > 0) {
+    if (pid_ > 0 && !endStatus_) {
       ::kill(pid_, SIGKILL);
       int status = 0;
       ::waitpid(pid_, &status, 0);
@@ -262,11 +263,19 @@ class ProgramRun {
   // Waits until the program ends or the deadline passes (then it is killed).
   ProcessOutcome wait() { return waitBy(start_ + options_.deadline); }
 
+  // Whether the program is still running; an end seen here is kept for the wait to report.
+  bool running() {
+    int status = 0;
+    if (!endStatus_ && ::waitpid(pid_, &status, WNOHANG) == pid_) endStatus_ = status;
+    return !endStatus_;
+  }
+
   // Waits until the program ends or the given moment, whichever comes first (then it is killed).
   ProcessOutcome waitBy(std::chrono::steady_clock::time_point deadline) {
     ProcessOutcome outcome;
-    int status = 0;
-    for (;;) {
+    int status = endStatus_.value_or(0);
+    outcome.endedByItself = endStatus_.has_value();
+    while (!outcome.endedByItself) {
       const pid_t done = ::waitpid(pid_, &status, WNOHANG);
       if (done == pid_) {
         outcome.endedByItself = true;
@@ -298,6 +307,7 @@ class ProgramRun {
 
   ProcessOptions options_;
   std::chrono::steady_clock::time_point start_;
+  std::optional<int> endStatus_;
   fs::path capture_;
   pid_t pid_ = -1;
 };

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -10,6 +14,7 @@
 #include "core/temp_root.hpp"
 #include "e2e_support.hpp"
 #include "screen_driver.hpp"
+#include "window_pixels.hpp"
 
 namespace aerovant::e2e {
 namespace {
@@ -31,9 +36,9 @@ class OnScreenProgram : public ::testing::Test {
     fs::copy(fs::path(AEROVANT_WORKING_ROOT), root.path(), fs::copy_options::recursive);
   }
 
-  void start(const fs::path& workingDirectory = {}) {
+  void start(const fs::path& workingDirectory = {}, std::chrono::seconds deadline = std::chrono::seconds(120)) {
     started = std::chrono::steady_clock::now();
-    ProcessOptions options{std::chrono::seconds(120)};
+    ProcessOptions options{deadline};
     options.workingDirectory = workingDirectory;
     program = std::make_unique<ProgramRun>(root.path(), options);
     window = std::make_unique<ProgramWindow>(program->pid());
@@ -195,6 +200,147 @@ TEST_F(OnScreenProgram, LowCameraKeepsDrawingAndSigtermEndsItWithinTwoSeconds) {
   const auto signalled = std::chrono::steady_clock::now();
   program->signal(SIGTERM);
   expectCleanEnd(signalled + std::chrono::seconds(2));
+}
+
+// Slows the program's frames: it is stopped for a while and let run a little, over and over, so
+// that what is given meanwhile reaches it in one poll of its events, as after a slow frame.
+class FrameThrottle {
+ public:
+  FrameThrottle(pid_t pid, std::chrono::milliseconds stopped, std::chrono::milliseconds running)
+      : pid_(pid), thread_([this, stopped, running] {
+          while (!done_) {
+            ::kill(pid_, SIGSTOP);
+            std::this_thread::sleep_for(stopped);
+            ::kill(pid_, SIGCONT);
+            std::this_thread::sleep_for(running);
+          }
+        }) {}
+  ~FrameThrottle() {
+    done_ = true;
+    thread_.join();
+    ::kill(pid_, SIGCONT);
+  }
+  FrameThrottle(const FrameThrottle&) = delete;
+  FrameThrottle& operator=(const FrameThrottle&) = delete;
+
+ private:
+  pid_t pid_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// Menus of the bar opened with a click, then the pointer slid onto the next menu with Escape 0 to
+// 90 ms later, or Escape then a click on the next, or a click on the next then Escape, over and
+// over: at the program's own pace and with its frames slowed to a few a second. ImGui 1.86
+// reads the top menu's window as it takes Escape, and a menu switched to from another has none in
+// the frame after the switch: the program ended with a segmentation fault within a few tries. It
+// keeps answering, and ends cleanly when asked.
+TEST_F(OnScreenProgram, MenusSlidBetweenAndClosedWithEscapeLeaveTheWindowAnswering) {
+  start({}, std::chrono::seconds(400));
+  const auto [width, height] = window->size();
+  const auto idle = window->photographWhen("menus-escape-idle", 700, 4, kMenuBar);
+  window->focus();
+  const std::array<const char*, 5> names{"File", "View", "Edit", "Simulation", "Help"};
+  std::array<Region, 5> labels;
+  const ScreenText bar(*idle, Region{0, 0, width / 2, 24});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto found = bar.find(names[i]);
+    ASSERT_TRUE(found.has_value()) << names[i] << " not read on the menu bar: " << bar.all() << " (" << idle->path()
+                                   << ")";
+    labels[i] = *found;
+  }
+  // An open menu darkens the scene just below the bar, from its name to the right. The row there is
+  // read off the display until it shows the menu open or closed, or the program has ended.
+  const int rowWidth = labels.back().x + 16;
+  const auto menuOpen = [&](const std::vector<Rgb>& row) {
+    for (const Region& label : labels) {
+      const Rgb p = row[static_cast<std::size_t>(label.x + 8)];
+      if (std::max({p.r, p.g, p.b}) < 70) return true;
+    }
+    return false;
+  };
+  const auto showsMenu = [&](bool open) {
+    return waitUntil(
+        [&] {
+          const auto row = readRow(window->id(), 0, 40, rowWidth);
+          return !program->running() || (row && menuOpen(*row) == open);
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(10)) &&
+           program->running();
+  };
+  // Whether the program still runs; how it ended where not.
+  const auto running = [&](const std::string& what) {
+    if (program->running()) return true;
+    const ProcessOutcome ended = program->wait();
+    ADD_FAILURE() << what << ": the program ended with " << ended.exitCode << "\n" << ended.err;
+    return false;
+  };
+  // One run of xdotool: its commands follow each other with no other program in between.
+  const auto xdotool = [&](std::vector<std::string> commands) {
+    commands.insert(commands.begin(), "xdotool");
+    runTool(commands);
+  };
+  const auto onMenu = [&](std::size_t menu) {
+    return std::vector<std::string>{"mousemove", "--window", window->id(), std::to_string(labels[menu].centreX()),
+                                    std::to_string(labels[menu].centreY())};
+  };
+  const auto sleep = [](int ms) { return std::vector<std::string>{"sleep", std::to_string(ms / 1000.0)}; };
+  const auto join = [](std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const std::vector<std::string> click{"click", "1"};
+  const std::vector<std::string> escape{"key", "Escape"};
+  // The bar's right end, where no menu is: a click there closes an open menu.
+  const std::vector<std::string> onBarEnd{"mousemove", "--window", window->id(), std::to_string(width - 12), "8"};
+  const std::array<std::pair<std::size_t, std::size_t>, 5> pairs{{{2, 3}, {0, 1}, {1, 2}, {3, 4}, {4, 3}}};
+
+  int tries = 0;
+  // Escape comes 0 to 90 ms after the pointer or the click at the program's pace, 0 to 270 ms at
+  // slow frames: in the frame of the switch or in a later one.
+  const auto tryAll = [&](const std::string& pace, int count, int delayStepMs) {
+    for (int i = 0; i < count; ++i, ++tries) {
+      const auto [from, to] = pairs[static_cast<std::size_t>(i) % pairs.size()];
+      const int delayMs = delayStepMs * (i % 10);
+      const int gesture = (i / 5) % 3;
+      const std::string what = pace + ", try " + std::to_string(i) + ": " + names[from] + " then " +
+                               (gesture == 0   ? std::string("slid onto ") + names[to] + ", Escape"
+                                : gesture == 1 ? std::string("Escape, a click on ") + names[to]
+                                               : std::string("a click on ") + names[to] + ", Escape") +
+                               " " + std::to_string(delayMs) + " ms later";
+      xdotool(join({onMenu(from), click}));
+      if (!running(what)) return;
+      ASSERT_TRUE(showsMenu(true)) << what << ": the click opened no menu";
+      if (gesture == 0) xdotool(join({onMenu(to), sleep(delayMs), escape}));
+      if (gesture == 1) xdotool(join({escape, sleep(delayMs), onMenu(to), click}));
+      if (gesture == 2) xdotool(join({onMenu(to), click, sleep(delayMs), escape}));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!running(what)) return;
+      xdotool(join({onBarEnd, click}));
+      const bool closed = showsMenu(false);
+      if (!running(what)) return;
+      ASSERT_TRUE(closed) << what << ": a menu stays open";
+    }
+  };
+  const auto began = std::chrono::steady_clock::now();
+  tryAll("at the program's pace", 35, 10);
+  if (HasFailure()) return;
+  const auto paced = std::chrono::steady_clock::now();
+  {
+    const FrameThrottle slow(program->pid(), std::chrono::milliseconds(120), std::chrono::milliseconds(30));
+    tryAll("at slow frames", 20, 30);
+  }
+  if (HasFailure()) return;
+  std::cout << "[menus] " << std::chrono::duration<double>(paced - began).count() << " s at the program's pace, "
+            << std::chrono::duration<double>(std::chrono::steady_clock::now() - paced).count() << " s slowed\n";
+  EXPECT_EQ(tries, 55);
+
+  xdotool(join({onMenu(0), click}));
+  EXPECT_TRUE(showsMenu(true)) << "the File menu did not open after the tries";
+  window->photograph("menus-escape-answering");
+  window->askToClose();
+  expectCleanEnd();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
@@ -87,6 +88,17 @@ class FrameScript {
   std::size_t next_ = 0;
   std::optional<Clock::time_point> started_;
 };
+
+// A step that lets the given number of frames pass, then runs the check: the key table acts on a
+// key once the frame that read it has been drawn.
+inline FrameScript::Step afterFrames(int frames, std::function<void()> check) {
+  auto seen = std::make_shared<int>(0);
+  return [=] {
+    if (++*seen < frames) return false;
+    check();
+    return true;
+  };
+}
 
 // Appends steps to a script.
 inline void append(FrameScript::Steps& to, FrameScript::Steps more) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,12 +31,16 @@
 #include "gui/imgui_test_frame.hpp"
 #include "gui/key_event_relay.hpp"
 #include "gui/number_fields.hpp"
+#include "gui/panels/manager/manager_panel.hpp"
+#include "gui/relay_backend.hpp"
 
 namespace aerovant::gui {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::backendKey;
 using testing::FrameScript;
+using testing::mapBackendKeys;
 
 constexpr int kA = GLFW_KEY_A;
 constexpr int kB = GLFW_KEY_B;
@@ -148,10 +154,10 @@ TEST(KeyEventRelay, EachFrameTakesWhatImGuiReadsInTheOrderTyped) {
        {{kA, kPress}, typed('a'), {kCtrl, kPress}, {kA, kRelease}, {kCtrl, kRelease}},
        {"A+ 'a' ", "Ctrl+ A- ", "Ctrl- "}},
       {"a click: the release waits for the next frame", {button(kPress), button(kRelease)}, {"M+ ", "M- "}},
-      {"a click after typing goes in the frame after the letters, and letters typed after it after it",
+      {"a click after typing goes in the frame after the letters, and letters typed after it after its release",
        {{kA, kPress}, typed('a'), {kA, kRelease}, button(kPress), button(kRelease), {kB, kPress}, typed('b'),
         {kB, kRelease}},
-       {"A+ 'a' ", "A- M+ ", "M- B+ 'b' ", "B- "}},
+       {"A+ 'a' ", "A- M+ ", "M- ", "B+ 'b' ", "B- "}},
       {"Ctrl held over a click goes down with it",
        {{kCtrl, kPress}, button(kPress), button(kRelease), {kCtrl, kRelease}}, {"Ctrl+ M+ ", "M- Ctrl- "}},
       {"a letter typed right after Tab waits for the frame after the one the keyboard moves in",
@@ -170,32 +176,6 @@ TEST(KeyEventRelay, EachFrameTakesWhatImGuiReadsInTheOrderTyped) {
   for (const auto& c : cases) {
     EXPECT_EQ(relayed(c.given), c.frames) << c.what;
   }
-}
-
-// ImGui's GLFW backend as it takes the relay's keys and characters (its key and character
-// callbacks), for an ImGui context without a window.
-void backendKey(int key, int action) {
-  ImGuiIO& io = ImGui::GetIO();
-  if (key >= 0 && key < IM_ARRAYSIZE(io.KeysDown)) {
-    if (action == kPress) io.KeysDown[key] = true;
-    if (action == kRelease) io.KeysDown[key] = false;
-  }
-  io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
-  io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
-  io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
-  io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
-}
-
-void mapBackendKeys() {
-  ImGuiIO& io = ImGui::GetIO();
-  const std::pair<ImGuiKey, int> keys[] = {
-      {ImGuiKey_Tab, kTab}, {ImGuiKey_LeftArrow, kLeft}, {ImGuiKey_RightArrow, GLFW_KEY_RIGHT},
-      {ImGuiKey_UpArrow, GLFW_KEY_UP}, {ImGuiKey_DownArrow, GLFW_KEY_DOWN}, {ImGuiKey_Home, GLFW_KEY_HOME},
-      {ImGuiKey_End, GLFW_KEY_END}, {ImGuiKey_Delete, GLFW_KEY_DELETE}, {ImGuiKey_Backspace, kBackSpace},
-      {ImGuiKey_Enter, GLFW_KEY_ENTER}, {ImGuiKey_Escape, GLFW_KEY_ESCAPE}, {ImGuiKey_A, kA},
-      {ImGuiKey_C, GLFW_KEY_C}, {ImGuiKey_V, GLFW_KEY_V}, {ImGuiKey_X, GLFW_KEY_X},
-      {ImGuiKey_Y, GLFW_KEY_Y}, {ImGuiKey_Z, kZ}};
-  for (const auto& [imguiKey, glfwKey] : keys) io.KeyMap[imguiKey] = glfwKey;
 }
 
 // Keys as a person gives them, in words: "Tab", "BS", "Left" are taps; a name with + or - only its
@@ -356,6 +336,28 @@ TEST(KeyEventRelay, WhatIsTypedReachesTheFieldImGuiGivesTheKeyboardAsTyped) {
 
 class OnScreenKeyTaps : public testing::VisualizerOnRootTest {};
 
+// The manager's list of missions, which holds its search field.
+const ImGuiWindow* missionList() {
+  for (const ImGuiWindow* window : GImGui->Windows) {
+    const std::string name = window->Name;
+    if (name.rfind(MissionRunManager::kWindowName, 0) == 0 && name.find("/MissionList_") != std::string::npos) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+// A text drawn this frame in any window (its first), if any.
+std::optional<testing::DrawnText> drawnAnywhere(const std::string& exact) {
+  for (const ImGuiWindow* window : GImGui->Windows) {
+    if (!window->Active) continue;
+    for (const testing::DrawnText& text : testing::drawnTexts(window)) {
+      if (text.text == exact) return text;
+    }
+  }
+  return std::nullopt;
+}
+
 // The real window's key and character callbacks, given events as GLFW gives them for keys a person
 // types: each letter's key goes down, its character is typed, the key comes up; capitals with Shift.
 struct Keyboard {
@@ -392,24 +394,39 @@ struct Keyboard {
   }
 };
 
+// Gives events where GLFW gives them: after a frame has ended, before the next one begins (ImGui
+// drops at a frame's end the characters no field took).
+class BetweenFrames {
+ public:
+  BetweenFrames() {
+    hook_.Type = ImGuiContextHookType_EndFramePost;
+    hook_.UserData = &next_;
+    hook_.Callback = [](ImGuiContext*, ImGuiContextHook* self) {
+      auto& give = *static_cast<std::function<void()>*>(self->UserData);
+      if (give) std::exchange(give, nullptr)();
+    };
+    id_ = ImGui::AddContextHook(ImGui::GetCurrentContext(), &hook_);
+  }
+  ~BetweenFrames() { ImGui::RemoveContextHook(ImGui::GetCurrentContext(), id_); }
+  BetweenFrames(const BetweenFrames&) = delete;
+  BetweenFrames& operator=(const BetweenFrames&) = delete;
+
+  void give(std::function<void()> events) { next_ = std::move(events); }
+
+ private:
+  std::function<void()> next_;
+  ImGuiContextHook hook_;
+  ImGuiID id_ = 0;
+};
+
 // Text fields of the test's own take the keyboard; every event of a step is given through the
 // window's callbacks between two frames, as one event polling after a slow frame gives them.
 TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCountsOnce) {
   DroneVisualizer visualizer(*context);
   const Keyboard keyboard{visualizer.getWindow().getHandle()};
 
-  // Events are given where GLFW gives them: after the frame has ended, before the next one begins
-  // (ImGui drops at the frame's end the characters no field took).
-  std::function<void()> afterFrame;
-  ImGuiContextHook hook;
-  hook.Type = ImGuiContextHookType_EndFramePost;
-  hook.UserData = &afterFrame;
-  hook.Callback = [](ImGuiContext*, ImGuiContextHook* self) {
-    auto& give = *static_cast<std::function<void()>*>(self->UserData);
-    if (give) std::exchange(give, nullptr)();
-  };
-  const ImGuiID hookId = ImGui::AddContextHook(ImGui::GetCurrentContext(), &hook);
-  const auto giveAfterTheFrame = [&](std::function<void()> events) { afterFrame = std::move(events); };
+  BetweenFrames between;
+  const auto giveAfterTheFrame = [&](std::function<void()> events) { between.give(std::move(events)); };
 
   // Three fields in a row of the test's window; `focus` is given the keyboard until it takes it.
   std::array<std::array<char, 64>, 3> fields{};
@@ -679,6 +696,72 @@ TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCounts
     return true;
   });
 
+  // The program's own panels. A click on the simulation panel's Wind Preview check box, then t in
+  // the same frame: the box and waypoint mode both toggle.
+  GUIContext& gui = visualizer.getGUIContext();
+  std::optional<testing::DrawnText> windPreview;
+  bool windShown = false;
+  steps.emplace_back("the scene takes the keyboard", [&] {
+    windPreview = drawnAnywhere("Wind Preview");
+    if (windPreview && active == -1 && !ImGui::GetIO().WantCaptureKeyboard && GImGui->NavWindow == nullptr) {
+      waypointMode = gui.waypointMode;
+      windShown = gui.showWind;
+      return true;
+    }
+    ImGui::FocusWindow(nullptr);
+    return false;
+  });
+  steps.emplace_back("click Wind Preview and type t", give([&] {
+                       keyboard.click(windPreview->centre());
+                       keyboard.type("t");
+                     }));
+  steps.emplace_back("the box and waypoint mode toggle", [&] {
+    const bool toggled = gui.showWind != windShown && gui.waypointMode != waypointMode;
+    if (!toggled && ++frames < 60) return false;
+    frames = 0;
+    EXPECT_NE(gui.showWind, windShown) << "Wind Preview did not toggle";
+    EXPECT_NE(gui.waypointMode, waypointMode) << "t after the click did not toggle waypoint mode";
+    return true;
+  });
+
+  // In the manager, a click on the missions' list above its search field, then Tab and i in one
+  // frame: Tab puts the keyboard in the search field, which takes the i, and no run starts.
+  ImVec2 aboveSearch;
+  ImGuiID searchId = 0;
+  steps.emplace_back("the manager shows its missions", [&] {
+    gui.showManager = true;
+    gui.managerTab = kManagerTabMissions;
+    const ImGuiWindow* list = missionList();
+    if (list == nullptr || !list->Active || list->Hidden) return false;
+    aboveSearch = ImVec2(list->Pos.x + list->Size.x / 2.0f, list->Pos.y + list->WindowPadding.y / 2.0f);
+    searchId = ImHashStr("##MissionSearch", 0, list->ID);
+    return testing::frontWindowAt(aboveSearch) == list->RootWindow;
+  });
+  steps.emplace_back("click above the search field", give([&] { keyboard.click(aboveSearch); }));
+  steps.emplace_back("the click has put the focus on the list", [&] {
+    const ImGuiWindow* list = missionList();
+    return GImGui->NavWindow == list && ImGui::GetActiveID() == 0 && !ImGui::IsMouseDown(ImGuiMouseButton_Left);
+  });
+  steps.emplace_back("Tab and i in one frame", give([&] {
+                       keyboard.tap(kTab);
+                       keyboard.type("i");
+                     }));
+  steps.emplace_back("the search field takes the i", [&] {
+    const bool typed = ImGui::GetActiveID() == searchId && std::string(GImGui->InputTextState.TextA.Data) == "i";
+    if (!typed && ++frames < 60) return false;
+    frames = 0;
+    EXPECT_TRUE(typed) << "the search field has not taken the i";
+    return true;
+  });
+  steps.emplace_back("no run has started", [&] {
+    EXPECT_EQ(gui.session->getRunState(), session::SessionRunState::Idle);
+    EXPECT_EQ(gui.sessionRequest, SessionRequest::None);
+    EXPECT_FALSE(gui.startConfirmRequested);
+    ImGui::ClearActiveID();
+    gui.showManager = false;
+    return true;
+  });
+
   for (auto& [name, step] : steps) {
     step = [&drawFields, step = std::move(step)] {
       drawFields();
@@ -687,7 +770,81 @@ TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCounts
   }
   FrameScript script(visualizer, std::move(steps));
   visualizer.run();
-  ImGui::RemoveContextHook(ImGui::GetCurrentContext(), hookId);
+  EXPECT_TRUE(script.finished());
+}
+
+// The program's menu bar on the real window: a menu opened with a click, the pointer slid onto
+// another menu of the bar and Escape given in the same poll of events or in the next, at the
+// window's pace and with frames of a quarter of a second. ImGui 1.86 reads the top menu's window as
+// it takes Escape, and a menu switched to has none in the frame after the switch: Escape given then
+// ended the program. Each Escape closes the menu open.
+TEST_F(OnScreenKeyTaps, EscapeAsTheBarSwitchesMenusClosesTheMenuInTheSameOrTheNextFrame) {
+  DroneVisualizer visualizer(*context);
+  const Keyboard keyboard{visualizer.getWindow().getHandle()};
+  GLFWwindow* handle = visualizer.getWindow().getHandle();
+  BetweenFrames between;
+  const auto label = [](const char* menu) {
+    const auto text = testing::findText("##MainMenuBar", menu);
+    EXPECT_TRUE(text.has_value()) << menu << " is not on the bar";
+    return text ? text->centre() : ImVec2(0.0f, 0.0f);
+  };
+  const std::pair<const char*, const char*> slides[] = {
+      {"Edit", "Simulation"}, {"File", "View"}, {"View", "Edit"}, {"Simulation", "Help"}, {"Help", "Simulation"}};
+
+  FrameScript::Steps steps;
+  int frames = 0;
+  for (const bool slow : {false, true}) {
+    for (const bool nextPoll : {false, true}) {
+      for (const auto& [from, to] : slides) {
+        const std::string what = std::string(from) + " to " + to + ", Escape in the " +
+                                 (nextPoll ? "next poll" : "same poll") + (slow ? ", 4 frames a second" : "");
+        FrameScript::Steps slide{
+            {what + ": the pointer on " + from,
+             [&, from = from] {
+               const ImVec2 at = label(from);
+               if (glfwGetWindowAttrib(handle, GLFW_FOCUSED) == GLFW_FALSE) glfwFocusWindow(handle);
+               glfwSetCursorPos(handle, at.x, at.y);
+               return testing::pointerAt(at) && !testing::shown(testing::kOpenMenu);
+             }},
+            {what + ": click " + from, [&, from = from] {
+               between.give([&, at = label(from)] { keyboard.click(at); });
+               return true;
+             }},
+            {what + ": the menu opens", [] { return testing::shown(testing::kOpenMenu); }},
+            {what + ": slide onto " + to, [&, to = to, nextPoll] {
+               between.give([&, at = label(to), nextPoll] {
+                 glfwSetCursorPos(handle, at.x, at.y);
+                 if (!nextPoll) keyboard.tap(GLFW_KEY_ESCAPE);
+               });
+               return true;
+             }}};
+        if (nextPoll) {
+          slide.push_back({what + ": Escape", [&] {
+                             between.give([&] { keyboard.tap(GLFW_KEY_ESCAPE); });
+                             return true;
+                           }});
+        }
+        slide.push_back({what + ": the menu closes", [&, what] {
+                           const bool closed = !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+                           if (!closed && ++frames < 30) return false;
+                           frames = 0;
+                           EXPECT_TRUE(closed) << what << ": a menu stays open";
+                           return true;
+                         }});
+        if (slow) {
+          for (auto& [name, step] : slide) {
+            step = [step = std::move(step)] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(250));
+              return step();
+            };
+          }
+        }
+        testing::append(steps, std::move(slide));
+      }
+    }
+  }
+  FrameScript script(visualizer, std::move(steps));
+  visualizer.run();
   EXPECT_TRUE(script.finished());
 }
 

@@ -260,85 +260,95 @@ TEST_F(OnScreenVisualizerSession, SessionKeysFollowTheRunState) {
     key(handle, k, 0, GLFW_PRESS, 0);
     key(handle, k, 0, GLFW_RELEASE, 0);
   };
+  // Taps the keys, then checks what they did once the frames that read them have passed (a key's
+  // press and release reach ImGui a frame apart, an arrow's next press a frame after that).
+  const auto keysThen = [&](const std::string& what, std::vector<int> keys, std::function<void()> check) {
+    const int frames = 2 * static_cast<int>(keys.size()) + 3;
+    return FrameScript::Steps{{what,
+                               [&press, keys] {
+                                 for (const int k : keys) press(k);
+                                 return true;
+                               }},
+                              {what + ": acted", testing::afterFrames(frames, std::move(check))}};
+  };
   session::VisualizerSession* first = nullptr;
   int installed = 0;
   auto state = [&] { return gui.session->getRunState(); };
-  FrameScript script(
-      visualizer,
-      {
-          {"keys of an idle session",
-           [&] {
-             first = gui.session;
-             gui.sessionListeners.push_back([&](session::VisualizerSession*) { ++installed; });
-             // Speed steps, and the ends of the range that the keys do not pass.
-             press(GLFW_KEY_RIGHT);
-             EXPECT_FLOAT_EQ(first->getSpeed(), 1.1f);
-             press(GLFW_KEY_LEFT);
-             press(GLFW_KEY_LEFT);
-             EXPECT_FLOAT_EQ(first->getSpeed(), 0.9f);
-             EXPECT_TRUE(first->setSpeed(2.0f));
-             press(GLFW_KEY_RIGHT);
-             EXPECT_EQ(first->getSpeed(), 2.0f);
-             EXPECT_TRUE(first->setSpeed(0.1f));
-             press(GLFW_KEY_LEFT);
-             EXPECT_EQ(first->getSpeed(), 0.1f);
-             EXPECT_TRUE(gui.notifications.empty());
-             EXPECT_TRUE(first->setSpeed(2.0f));
-             // P and R do nothing before a run.
-             press(GLFW_KEY_P);
-             press(GLFW_KEY_R);
-             EXPECT_EQ(gui.sessionRequest, SessionRequest::None);
-             // Unsaved changes: I asks for a confirmation instead of starting.
-             first->getConfig().drone().mass += 0.1;
-             first->getConfig().updateModified();
-             press(GLFW_KEY_I);
-             EXPECT_TRUE(gui.startConfirmRequested);
-             EXPECT_FALSE(first->hasStarted());
-             first->getConfig().drone().mass -= 0.1;
-             first->getConfig().updateModified();
-             gui.startConfirmRequested = false;
-             press(GLFW_KEY_I);
-             EXPECT_TRUE(first->hasStarted());
-             EXPECT_EQ(gui.sessionRequest, SessionRequest::Start);
-             return true;
-           }},
-          {"running", [&] { return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None; }},
-          {"P pauses",
-           [&] {
-             press(GLFW_KEY_P);
-             EXPECT_EQ(gui.sessionRequest, SessionRequest::Pause);
-             // Held back while the pause is pending: neither a second P nor R nor I act.
-             press(GLFW_KEY_P);
-             press(GLFW_KEY_R);
-             press(GLFW_KEY_I);
-             EXPECT_EQ(gui.sessionRequest, SessionRequest::Pause);
-             return true;
-           }},
-          {"paused", [&] { return state() == SessionRunState::Paused && gui.sessionRequest == SessionRequest::None; }},
-          {"P resumes",
-           [&] {
-             press(GLFW_KEY_P);
-             EXPECT_EQ(gui.sessionRequest, SessionRequest::Resume);
-             return true;
-           }},
-          {"resumed",
-           [&] { return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None; }},
-          {"R resets a running session",
-           [&] {
-             press(GLFW_KEY_R);
-             EXPECT_EQ(gui.sessionRequest, SessionRequest::Reset);
-             EXPECT_EQ(gui.session, first);
-             return true;
-           }},
-          {"a new idle session once the run has stopped",
-           [&] { return installed == 1 && gui.sessionRequest == SessionRequest::None; }},
-          {"the new session is idle",
-           [&] {
-             EXPECT_EQ(state(), SessionRunState::Idle);
-             EXPECT_FALSE(gui.session->hasStarted());
-             return true;
-           }},
-      });
+  FrameScript::Steps steps{{"an idle session", [&] {
+                              first = gui.session;
+                              gui.sessionListeners.push_back([&](session::VisualizerSession*) { ++installed; });
+                              // The scene has the keyboard.
+                              ImGui::FocusWindow(nullptr);
+                              return true;
+                            }}};
+  // Speed steps, and the ends of the range that the keys do not pass.
+  testing::append(steps, keysThen("RIGHT", {GLFW_KEY_RIGHT}, [&] { EXPECT_FLOAT_EQ(first->getSpeed(), 1.1f); }));
+  testing::append(steps, keysThen("LEFT twice", {GLFW_KEY_LEFT, GLFW_KEY_LEFT},
+                                  [&] { EXPECT_FLOAT_EQ(first->getSpeed(), 0.9f); }));
+  steps.push_back({"at the fastest", [&] { return first->setSpeed(2.0f); }});
+  testing::append(steps, keysThen("RIGHT at the fastest", {GLFW_KEY_RIGHT}, [&] {
+                    EXPECT_EQ(first->getSpeed(), 2.0f);
+                    EXPECT_TRUE(first->setSpeed(0.1f));
+                  }));
+  testing::append(steps, keysThen("LEFT at the slowest", {GLFW_KEY_LEFT}, [&] {
+                    EXPECT_EQ(first->getSpeed(), 0.1f);
+                    EXPECT_TRUE(gui.notifications.empty());
+                    EXPECT_TRUE(first->setSpeed(2.0f));
+                  }));
+  // P and R do nothing before a run.
+  testing::append(steps, keysThen("P and R before a run", {GLFW_KEY_P, GLFW_KEY_R}, [&] {
+                    EXPECT_EQ(gui.sessionRequest, SessionRequest::None);
+                    // Unsaved changes: I asks for a confirmation instead of starting.
+                    first->getConfig().drone().mass += 0.1;
+                    first->getConfig().updateModified();
+                  }));
+  testing::append(steps, keysThen("I with unsaved changes", {GLFW_KEY_I}, [&] {
+                    EXPECT_TRUE(gui.startConfirmRequested);
+                    EXPECT_FALSE(first->hasStarted());
+                    first->getConfig().drone().mass -= 0.1;
+                    first->getConfig().updateModified();
+                    gui.startConfirmRequested = false;
+                  }));
+  steps.push_back({"I starts", [&] {
+                     press(GLFW_KEY_I);
+                     return true;
+                   }});
+  steps.push_back({"started", [&] { return first->hasStarted(); }});
+  steps.push_back({"running", [&] { return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None; }});
+  steps.push_back({"P pauses", [&] {
+                     press(GLFW_KEY_P);
+                     return true;
+                   }});
+  steps.push_back({"paused", [&] { return state() == SessionRunState::Paused && gui.sessionRequest == SessionRequest::None; }});
+  // Held back while a request is pending: neither P nor R nor I act.
+  steps.push_back({"a resume pending", [&] {
+                     gui.sessionRequest = SessionRequest::Resume;
+                     return true;
+                   }});
+  testing::append(steps, keysThen("P, R and I while it is pending", {GLFW_KEY_P, GLFW_KEY_R, GLFW_KEY_I}, [&] {
+                    EXPECT_EQ(gui.sessionRequest, SessionRequest::Resume);
+                    EXPECT_EQ(state(), SessionRunState::Paused);
+                    EXPECT_EQ(gui.session, first);
+                    gui.sessionRequest = SessionRequest::None;
+                  }));
+  steps.push_back({"P resumes", [&] {
+                     press(GLFW_KEY_P);
+                     return true;
+                   }});
+  steps.push_back({"resumed", [&] { return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None; }});
+  steps.push_back({"R resets a running session", [&] {
+                     press(GLFW_KEY_R);
+                     return true;
+                   }});
+  steps.push_back({"the reset is asked for", [&] { return gui.sessionRequest == SessionRequest::Reset || installed == 1; }});
+  steps.push_back({"a new idle session once the run has stopped",
+                   [&] { return installed == 1 && gui.sessionRequest == SessionRequest::None; }});
+  steps.push_back({"the new session is idle", [&] {
+                     EXPECT_EQ(state(), SessionRunState::Idle);
+                     EXPECT_FALSE(gui.session->hasStarted());
+                     return true;
+                   }});
+  FrameScript script(visualizer, std::move(steps));
   visualizer.run();
   EXPECT_TRUE(script.finished());
   const auto folders = runFolders();
@@ -621,6 +631,7 @@ TEST_F(OnScreenVisualizerSession, FocusedPanelLeavesTheSceneKeysAndATextFieldTak
     };
   };
   auto state = [&] { return gui.session->getRunState(); };
+  float speedBefore = 0.0f;
   std::vector<std::pair<std::string, FrameScript::Step>> steps{
           {"start",
            [&] {
@@ -641,17 +652,16 @@ TEST_F(OnScreenVisualizerSession, FocusedPanelLeavesTheSceneKeysAndATextFieldTak
            [&] {
              EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard);
              press(GLFW_KEY_P);
-             EXPECT_EQ(gui.sessionRequest, SessionRequest::Pause);
              return true;
            }},
           {"paused", [&] { return state() == SessionRunState::Paused && gui.sessionRequest == SessionRequest::None; }},
-          {"RIGHT speeds up",
+          {"RIGHT",
            [&] {
-             const float before = gui.session->getSpeed();
+             speedBefore = gui.session->getSpeed();
              press(GLFW_KEY_RIGHT);
-             EXPECT_FLOAT_EQ(gui.session->getSpeed(), before + 0.1f);
              return true;
            }},
+          {"RIGHT speeds up", testing::afterFrames(5, [&] { EXPECT_FLOAT_EQ(gui.session->getSpeed(), speedBefore + 0.1f); })},
           {"type into the field",
            [&] {
              focusField = true;
@@ -663,9 +673,9 @@ TEST_F(OnScreenVisualizerSession, FocusedPanelLeavesTheSceneKeysAndATextFieldTak
              ImGui_ImplGlfw_CharCallback(handle, 'p');
              press(GLFW_KEY_P);
              press(GLFW_KEY_R);
-             EXPECT_EQ(gui.sessionRequest, SessionRequest::None);
              return true;
            }},
+          {"the keys do not act", testing::afterFrames(7, [&] { EXPECT_EQ(gui.sessionRequest, SessionRequest::None); })},
           {"the field holds the letter",
            [&] {
              EXPECT_EQ(state(), SessionRunState::Paused);
@@ -683,15 +693,18 @@ TEST_F(OnScreenVisualizerSession, FocusedPanelLeavesTheSceneKeysAndATextFieldTak
              key(handle, GLFW_KEY_DOWN, 0, GLFW_RELEASE, 0);
              return ImGui::GetIO().NavVisible && ImGui::GetIO().WantCaptureKeyboard;
            }},
-          {"the arrows now move the cursor, not the speed",
+          {"RIGHT and P with the cursor in use",
            [&] {
-             const float before = gui.session->getSpeed();
+             speedBefore = gui.session->getSpeed();
              press(GLFW_KEY_RIGHT);
              press(GLFW_KEY_P);
-             EXPECT_EQ(gui.session->getSpeed(), before);
-             EXPECT_EQ(gui.sessionRequest, SessionRequest::None);
              return true;
            }},
+          {"the arrows now move the cursor, not the speed", testing::afterFrames(7, [&] {
+             EXPECT_EQ(gui.session->getSpeed(), speedBefore);
+             EXPECT_EQ(gui.sessionRequest, SessionRequest::None);
+             EXPECT_EQ(state(), SessionRunState::Paused);
+           })},
   };
   for (auto& step : steps) step.second = probed(step.second);
   FrameScript script(visualizer, std::move(steps));

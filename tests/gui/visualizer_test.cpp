@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -167,25 +168,67 @@ TEST_F(OnScreenVisualizer, SceneKeysActOnPressOnlyAndScrollZooms) {
       {GLFW_KEY_T, [&] { return gui.waypointMode; }},
       {GLFW_KEY_TAB, [&] { return gui.camera->getMode() == gfx::CameraMode::Free; }},
   };
+  // The scene has the keyboard: no panel has the focus.
+  testing::FrameScript::Steps steps{{"the scene has the keyboard", [] {
+                                       ImGui::FocusWindow(nullptr);
+                                       return true;
+                                     }}};
+  // A key acts once the frame that read its press has been drawn: each check comes frames later.
+  constexpr int kFrames = 4;
   for (const auto& t : toggles) {
-    SCOPED_TRACE(t.key);
-    const bool before = t.flag();
-    key(handle, t.key, 0, GLFW_PRESS, 0);
-    EXPECT_NE(t.flag(), before);
-    // Holding and releasing do nothing more.
-    key(handle, t.key, 0, GLFW_REPEAT, 0);
-    key(handle, t.key, 0, GLFW_RELEASE, 0);
-    EXPECT_NE(t.flag(), before);
-    key(handle, t.key, 0, GLFW_PRESS, 0);
-    EXPECT_EQ(t.flag(), before);
+    auto before = std::make_shared<bool>();
+    const std::string name = "key " + std::to_string(t.key);
+    testing::append(
+        steps,
+        {{name + " pressed",
+          [&, before] {
+            *before = t.flag();
+            key(handle, t.key, 0, GLFW_PRESS, 0);
+            return true;
+          }},
+         {name + " toggles, held and released",
+          testing::afterFrames(kFrames,
+                               [&, before] {
+                                 EXPECT_NE(t.flag(), *before) << name;
+                                 // Holding and releasing do nothing more.
+                                 key(handle, t.key, 0, GLFW_REPEAT, 0);
+                                 key(handle, t.key, 0, GLFW_RELEASE, 0);
+                               })},
+         {name + " pressed again",
+          testing::afterFrames(kFrames,
+                               [&, before] {
+                                 EXPECT_NE(t.flag(), *before) << name << " after its repeat and release";
+                                 key(handle, t.key, 0, GLFW_PRESS, 0);
+                                 key(handle, t.key, 0, GLFW_RELEASE, 0);
+                               })},
+         {name + " back", testing::afterFrames(kFrames, [&, before] { EXPECT_EQ(t.flag(), *before) << name; })}});
   }
   // Unbound keys change nothing.
-  key(handle, GLFW_KEY_Z, 0, GLFW_PRESS, 0);
-  EXPECT_TRUE(gui.showDroneAxes && gui.showWorldAxes && !gui.animateCamera && !gui.waypointMode);
-
-  const float distance = glm::length(gui.camera->getOrbitOffset());
-  scroll(handle, 0.0, 1.0);
-  EXPECT_NEAR(glm::length(gui.camera->getOrbitOffset()), distance - 1.0f, 1e-5f);
+  steps.push_back({"an unbound key", [&] {
+                     key(handle, GLFW_KEY_Z, 0, GLFW_PRESS, 0);
+                     key(handle, GLFW_KEY_Z, 0, GLFW_RELEASE, 0);
+                     return true;
+                   }});
+  steps.push_back({"nothing changed", testing::afterFrames(kFrames, [&] {
+                     EXPECT_TRUE(gui.showDroneAxes && gui.showWorldAxes && !gui.animateCamera && !gui.waypointMode);
+                     EXPECT_EQ(gui.camera->getMode(), gfx::CameraMode::Orbit);
+                   })});
+  // The wheel zooms with the pointer over the scene.
+  testing::ScreenPointer pointer(visualizer);
+  steps.push_back({"the pointer rests over the scene", [&] {
+                     const ImVec2 middle(ImGui::GetIO().DisplaySize.x / 2.0f, ImGui::GetIO().DisplaySize.y / 2.0f);
+                     pointer.moveTo(middle.x, middle.y);
+                     return testing::pointerAt(middle) && !ImGui::GetIO().WantCaptureMouse;
+                   }});
+  steps.push_back({"the wheel zooms", [&] {
+                     const float distance = glm::length(gui.camera->getOrbitOffset());
+                     scroll(handle, 0.0, 1.0);
+                     EXPECT_NEAR(glm::length(gui.camera->getOrbitOffset()), distance - 1.0f, 1e-5f);
+                     return true;
+                   }});
+  testing::FrameScript script(visualizer, std::move(steps));
+  visualizer.run();
+  EXPECT_TRUE(script.finished());
 }
 
 // TAB pressed any number of times, in one frame or spread over frames, and just after a zoom:
@@ -245,6 +288,8 @@ TEST_F(OnScreenVisualizer, TabSwitchesKeepTheOrbitDistanceWhateverFramesTheyFall
   // wherever an earlier test left it.
   testing::ScreenPointer pointer(visualizer);
   testing::FrameScript::Steps steps{{"the pointer rests over the scene", [&] {
+                                       // No panel has the focus, so Tab moves the keyboard into none of its fields.
+                                       ImGui::FocusWindow(nullptr);
                                        const ImVec2 middle(ImGui::GetIO().DisplaySize.x / 2.0f,
                                                            ImGui::GetIO().DisplaySize.y / 2.0f);
                                        pointer.moveTo(middle.x, middle.y);
@@ -274,12 +319,15 @@ TEST_F(OnScreenVisualizer, TabSwitchesKeepTheOrbitDistanceWhateverFramesTheyFall
                                  return true;
                                }}});
     }
+    // Each tap reaches ImGui as a press and a release a frame apart, and acts once its frame is drawn.
+    int taps = 0;
+    for (const int presses : cs.pressesPerFrame) taps += presses;
     testing::append(steps, {{std::string(cs.name) + ": back in orbit",
-                             [&, c] {
-                               seen[c].mode = camera.getMode();
-                               seen[c].offsetAfter = camera.getOrbitOffset();
-                               return true;
-                             }},
+                             testing::afterFrames(2 * taps + 4,
+                                                  [&, c] {
+                                                    seen[c].mode = camera.getMode();
+                                                    seen[c].offsetAfter = camera.getOrbitOffset();
+                                                  })},
                             {std::string(cs.name) + ": eye settled", [&, c] {
                                if (!settled()) return false;
                                seen[c].eyeDistanceM = glm::length(camera.getPosition() - drone());

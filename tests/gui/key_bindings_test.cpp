@@ -1,0 +1,375 @@
+// One key does one thing, whatever the frame rate: keys, characters and clicks go through the relay
+// to ImGui and the key table's keys act as the window judges them, given as fast as frames at 60, 5
+// and 1 a second take them, against the same keys given with a pause between them. Menus of a bar
+// opened, slid between and closed with Escape at those rates: ImGui 1.86 reads the top menu's window
+// as it takes Escape, and a menu switched to at the same level has none in the frame after the
+// switch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "gui/imgui_driver.hpp"
+#include "gui/imgui_keys.hpp"
+#include "gui/imgui_test_frame.hpp"
+#include "gui/key_event_relay.hpp"
+#include "gui/number_fields.hpp"
+#include "gui/relay_backend.hpp"
+
+namespace aerovant::gui {
+namespace {
+
+using testing::backendKey;
+using testing::mapBackendKeys;
+
+// What the bench shows after a script: its fields, its check box, the key table's actions in the
+// order they acted, the item with the keyboard and whether a menu is open.
+// Members start as the bench does.
+struct Outcome {
+  std::string mass = "1.000";
+  std::string ixx = "0.010";
+  std::string minRefTime = "0.500";
+  std::string search = "";
+  bool windPreview = false;
+  int resets = 0;
+  std::string acted = "";
+  std::string active = "";
+  bool menuOpen = false;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  return out << "{Mass " << o.mass << ", Ixx " << o.ixx << ", Min Ref Time " << o.minRefTime << ", search \""
+             << o.search << "\", Wind Preview " << o.windPreview << ", resets " << o.resets << ", acted \""
+             << o.acted << "\", keyboard on \"" << o.active << "\", menu " << (o.menuOpen ? "open" : "closed") << "}";
+}
+
+// One step of a person's input, at its time: words as `words` reads them.
+struct Timed {
+  int atMs = 0;
+  const char* words = "";
+};
+
+// The key table's keys and the names the outcome gives their actions.
+const std::map<int, const char*> kBindings = {
+    {GLFW_KEY_RIGHT, "Right"}, {GLFW_KEY_LEFT, "Left"}, {GLFW_KEY_1, "1"}, {GLFW_KEY_2, "2"},
+    {GLFW_KEY_3, "3"},         {GLFW_KEY_TAB, "Tab"},   {GLFW_KEY_T, "T"}, {GLFW_KEY_I, "I"},
+    {GLFW_KEY_P, "P"},         {GLFW_KEY_R, "R"}};
+
+// An editor's fields, a check box and a button, a manager's search field below a blank strip, and
+// a bar of five menus, on an ImGui context fed by the relay as the window feeds it: the relay's
+// keys and characters go to the backend's callbacks, its buttons are set before each new frame, a
+// held-back press where it was given, and the key presses a frame read act after its widgets unless
+// ImGui kept them.
+class KeyBench {
+ public:
+  explicit KeyBench(float framesPerSecond)
+      : imgui_(ImVec2(1280.0f, 720.0f), 1.0f / framesPerSecond),
+        relay_([](int key, int, int action, int) { backendKey(key, action); },
+               [](unsigned int codepoint) { ImGui::GetIO().AddInputCharacter(codepoint); },
+               [this](int button, int action, double x, double y) {
+                 mouseDown_[static_cast<std::size_t>(button)] = action == GLFW_PRESS;
+                 if (action == GLFW_PRESS) pressAt_ = ImVec2(static_cast<float>(x), static_cast<float>(y));
+               },
+               [](int key) { return imguiCanTakePress(key); }) {
+    mapBackendKeys();
+    // As the window sets it up: keyboard navigation, which takes the keys only while its cursor shows.
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavNoCaptureKeyboard;
+    for (int i = 0; i < 3; ++i) frame();
+  }
+
+  // Gives a step's events to the relay, as one poll of the window's events gives them.
+  void give(const std::string& words) {
+    std::size_t at = 0;
+    while (at < words.size()) {
+      const std::size_t end = std::min(words.find(' ', at), words.size());
+      const std::string word = words.substr(at, end - at);
+      at = end + 1;
+      if (!word.empty()) giveWord(word);
+    }
+  }
+
+  void frame() {
+    relay_.nextFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    for (std::size_t b = 0; b < mouseDown_.size(); ++b) io.MouseDown[b] = mouseDown_[b];
+    io.MousePos = pressAt_.value_or(pointer_);
+    pressAt_.reset();
+    imgui_.frame([this] {
+      ImGuiIO& frameIo = ImGui::GetIO();
+      if (frameIo.NavActive && frameIo.NavVisible) frameIo.WantCaptureKeyboard = true;
+      draw();
+      for (const int key : relay_.framePresses()) {
+        if (keyKeptByImGui(key)) continue;
+        const auto binding = kBindings.find(key);
+        if (binding == kBindings.end()) continue;
+        if (!outcome_.acted.empty()) outcome_.acted += ' ';
+        outcome_.acted += binding->second;
+      }
+    });
+  }
+
+  bool idle() const { return relay_.heldEvents() == 0; }
+
+  Outcome outcome() const { return outcome_; }
+
+ private:
+  void giveWord(const std::string& word) {
+    const auto tap = [this](int key) {
+      relay_.key(key, 0, GLFW_PRESS, 0);
+      relay_.key(key, 0, GLFW_RELEASE, 0);
+    };
+    static const std::map<std::string, int> kNamed = {
+        {"Tab", GLFW_KEY_TAB},        {"Enter", GLFW_KEY_ENTER}, {"Escape", GLFW_KEY_ESCAPE},
+        {"Right", GLFW_KEY_RIGHT},    {"Left", GLFW_KEY_LEFT},   {"BS", GLFW_KEY_BACKSPACE}};
+    if (word[0] == '@' || word[0] == '>') {
+      // A click on an item, or the pointer slid onto it; '_' stands for a space of its name.
+      std::string name = word.substr(1);
+      std::replace(name.begin(), name.end(), '_', ' ');
+      pointer_ = place(name);
+      if (word[0] == '>') return;
+      const auto x = static_cast<double>(pointer_.x);
+      const auto y = static_cast<double>(pointer_.y);
+      relay_.mouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, x, y);
+      relay_.mouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, x, y);
+    } else if (const auto named = kNamed.find(word); named != kNamed.end()) {
+      tap(named->second);
+    } else if (word[0] == '^') {
+      // Ctrl held over a letter: GLFW gives no character with Ctrl.
+      relay_.key(GLFW_KEY_LEFT_CONTROL, 0, GLFW_PRESS, 0);
+      tap(std::toupper(static_cast<unsigned char>(word[1])));
+      relay_.key(GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, 0);
+    } else {
+      for (const char c : word) {
+        const int key = std::toupper(static_cast<unsigned char>(c));
+        relay_.key(key, 0, GLFW_PRESS, 0);
+        relay_.character(static_cast<unsigned char>(c));
+        relay_.key(key, 0, GLFW_RELEASE, 0);
+      }
+    }
+  }
+
+  // The centre of an item drawn in the last frame, or of a menu's name on the bar.
+  ImVec2 place(const std::string& name) const {
+    if (const auto item = items_.find(name); item != items_.end()) return item->second;
+    const auto text = testing::findText("##MainMenuBar", name);
+    EXPECT_TRUE(text.has_value()) << "no " << name << " on the bench";
+    return text ? text->centre() : ImVec2(0.0f, 0.0f);
+  }
+
+  void remember(const char* name) {
+    items_[name] = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2.0f,
+                          (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2.0f);
+    if (ImGui::IsItemActive()) outcome_.active = name;
+  }
+
+  void draw() {
+    outcome_.active.clear();
+    if (ImGui::BeginMainMenuBar()) {
+      for (const char* menu : {"File", "View", "Edit", "Simulation", "Help"}) {
+        if (!ImGui::BeginMenu(menu)) continue;
+        ImGui::MenuItem("First entry");
+        ImGui::MenuItem("Second entry");
+        ImGui::EndMenu();
+      }
+      ImGui::EndMainMenuBar();
+    }
+    outcome_.menuOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+
+    constexpr ImGuiWindowFlags kFixed = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                                        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+    ImGui::SetNextWindowPos(ImVec2(20.0f, 60.0f));
+    ImGui::SetNextWindowSize(ImVec2(420.0f, 320.0f));
+    ImGui::Begin("Editor", nullptr, kFixed);
+    const struct {
+      const char* name;
+      double* value;
+    } numbers[] = {{"Mass", &mass_}, {"Ixx", &ixx_}, {"Min Ref Time", &minRefTime_}};
+    for (const auto& number : numbers) {
+      ImGui::SetNextItemWidth(150.0f);
+      inputNumber(number.name, *number.value, "%.3f", ImGuiInputTextFlags_CharsScientific);
+      remember(number.name);
+    }
+    ImGui::Checkbox("Wind Preview", &outcome_.windPreview);
+    remember("Wind Preview");
+    if (ImGui::Button("Reset")) ++outcome_.resets;
+    remember("Reset");
+    ImGui::Dummy(ImVec2(300.0f, 120.0f));
+    remember("editor's blank");
+    ImGui::End();
+
+    ImGui::SetNextWindowPos(ImVec2(480.0f, 60.0f));
+    ImGui::SetNextWindowSize(ImVec2(360.0f, 200.0f));
+    ImGui::Begin("Manager", nullptr, kFixed);
+    ImGui::Dummy(ImVec2(300.0f, 40.0f));
+    remember("manager's blank");
+    ImGui::SetNextItemWidth(200.0f);
+    ImGui::InputText("Search", search_.data(), search_.size());
+    remember("Search");
+    ImGui::End();
+
+    char shown[32];
+    const auto show = [&shown](double value) {
+      std::snprintf(shown, sizeof shown, "%.3f", value);
+      return std::string(shown);
+    };
+    outcome_.mass = show(mass_);
+    outcome_.ixx = show(ixx_);
+    outcome_.minRefTime = show(minRefTime_);
+    outcome_.search = search_.data();
+  }
+
+  testing::ImGuiTestFrame imgui_;
+  KeyEventRelay relay_;
+  std::array<bool, KeyEventRelay::kMouseButtons> mouseDown_{};
+  std::optional<ImVec2> pressAt_;
+  ImVec2 pointer_{700.0f, 600.0f};
+  std::map<std::string, ImVec2> items_;
+  double mass_ = 1.0;
+  double ixx_ = 0.01;
+  double minRefTime_ = 0.5;
+  std::array<char, 32> search_{};
+  Outcome outcome_;
+};
+
+// The script run at a frame rate: each step is given in the poll before the first frame that
+// begins at or after its time; then frames pass until the relay holds nothing and ImGui has settled.
+Outcome run(const std::vector<Timed>& script, float framesPerSecond) {
+  KeyBench bench(framesPerSecond);
+  const double periodMs = 1000.0 / framesPerSecond;
+  double nowMs = 0.0;
+  std::size_t next = 0;
+  for (int frames = 0; frames < 10000; ++frames) {
+    while (next < script.size() && script[next].atMs <= nowMs) bench.give(script[next++].words);
+    bench.frame();
+    nowMs += periodMs;
+    if (next == script.size() && bench.idle()) break;
+  }
+  for (int i = 0; i < 5; ++i) bench.frame();
+  return bench.outcome();
+}
+
+// The same steps with a second between them, at 60 frames a second.
+Outcome runWithPauses(const std::vector<Timed>& script) {
+  std::vector<Timed> paused = script;
+  for (std::size_t i = 0; i < paused.size(); ++i) paused[i].atMs = static_cast<int>(1000 * i);
+  return run(paused, 60.0f);
+}
+
+TEST(KeyBindings, EachKeyDoesWhatItDoesAfterAPauseAtEveryFrameRate) {
+  const struct {
+    const char* what;
+    std::vector<Timed> script;
+    Outcome withPauses;
+  } cases[] = {
+      {"Tab from the editor with no field active, then Right: the keyboard goes to Mass, the speed stays",
+       {{0, "@editor's_blank"}, {500, "Tab"}, {580, "Right"}},
+       Outcome{.active = "Mass"}},
+      {"Tab alone: the keyboard goes to Mass and the camera stays",
+       {{0, "@editor's_blank"}, {500, "Tab"}},
+       Outcome{.active = "Mass"}},
+      {"Tab then 2: typed into Mass, the world axes stay", {{0, "@editor's_blank"}, {500, "Tab"}, {560, "2"}},
+       Outcome{.mass = "2.000", .active = "Mass"}},
+      {"a click above the manager's search field, Tab, i: typed, no run starts",
+       {{0, "@manager's_blank"}, {500, "Tab"}, {590, "i"}},
+       Outcome{.search = "i", .active = "Search"}},
+      {"Ixx: Ctrl+A 5 Enter, then 2 toggles the world axes",
+       {{0, "@Ixx"}, {400, "^a"}, {520, "5"}, {640, "Enter"}, {760, "2"}},
+       Outcome{.ixx = "5.000", .acted = "2"}},
+      {"Min Ref Time: Ctrl+A 9 Escape, then i starts a run",
+       {{0, "@Min_Ref_Time"}, {400, "^a"}, {500, "9"}, {600, "Escape"}, {700, "i"}},
+       Outcome{.acted = "I"}},
+      {"a click on the check box, then t: the box and waypoint mode toggle",
+       {{0, "@Wind_Preview"}, {60, "t"}},
+       Outcome{.windPreview = true, .acted = "T"}},
+      {"a click on the button, then 1, t and Right: each acts",
+       {{0, "@Reset"}, {50, "1"}, {100, "t"}, {150, "Right"}},
+       Outcome{.resets = 1, .acted = "1 T Right"}},
+      {"a click on the button, then Right and t: the arrow shows the navigation cursor, which takes the t",
+       {{0, "@Reset"}, {50, "Right"}, {100, "t"}},
+       Outcome{.resets = 1, .acted = "Right"}},
+      {"Tab from Mass to Ixx, then t, 3 and Left: typed into Ixx or taken by it",
+       {{0, "@Mass"}, {300, "Tab"}, {380, "t"}, {460, "3"}, {540, "Left"}},
+       Outcome{.ixx = "3.000", .active = "Ixx"}},
+      {"Enter in Mass, then Right: the speed steps",
+       {{0, "@Mass"}, {300, "^a"}, {400, "7"}, {500, "Enter"}, {560, "Right"}},
+       Outcome{.mass = "7.000", .acted = "Right"}},
+      {"Escape in the search field, then 3: the camera animates",
+       {{0, "@Search"}, {300, "ab"}, {400, "Escape"}, {450, "3"}},
+       Outcome{.acted = "3"}},
+      {"a click on Mass, then t: typed (not a number), no waypoint mode",
+       {{0, "@Mass"}, {40, "t"}},
+       Outcome{.active = "Mass"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome paused = runWithPauses(c.script);
+    EXPECT_EQ(paused, c.withPauses) << "with a pause between the steps";
+    for (const float fps : {60.0f, 5.0f, 1.0f}) {
+      EXPECT_EQ(run(c.script, fps), paused) << "at " << fps << " frames a second";
+    }
+  }
+}
+
+// Polls given one a frame at a frame rate, each then followed by a frame; then frames pass until the
+// relay holds nothing. With pauses: sixty frames after each poll at 60 a second.
+Outcome runPolls(const std::vector<const char*>& polls, float framesPerSecond, int framesAfterEach = 1) {
+  KeyBench bench(framesPerSecond);
+  for (const char* poll : polls) {
+    bench.give(poll);
+    for (int i = 0; i < framesAfterEach; ++i) bench.frame();
+  }
+  for (int i = 0; i < 20 && !bench.idle(); ++i) bench.frame();
+  for (int i = 0; i < 5; ++i) bench.frame();
+  return bench.outcome();
+}
+
+TEST(KeyBindings, EscapeAsAMenuOfTheBarOpensClosesItAtEveryFrameRate) {
+  const struct {
+    const char* what;
+    std::vector<const char*> polls;
+    bool menuOpenAfter;
+  } cases[] = {
+      {"Edit clicked, the pointer slid onto Simulation, Escape in the next frame",
+       {"@Edit", "", ">Simulation", "Escape"}, false},
+      {"Edit clicked, slid onto Simulation and Escape in one frame", {"@Edit", "", ">Simulation Escape"}, false},
+      {"File to View, Escape in the next frame", {"@File", "", ">View", "Escape"}, false},
+      {"View to Edit, Escape in the next frame", {"@View", "", ">Edit", "Escape"}, false},
+      {"Help to Simulation, Escape in the next frame", {"@Help", "", ">Simulation", "Escape"}, false},
+      {"Simulation to Help, then Escape twice", {"@Simulation", "", ">Help", "Escape", "Escape"}, false},
+      {"slid across every menu a frame each, Escape in the last", {"@File", ">View", ">Edit", ">Simulation", ">Help Escape"},
+       false},
+      {"slid across every menu a frame each, Escape a frame later", {"@File", ">View", ">Edit", ">Simulation", ">Help", "Escape"},
+       false},
+      {"Edit, Escape, then a click on Simulation in the next frame", {"@Edit", "", "Escape", "@Simulation"}, true},
+      {"Edit, Escape and a click on Simulation in one frame", {"@Edit", "", "Escape @Simulation"}, true},
+      // A click on the bar takes the keyboard to the bar's layer, which the first Escape leaves.
+      {"Edit, a click on Simulation and Escape in one frame", {"@Edit", "", "@Simulation Escape"}, true},
+      {"Edit, a click on Simulation, Escape twice in the next frames", {"@Edit", "", "@Simulation", "Escape", "Escape"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome paused = runPolls(c.polls, 60.0f, 60);
+    EXPECT_EQ(paused.menuOpen, c.menuOpenAfter) << "with a pause between the steps";
+    for (const float fps : {60.0f, 5.0f, 1.0f}) {
+      EXPECT_EQ(runPolls(c.polls, fps), paused) << "at " << fps << " frames a second";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace aerovant::gui
