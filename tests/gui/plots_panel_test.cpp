@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "core/log_capture.hpp"
@@ -285,14 +284,16 @@ float expectInsideTheFrame(const plot::PlotState& plot, double value, const std:
 // time lies inside the x axis on every frame while the time moves on, and each reference line is
 // inside the y axis although the data never comes near it (battery near full, motors cool, ESC
 // voltage above its cut-off). The lines and the data's extremes are drawn off the frame's border,
-// the State of Charge's emergency line with room below it.
+// the State of Charge's emergency line with room below it. Each frame waits for the run's clock to
+// pass the time the last one showed: every frame then shows a later time, and the run is watched
+// for a count of frames rather than of wall seconds, however long the machine takes to draw one.
 TEST(PlotsPanel, ALiveRunShowsItsCursorAndTheReferenceLinesFarFromItsData) {
   PlotsFixture f;
   f.make();
   f.world.host.frameDelta = 1.0f / 60.0f;
   auto& live = f.installReal(
       std::make_unique<session::LiveSession>(f.world.workspace.context, f.world.host, &f.world.workspace.context.config));
-  live.setSpeed(2.0f);
+  live.setSpeed(1.0f);  // the mission's 26 s then leave each of the frames below most of a second
   f.world.context.displayEvents = false;  // the cursor is then the plot's only vertical line
   ASSERT_EQ(live.getConfig().monitor().battery_failsafe_soc, 20.0);
   ASSERT_EQ(live.getConfig().monitor().battery_emergency_soc, 10.0);
@@ -300,12 +301,16 @@ TEST(PlotsPanel, ALiveRunShowsItsCursorAndTheReferenceLinesFarFromItsData) {
   openTab(f, "Battery");
   ASSERT_TRUE(live.start());
 
+  constexpr int kMovingFrames = 30;
   const plot::Item* cursor = nullptr;
   int movingFrames = 0;
   float lastTime = -1.0f;
-  for (int frame = 0; frame < 3000 && live.getCurrentTime() < 1.5f; ++frame) {
+  while (movingFrames < kMovingFrames || live.getCurrentTime() < 1.5f) {
+    ASSERT_TRUE(sessiontest::waitFor([&] { return live.getLatestSimTime() > lastTime; }))
+        << "the run's time stayed at " << lastTime << " s";
     f.frames(1);
     const float now = live.getCurrentTime();
+    lastTime = now;
     if (live.getHistory().time.size == 0) continue;
     const plot::PlotState* soc = plot::findPlot("State of Charge");
     ASSERT_NE(soc, nullptr);
@@ -319,12 +324,8 @@ TEST(PlotsPanel, ALiveRunShowsItsCursorAndTheReferenceLinesFarFromItsData) {
     ASSERT_TRUE(contains(soc->axis(plot::Axis::Y1).limits, 10.0));
     ASSERT_EQ(soc->findItem("Failsafe##hline")->pointsDrawn, 1);
     ASSERT_EQ(soc->findItem("Emergency##hline")->pointsDrawn, 1);
-    if (now > lastTime && lastTime > 0.0f) ++movingFrames;
-    lastTime = now;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ++movingFrames;
   }
-  EXPECT_GE(live.getCurrentTime(), 1.5f);
-  EXPECT_GT(movingFrames, 10);
   EXPECT_GT(latest(live.getHistory().battery[2]), 90.0f);
 
   live.pause();
