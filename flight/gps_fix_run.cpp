@@ -13,8 +13,10 @@ namespace aerovant::sim {
 
 namespace {
 
-// The chance, for each of the four agreements, that a burst reaches its threshold: on either
-// axis group, by its mean or by its line, 5e-8 at most.
+// The chance that a burst reaches any one threshold. A burst may agree on an axis group three
+// ways, by its mean, by its line and with the noise known, so by chance 7.5e-8 at most when its
+// noise is at least kBurstNoiseFactor times the filter's; below that the last way agrees more
+// often.
 constexpr double kChancePerAgreement = 2.5e-8;
 
 // The upper 2.5e-8 quantiles of F(1, N − 1) for N = 2 to 32, rounded up.
@@ -306,10 +308,10 @@ std::optional<GpsFixRun::Fit> GpsFixRun::fitAgreedRun(const Eigen::Vector3d& vel
   fit.agreeing = {horizontal, horizontal, vertical};
   // The run's own line first; the window's older fixes join it back to the first that lies off
   // it (a fix let in before the estimate was found off by a step lies where the estimate was).
-  // Where the refused fixes of the window agreed with the noise known, the line is theirs, back to
-  // the oldest of them: the run's own fixes may be a few.
+  // Where the refused fixes of the window agreed with the noise known, the line fits every fix back
+  // to the oldest of them, those the gate let in among them: the run's own fixes may be a few.
   const std::size_t runFixes = std::max(judgedFixes, known.horizontal || known.vertical ? known.span : 0);
-  const Fit runLine = lineThrough(runFixes, fit.agreeing, velocityPrior);
+  const Line runLine = lineThrough(runFixes, fit.agreeing, velocityPrior);
   const std::int64_t newestUs = fromNewest(0).stampUs;
   const std::size_t window = inWindow();
   std::size_t count = runFixes;
@@ -319,14 +321,15 @@ std::optional<GpsFixRun::Fit> GpsFixRun::fitAgreedRun(const Eigen::Vector3d& vel
     bool onLine = true;
     for (int k = 0; k < 3 && onLine; ++k) {
       if (!fit.agreeing[static_cast<std::size_t>(k)]) continue;
-      const double off = older.offset[k] - runLine.change[k] - runLine.change[3 + k] * tau;
-      const double lineVariance = runLine.covariance(k, k) + 2.0 * tau * runLine.covariance(k, 3 + k) +
-                                  tau * tau * runLine.covariance(3 + k, 3 + k);
+      const Fit& run = runLine.fit;
+      const double off = older.offset[k] - run.change[k] - run.change[3 + k] * tau;
+      const double lineVariance =
+          run.covariance(k, k) + 2.0 * tau * run.covariance(k, 3 + k) + tau * tau * run.covariance(3 + k, 3 + k);
       onLine = off * off <= kOnLineSquares * (runLine.noise[k] + lineVariance);
     }
     if (!onLine) break;
   }
-  const Fit line = lineThrough(count, fit.agreeing, velocityPrior);
+  const Fit line = lineThrough(count, fit.agreeing, velocityPrior).fit;
   fit.change = line.change;
   fit.covariance = line.covariance;
   if (!fit.change.allFinite() || !fit.covariance.allFinite()) {
@@ -335,8 +338,8 @@ std::optional<GpsFixRun::Fit> GpsFixRun::fitAgreedRun(const Eigen::Vector3d& vel
   return fit;
 }
 
-GpsFixRun::Fit GpsFixRun::lineThrough(std::size_t count, const std::array<bool, 3>& axes,
-                                      const Eigen::Vector3d& velocityPrior) const {
+GpsFixRun::Line GpsFixRun::lineThrough(std::size_t count, const std::array<bool, 3>& axes,
+                                       const Eigen::Vector3d& velocityPrior) const {
   // The fixes' scatter about their line, in units of the noise, never below it.
   Eigen::Vector3d spread = Eigen::Vector3d::Ones();
   if (count > 2) {
@@ -357,8 +360,9 @@ GpsFixRun::Fit GpsFixRun::lineThrough(std::size_t count, const std::array<bool, 
     sumR += fromNewest(i).offset;
     sumTR += tau * fromNewest(i).offset;
   }
-  Fit line;
-  line.agreeing = axes;
+  Line line;
+  Fit& fit = line.fit;
+  fit.agreeing = axes;
   for (int k = 0; k < 3; ++k) {
     if (!axes[static_cast<std::size_t>(k)]) continue;
     const double sigma2 = settings_.noiseVariance[k] * spread[k];
@@ -366,12 +370,12 @@ GpsFixRun::Fit GpsFixRun::lineThrough(std::size_t count, const std::array<bool, 
     normal << static_cast<double>(count), sumT, sumT, sumT2 + sigma2 / velocityPrior[k];
     const Eigen::Matrix2d inverse = normal.inverse();
     const Eigen::Vector2d endAndSlope = inverse * Eigen::Vector2d(sumR[k], sumTR[k]);
-    line.change[k] = endAndSlope[0];
-    line.change[3 + k] = endAndSlope[1];
-    line.covariance(k, k) = sigma2 * inverse(0, 0);
-    line.covariance(3 + k, 3 + k) = sigma2 * inverse(1, 1);
-    line.covariance(k, 3 + k) = sigma2 * inverse(0, 1);
-    line.covariance(3 + k, k) = sigma2 * inverse(1, 0);
+    fit.change[k] = endAndSlope[0];
+    fit.change[3 + k] = endAndSlope[1];
+    fit.covariance(k, k) = sigma2 * inverse(0, 0);
+    fit.covariance(3 + k, 3 + k) = sigma2 * inverse(1, 1);
+    fit.covariance(k, 3 + k) = sigma2 * inverse(0, 1);
+    fit.covariance(3 + k, k) = sigma2 * inverse(1, 0);
     line.noise[k] = sigma2;
   }
   return line;

@@ -27,10 +27,12 @@ struct RunAgreement {
 // on the horizontal axes and whatever on the vertical one, give agreements about the mean that
 // follow the F distributions with 2 and 2(N − 1), and with 1 and N − 1 degrees of freedom, and
 // about the line with 4 and 2(N − 2), and with 2 and N − 2 (the spread's floor only lowers them);
-// each threshold is its upper 2.5e-8 quantile, so that such a burst agrees on either axis group,
-// by its mean or by its line, by chance less than once in twenty million checks. Past 32 fixes
-// the vertical threshold about the mean stays at the quantile of 32, above theirs. A single fix
-// has no spread to be judged by and never agrees, nor do two by their line.
+// each threshold is its upper 2.5e-8 quantile, so that such a burst agrees on an axis group, by
+// its mean or by its line, by chance less than once in twenty million checks. With the noise taken
+// as known, a third way (see fitAgreedRun), a burst at least 20 times noisier than configured
+// agrees on a group less than once in thirteen million, one a few times noisier far more often.
+// Past 32 fixes the vertical threshold about the mean stays at the quantile of 32, above theirs.
+// A single fix has no spread to be judged by and never agrees, nor do two by their line.
 double horizontalAgreementThreshold(std::size_t fixes);
 double verticalAgreementThreshold(std::size_t fixes);
 double horizontalLineAgreementThreshold(std::size_t fixes);
@@ -66,8 +68,6 @@ class GpsFixRun {
     Eigen::Matrix<double, 6, 6> covariance = Eigen::Matrix<double, 6, 6>::Zero();
     // The axes (north, east, down) on which the run agrees; the change asks nothing of the others.
     std::array<bool, 3> agreeing{};
-    // The fixes' variance about the line per axis (the noise, or their spread when larger).
-    Eigen::Vector3d noise = Eigen::Vector3d::Zero();
   };
 
   // Allocates the window's fixes.
@@ -136,8 +136,14 @@ class GpsFixRun {
     std::size_t span = 0;  // the newest fixes back to the oldest refused one of the window
   };
   KnownNoiseAgreement knownNoiseAgreement() const;
-  // The straight line through the newest count offsets on the given axes (see fitAgreedRun).
-  Fit lineThrough(std::size_t count, const std::array<bool, 3>& axes, const Eigen::Vector3d& velocityPrior) const;
+  // The straight line through the newest count offsets on the given axes (see fitAgreedRun), and
+  // the fixes' variance about it per axis (the noise, or their spread when larger), by which older
+  // fixes are judged to lie on it.
+  struct Line {
+    Fit fit;
+    Eigen::Vector3d noise = Eigen::Vector3d::Zero();
+  };
+  Line lineThrough(std::size_t count, const std::array<bool, 3>& axes, const Eigen::Vector3d& velocityPrior) const;
   // Fixes no older than the window before the newest.
   std::size_t inWindow() const;
   // The run's fixes among them, those the agreement is taken over.

@@ -51,12 +51,12 @@ double fTail(double t, double d1, double d2) { return regularizedBeta(d2 / (d2 +
 
 // The thresholds a run of N fixes must reach are the upper 2.5e-8 quantiles of the laws of a
 // burst's agreements: about the mean, F(2, 2(N − 1)) on the horizontal axes and F(1, N − 1) on the
-// vertical one; about the line, F(4, 2(N − 2)) and F(2, N − 2). A burst agrees on either axis group,
+// vertical one; about the line, F(4, 2(N − 2)) and F(2, N − 2). A burst agrees on an axis group,
 // by its mean or by its line, by chance less than once in twenty million checks, and not much
 // less, up to 32 fixes (the vertical about the mean) and beyond (the others); past that the
 // thresholds stay on the safe side, and none rises with N. One fix never agrees, nor do two by
 // their line. (The tail is checked first where it has a closed form, F(2, d).)
-TEST(GpsFixRun, TheAgreementThresholdsAreTheQuantilesOfABurstsAgreementsAtFiveInAHundredMillion) {
+TEST(GpsFixRun, TheAgreementThresholdsAreTheQuantilesOfABurstsAgreementsAtOneInFortyMillion) {
   for (const double d2 : {6.0, 27.0, 93.0}) {
     for (const double t : {2.0, 15.0, 300.0}) {
       const double closedForm = std::pow(1.0 + 2.0 * t / d2, -d2 / 2.0);
