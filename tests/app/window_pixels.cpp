@@ -1,5 +1,5 @@
-// Xlib's macros (None, Status, Bool...) would clash with names of other test files: this file is
-// compiled on its own, never in a batch with them.
+// Compiled on its own: Xlib's macros (None, Status, Bool...) would clash with names of other test
+// files.
 #include "window_pixels.hpp"
 
 #include <X11/Xlib.h>

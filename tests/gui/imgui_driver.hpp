@@ -25,13 +25,15 @@ inline constexpr const char* kOpenMenu = "##Menu_00";
 // One run of text drawn in one call: its characters (UTF-8), the box of its glyphs and its colour.
 // Glyphs that a button's clipping trims on the CPU are not found at all; `cut` marks, byte by byte
 // of the text, the glyphs that were drawn but stick out of their clip rectangle (a table cell too
-// narrow for its text). Neighbouring runs a few spaces apart (table cells) read as one text.
+// narrow for its text), and `cutAcrossLetters` whether one sticks out above or below it (a row shown
+// in part). Neighbouring runs a few spaces apart (table cells) read as one text.
 struct DrawnText {
   std::string text;
   ImVec2 min;
   ImVec2 max;
   ImU32 colour = 0;
   std::vector<bool> cut;
+  bool cutAcrossLetters = false;
 
   // Whether the words show whole: they stand in the text between spaces or its ends, no glyph cut.
   bool showsWhole(const std::string& words) const {
@@ -134,14 +136,15 @@ inline std::vector<DrawnText> drawnTexts(const ImDrawList* drawList) {
         }
       }
     }
-    if (!continues) texts.push_back(DrawnText{"", v[i].pos, v[i + 2].pos, v[i].col, {}});
+    if (!continues) texts.push_back(DrawnText{"", v[i].pos, v[i + 2].pos, v[i].col, {}, false});
     DrawnText& text = texts.back();
     appendUtf8(text.text, g.Codepoint);
     bool cut = false;
     if (const ImVec4* clip = clipOf[static_cast<std::size_t>(i)]) {
       constexpr float kSlack = 0.5f;
-      cut = v[i].pos.x < clip->x - kSlack || v[i].pos.y < clip->y - kSlack || v[i + 2].pos.x > clip->z + kSlack ||
-            v[i + 2].pos.y > clip->w + kSlack;
+      const bool across = v[i].pos.y < clip->y - kSlack || v[i + 2].pos.y > clip->w + kSlack;
+      cut = across || v[i].pos.x < clip->x - kSlack || v[i + 2].pos.x > clip->z + kSlack;
+      text.cutAcrossLetters = text.cutAcrossLetters || across;
     }
     text.cut.resize(text.text.size(), cut);
     text.min = ImVec2(std::min(text.min.x, v[i].pos.x), std::min(text.min.y, v[i].pos.y));

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "gui/panels/plots/plots_panel.hpp"
 #include "gui/panels/sim/sim_panels.hpp"
 #include "gui/plot/plot_internal.hpp"
+#include "gui/screen_picture.hpp"
 
 namespace aerovant::gui::screenlayouttest {
 namespace {
@@ -875,9 +877,11 @@ int wholeWaypointRows() {
 // From 1/2 to 1/1 of a 1920 x 1080 screen, at the screens' 16:9 and at the sizes the common
 // laptop screens give, the overview's table shows some of the mission's waypoints, and a taller
 // window never fewer than a shorter one, before a run and in a replay (at 1366 x 768 it showed one
-// and a half, at 1092 x 614 three; at 960 x 540 its sideways scroll bar covered the only row).
+// and a half, at 1092 x 614 three; at 960 x 540 its sideways scroll bar covered the only row). So
+// too on windows shorter than the window's least size, which a window manager need not hold it to:
+// there the table keeps room for its header and a row above its sideways scroll bar.
 TEST(ScreenLayout, ATallerWindowNeverShowsFewerWaypointRowsInTheOverview) {
-  std::vector<float> heights{614.0f, 691.0f, 768.0f, 864.0f};
+  std::vector<float> heights{450.0f, 480.0f, 510.0f, 614.0f, 691.0f, 768.0f, 864.0f};
   for (float h = 540.0f; h <= 1080.0f; h += 8.0f) heights.push_back(h);
   std::sort(heights.begin(), heights.end());
   std::vector<msg::Waypoint> waypoints(12);
@@ -915,71 +919,223 @@ const ImVec2 kLaptopAnd1152Screens[] = {kLaptopScreens[0], ImVec2(1152.0f, 720.0
 const ImVec2 kWaypointTableScreens[] = {ImVec2(1092.0f, 614.0f), ImVec2(1152.0f, 720.0f), ImVec2(1228.0f, 691.0f),
                                         ImVec2(1280.0f, 720.0f), ImVec2(1366.0f, 768.0f), ImVec2(1536.0f, 864.0f),
                                         ImVec2(1920.0f, 1080.0f)};
+// The window on 1280 x 720, 1366 x 768 and 1600 x 900 screens (8/10 of each), and on a 1280 x 720
+// and a 1440 x 900 screen whole: the sizes at which the tables were seen cut.
+const ImVec2 kTableScreens[] = {ImVec2(1024.0f, 576.0f), ImVec2(1092.0f, 614.0f), ImVec2(1280.0f, 720.0f),
+                                ImVec2(1440.0f, 900.0f)};
 
-// With more waypoints than the overview's table has rows for, during a run and in a replay, the
-// table shows its "Status" header and each status whole beside its vertical scroll bar (which took
-// their room: "Statu", "reac", "timeou"), and the last row it shows ends where its view does,
-// above its sideways scroll bar (which covered that row). The mission's own three waypoints come
-// first; the widest statuses lead.
+// The window inside the named one in which the table of that id scrolls its rows, if drawn.
+ImGuiWindow* tableView(const std::string& window, const std::string& id) {
+  for (ImGuiWindow* view : GImGui->Windows) {
+    const std::string name = view->Name;
+    if (view->Active && name.rfind(window + "/", 0) == 0 && name.find("/" + id + "_") != std::string::npos) {
+      return view;
+    }
+  }
+  return nullptr;
+}
+
+// ImGui's record of the table that scrolls its rows in the window.
+const ImGuiTable* tableOf(const ImGuiWindow* view) {
+  for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i) {
+    const ImGuiTable* table = GImGui->Tables.TryGetMapData(i);
+    if (table != nullptr && table->InnerWindow == view) return table;
+  }
+  return nullptr;
+}
+
+// The rows a table shows below its header, as drawn this frame in its view: the texts of its first
+// column, top down.
+struct ShownRows {
+  std::vector<DrawnText> firstCells;
+  std::vector<DrawnText> all;  // every text below the header row
+};
+
+// A table whose rows scroll below its header, as drawn this frame in its view: the given headers
+// read whole in its header row at the top of the view, and with `wholeHeaderRow` nothing of that
+// row is cut (a header out of sight to the right is not drawn at all); no row shows in part, cut
+// through its letters at the header or at the foot of the view; and where the table has more rows
+// than it shows, the last one shown ends where the view does.
+ShownRows expectWholeRowsBelowTheHeader(const ImGuiWindow* view, const std::vector<std::string>& headers,
+                                        bool wholeHeaderRow) {
+  ShownRows shown;
+  const ImGuiTable* table = tableOf(view);
+  EXPECT_NE(table, nullptr);
+  if (table == nullptr) return shown;
+  const ImRect clip = view->InnerClipRect;
+  const float headerEnd = clip.Min.y + table->LastFirstRowHeight;
+  std::vector<DrawnText> header;
+  for (DrawnText& text : testing::drawnTexts(view)) {
+    if (text.max.y <= headerEnd + 0.5f) {
+      header.push_back(text);
+      continue;
+    }
+    EXPECT_FALSE(text.cutAcrossLetters) << "a row shows in part: \"" << text.text << "\" at " << text.min.y
+                                        << " in a view from " << headerEnd << " to " << clip.Max.y;
+    if (text.min.x < table->Columns[0].MaxX) shown.firstCells.push_back(text);
+    shown.all.push_back(text);
+  }
+  for (const std::string& name : headers) {
+    EXPECT_TRUE(drawnWhole(header, name)) << "the header \"" << name << "\" is not whole at the top of the table";
+  }
+  if (wholeHeaderRow) {
+    for (const DrawnText& text : header) {
+      EXPECT_TRUE(std::find(text.cut.begin(), text.cut.end(), true) == text.cut.end())
+          << "the header row shows \"" << text.text << "\" cut";
+    }
+  }
+  // One text a row: a row may hold more than one in its first cell (a run and its mark).
+  std::sort(shown.firstCells.begin(), shown.firstCells.end(),
+            [](const DrawnText& a, const DrawnText& b) { return a.min.y < b.min.y; });
+  shown.firstCells.erase(std::unique(shown.firstCells.begin(), shown.firstCells.end(),
+                                     [](const DrawnText& a, const DrawnText& b) {
+                                       return std::fabs(a.centre().y - b.centre().y) < 5.0f;
+                                     }),
+                         shown.firstCells.end());
+  if (view->ScrollMax.y > 0.0f && shown.firstCells.size() >= 2) {
+    // Where each row begins: the header row's height (ImGui's record of the table's first row)
+    // below the view's top, at the rows' pitch from there.
+    const float pitch = shown.firstCells[1].min.y - shown.firstCells[0].min.y;
+    const float lastRowEnd = headerEnd + pitch * static_cast<float>(shown.firstCells.size());
+    EXPECT_NEAR(lastRowEnd, clip.Max.y, 0.5f)
+        << "the last row shown, " << shown.firstCells.back().text << ", ends at " << lastRowEnd
+        << " where the view ends at " << clip.Max.y << (view->ScrollbarX ? " above the sideways scroll bar" : "");
+  }
+  return shown;
+}
+
+// A wheel notch down over the table's rows, read as ImGui reads it; the table's view after it.
+ImGuiWindow* wheelNotch(WholeWindow& w, const std::function<ImGuiWindow*()>& view) {
+  ImGui::GetIO().MousePos = view()->InnerClipRect.GetCenter();
+  w.frames(1);
+  ImGui::GetIO().MouseWheel = -1.0f;
+  w.frames(2);
+  return view();
+}
+
+const std::vector<std::string> kWaypointHeaders{"ID", "Pos(x,y,z) [m]", "Yaw [deg]", "Status", "Elapsed [s]"};
+
+// The live waypoint table in the window reads as a person needs it, before and after each of two
+// wheel notches over its rows where it has more than it shows: its header row stays, with "ID",
+// "Pos(x,y,z) [m]", "Yaw [deg]" and "Status" whole and "Elapsed [s]" whole or out of sight to the
+// right (the table scrolls sideways to it), none in part; no row shows in part; each row shown
+// reads its id and its status whole; and the last row shown ends where the view does.
+void expectWaypointTableWhole(WholeWindow& w, const std::string& window,
+                              const std::vector<msg::WaypointProgress>& records) {
+  const auto view = [&] { return tableView(window, "Mission Live Status"); };
+  ASSERT_NE(view(), nullptr) << "no waypoint table in " << window;
+  for (int notch = 0; notch <= 2; ++notch) {
+    SCOPED_TRACE("after " + std::to_string(notch) + " wheel notches");
+    if (notch > 0) {
+      if (view()->Scroll.y >= view()->ScrollMax.y) break;
+      const float scrolled = view()->Scroll.y;
+      const ImGuiWindow* after = wheelNotch(w, view);
+      ASSERT_NE(after, nullptr) << "the table went after a wheel notch";
+      ASSERT_GT(after->Scroll.y, scrolled) << "the notch scrolled nothing";
+    }
+    const std::vector<std::string> whole(kWaypointHeaders.begin(), kWaypointHeaders.end() - 1);
+    const ShownRows rows = expectWholeRowsBelowTheHeader(view(), whole, true);
+    EXPECT_GE(rows.firstCells.size(), 2u) << "the table shows fewer than two rows";
+    for (const DrawnText& id : rows.firstCells) {
+      const std::string number = id.text.substr(0, id.text.find(' '));
+      if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+        ADD_FAILURE() << "\"" << id.text << "\" stands where the ids do";
+        continue;
+      }
+      const std::size_t row = std::stoul(number);
+      ASSERT_LT(row, records.size());
+      EXPECT_TRUE(id.showsWhole(number)) << "the id " << number << " is cut";
+      const std::string status(msg::toString(records[row].status));
+      bool shown = false;
+      for (const DrawnText& text : rows.all) {
+        shown = shown || (std::fabs(text.centre().y - id.centre().y) < 3.0f && text.showsWhole(status));
+      }
+      EXPECT_TRUE(shown) << "row " << row << " does not show \"" << status << "\" whole";
+    }
+  }
+  ImGui::GetIO().MousePos = ImVec2(1.0f, 1.0f);
+  w.frames(2);
+}
+
+// A far waypoint, north-east-down, and its place as the tables show it, east-north-up.
+const Eigen::Vector3d kFarNed(-200.0, -200.0, -20.0);
+constexpr const char* kFarPosition = "(-200.00, -200.00, 20.00)";
+
+const msg::WaypointStatus kStatusCycle[] = {msg::WaypointStatus::Timeout, msg::WaypointStatus::Pending,
+                                            msg::WaypointStatus::Skipped, msg::WaypointStatus::Reached,
+                                            msg::WaypointStatus::Active};
+
+// The mission's own waypoints first, then more of the same reach within 10 m of the start, to
+// `count` in all; or with `far` the mission's waypoints with one at (-200, -200, 20) east-north-up
+// second. The widest statuses lead.
+void giveTheRunWaypoints(WholeWindow& w, const std::vector<msg::Waypoint>& mission, bool far,
+                         std::size_t count = 12) {
+  std::vector<msg::Waypoint> waypoints = mission;
+  if (far) {
+    msg::Waypoint farOff = mission[1];
+    farOff.position = kFarNed;
+    waypoints.insert(waypoints.begin() + 1, farOff);
+  }
+  for (std::size_t i = waypoints.size(); !far && i < count; ++i) {
+    const double n = static_cast<double>(i);
+    waypoints.push_back(mission.back());
+    waypoints.back().position = {std::fmod(3.0 * n, 10.0), std::fmod(7.0 * n, 10.0), -4.0 - n};
+  }
+  std::vector<msg::WaypointProgress>& records = w.session->progress.waypoints;
+  records.resize(waypoints.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    records[i].waypoint = waypoints[i];
+    records[i].status = kStatusCycle[i % std::size(kStatusCycle)];
+    records[i].delta_time = 12.5;
+  }
+  w.session->progress.activeIndex = far ? 2 : 4;
+}
+
+
+// During a run and in a replay, with more waypoints than the overview's table has rows for and
+// with a far one: the table keeps its header row while a wheel notch and a second scroll its rows
+// (it scrolled away), its "ID", "Pos(x,y,z) [m]", "Yaw [deg]" and "Status" headers read whole and
+// "Elapsed [s]" whole or out of sight to the right ("Ela" at 1280 x 720), each id and status
+// whole beside its scroll bars (the vertical bar took their room: "Statu", "reac", "timeou"; the
+// far position took it: "pendi", "reache" at 1440 x 900), the far position whole or whole on
+// hover, and the last row it shows ends where its view does, above its sideways scroll bar (which
+// covered that row). The mission's own three waypoints come first.
 TEST(ScreenLayout, TheOverviewsWaypointTableShowsWholeStatusesAndRowsBesideItsScrollBars) {
-  const msg::WaypointStatus cycle[] = {msg::WaypointStatus::Timeout, msg::WaypointStatus::Pending,
-                                       msg::WaypointStatus::Skipped, msg::WaypointStatus::Reached,
-                                       msg::WaypointStatus::Active};
-  for (const ImVec2 screen : kWaypointTableScreens) {
+  std::vector<ImVec2> screens(std::begin(kWaypointTableScreens), std::end(kWaypointTableScreens));
+  screens.insert(screens.end(), {kTableScreens[0], kTableScreens[3]});
+  for (const ImVec2 screen : screens) {
     for (const bool replay : {false, true}) {
-      SCOPED_TRACE(sizeName(screen) + (replay ? ", replay" : ", running"));
-      WholeWindow w(screen);
-      const std::vector<msg::Waypoint> mission = w.session->getConfig().mission().waypoints;
-      ASSERT_EQ(mission.size(), 3u);
-      if (replay) {
-        w.useSession(true, SessionRunState::Paused);
-      } else {
-        w.session->setState(SessionRunState::Running);
-      }
-      // Then nine more of the same reach, within 10 m of the start.
-      std::vector<msg::WaypointProgress>& records = w.session->progress.waypoints;
-      records.resize(12);
-      for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].waypoint = mission[std::min(i, mission.size() - 1)];
-        if (i >= mission.size()) {
-          const double n = static_cast<double>(i);
-          records[i].waypoint.position = {std::fmod(3.0 * n, 10.0), std::fmod(7.0 * n, 10.0), -4.0 - n};
+      for (const bool far : {false, true}) {
+        SCOPED_TRACE(sizeName(screen) + (replay ? ", replay" : ", running") + (far ? ", far waypoint" : ""));
+        WholeWindow w(screen);
+        const std::vector<msg::Waypoint> mission = w.session->getConfig().mission().waypoints;
+        ASSERT_EQ(mission.size(), 3u);
+        if (replay) {
+          w.useSession(true, SessionRunState::Paused);
+        } else {
+          w.session->setState(SessionRunState::Running);
         }
-        records[i].status = cycle[i % std::size(cycle)];
-      }
-      w.session->progress.activeIndex = 4;
-      w.frames(3);
-      const ImGuiWindow* table = overviewWaypointTable();
-      ASSERT_NE(table, nullptr);
-      ASSERT_TRUE(table->ScrollbarY) << "the table holds all the waypoints";
-      const std::vector<DrawnText> texts = testing::drawnTexts(table);
-      EXPECT_TRUE(drawnWhole(texts, "Status")) << "the header \"Status\" is cut";
-      const std::vector<DrawnText> ids = wholeWaypointIds(table);
-      ASSERT_GE(ids.size(), 2u) << "the table shows fewer than two rows";
-      for (const DrawnText& id : ids) {
-        const std::size_t row = std::stoul(id.text);
-        ASSERT_LT(row, records.size());
-        const std::string status(msg::toString(records[row].status));
-        bool whole = false;
-        for (const DrawnText& text : texts) {
-          whole = whole || (std::fabs(text.centre().y - id.centre().y) < 3.0f && text.showsWhole(status));
+        giveTheRunWaypoints(w, mission, far);
+        w.frames(3);
+        const ImGuiWindow* table = overviewWaypointTable();
+        ASSERT_NE(table, nullptr);
+        if (far) {
+          EXPECT_TRUE(wholeOrOnHover(w, kOverview, kFarPosition));
+        } else {
+          ASSERT_TRUE(table->ScrollbarY) << "the table holds all the waypoints";
         }
-        EXPECT_TRUE(whole) << "row " << row << " does not show \"" << status << "\" whole";
+        expectWaypointTableWhole(w, kOverview, w.session->progress.waypoints);
+        // Pictured as the issue met it: scrolled at 1092 x 614, and a far waypoint at 1440 x 900.
+        if (!replay && screen.x == (far ? 1440.0f : 1092.0f)) {
+          testing::ScreenPicture picture;
+          if (far) {
+            w.frames(2);
+          } else {
+            wheelNotch(w, [] { return tableView(kOverview, "Mission Live Status"); });
+          }
+          picture.save(far ? "tables-overview-far-waypoint-1440x900.png" : "tables-overview-scrolled-1092x614.png");
+        }
       }
-      // The rows' pitch, and where each begins: the header row's height (ImGui's record of the
-      // table's first row) below the view's top, at the pitch from there.
-      const ImGuiTable* drawn = nullptr;
-      for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i) {
-        const ImGuiTable* t = GImGui->Tables.TryGetMapData(i);
-        if (t != nullptr && t->InnerWindow == table) drawn = t;
-      }
-      ASSERT_NE(drawn, nullptr);
-      const ImRect view = table->InnerClipRect;
-      const float pitch = ids[1].min.y - ids[0].min.y;
-      const float lastRowEnd = view.Min.y + drawn->LastFirstRowHeight + pitch * static_cast<float>(ids.size());
-      EXPECT_NEAR(lastRowEnd, view.Max.y, 0.5f)
-          << "the last row shown, " << ids.back().text << ", ends at " << lastRowEnd << " where the view ends at "
-          << view.Max.y << (table->ScrollbarX ? " above the sideways scroll bar" : "");
     }
   }
 }

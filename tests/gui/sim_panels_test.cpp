@@ -691,8 +691,16 @@ TEST(LiveWaypoints, ConfiguredBeforeTheRunAndProgressDuringIt) {
   const auto active = f.textIn(table, "active");
   ASSERT_TRUE(active.has_value());
   EXPECT_EQ(active->colour, IM_COL32(0, 255, 0, 255));  // the current row is green
-  EXPECT_TRUE(f.textIn(table, "6.5").has_value());       // 10.5 − 4.0
-  EXPECT_TRUE(f.textIn(table, "3.2").has_value());       // reached row: its elapsed time
+  // The elapsed times stand in the last column, which the narrow table scrolls sideways to.
+  for (ImGuiWindow* window : GImGui->Windows) {
+    const std::string name = window->Name;
+    if (name.rfind(table, 0) == 0 && name.find("/Mission Live Status_") != std::string::npos) {
+      ImGui::SetScrollX(window, window->ScrollMax.x);
+    }
+  }
+  f.frames(1);
+  EXPECT_TRUE(f.textIn(table, "6.5").has_value());  // 10.5 − 4.0
+  EXPECT_TRUE(f.textIn(table, "3.2").has_value());  // reached row: its elapsed time
   const auto reached = f.textIn(table, "reached");
   ASSERT_TRUE(reached.has_value());
   EXPECT_NE(reached->colour, IM_COL32(0, 255, 0, 255));

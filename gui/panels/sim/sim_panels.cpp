@@ -15,6 +15,7 @@
 #include "gui/icons.hpp"
 #include "gui/imgui_compat.hpp"
 #include "gui/panels/sim/sim_panel_rules.hpp"
+#include "gui/panels/table_rows.hpp"
 #include "gui/window_button.hpp"
 #include "gui/window_names.hpp"
 #include "session/visualizer_session.hpp"
@@ -204,16 +205,15 @@ void SimPanels::drawOverview() {
     const float belowTable = overviewBelowTable[compact ? 1 : 0];
     const float tableRoom = ImGui::GetContentRegionAvail().y - style.ItemSpacing.y - belowTable;
     if (!compact && belowTable > 0.0f) overviewRoomyRest = themeRoom - tableRoom;
-    // At least the header and a row above the table's sideways scroll bar.
-    const float tableLeast = 2.0f * (ImGui::GetTextLineHeight() + 2.0f * style.CellPadding.y) + style.ScrollbarSize +
-                             2.0f * style.WindowPadding.y;
+    // At least the header and a row, above the table's sideways scroll bar where it has one.
+    const float tableLeast = wholeRowsHeight(0.0f, overviewTableSideways) + 2.0f * style.WindowPadding.y;
     const float tableHeight = std::max(std::min(tableRows + 2.0f * style.WindowPadding.y, tableRoom), tableLeast);
     // The table's scroll bars take the room of the padding around it, not its statuses' and its
     // last row's: its cells keep their own padding.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, style.CellPadding);
     const bool tableShown = ImGui::BeginChild("TabBarArea", ImVec2(0.0f, tableHeight), true);
     ImGui::PopStyleVar();
-    if (tableShown) drawLiveWaypoints();
+    if (tableShown) overviewTableSideways = drawLiveWaypoints();
     ImGui::EndChild();
     const float belowTop = ImGui::GetCursorPosY();
     ImGui::Separator();

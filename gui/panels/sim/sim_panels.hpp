@@ -45,7 +45,8 @@ class SimPanels : public Panel {
   void drawSceneOptions();
   void drawSensorStatus();
   void drawStateSearchHistory();
-  void drawLiveWaypoints();
+  // The live waypoint table; true where it scrolls sideways.
+  bool drawLiveWaypoints();
   void drawMissionComplete();
   void drawWaypointReview();
   // Mission and run manager.
@@ -81,9 +82,6 @@ class SimPanels : public Panel {
   void resetSearch();
   void sampleSearch();
   void drawSearchColumns();
-  // One row of the live waypoint table: a mission record (with the current index) or a configured waypoint.
-  void drawWaypointRow(std::size_t row, const msg::Waypoint& waypoint, const msg::WaypointProgress* record,
-                       std::size_t currentIndex);
   void drawSensorCard(std::size_t card, bool switchesDisabled, float fontSize, float frameHeight, float dotAlpha,
                       const ImVec2& cardSize);
 
@@ -106,6 +104,8 @@ class SimPanels : public Panel {
   // What the overview's rows other than its waypoint table took when last drawn at the theme's
   // spacing (0 until then).
   float overviewRoomyRest = 0.0f;
+  // Whether the overview's waypoint table scrolled sideways when last drawn.
+  bool overviewTableSideways = true;
   bool searchListenerAdded = false;
   StateSearch stateSearch;
 };

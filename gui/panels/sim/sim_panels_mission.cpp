@@ -3,7 +3,10 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -15,6 +18,8 @@
 #include "gui/icons.hpp"
 #include "gui/panels/sim/sim_panel_rules.hpp"
 #include "gui/panels/sim/sim_panels.hpp"
+#include "gui/panels/table_cells.hpp"
+#include "gui/panels/table_rows.hpp"
 #include "gui/window_button.hpp"
 #include "gui/window_names.hpp"
 #include "session/visualizer_session.hpp"
@@ -35,79 +40,130 @@ void missionOptionalCell(const std::optional<double>& value, const char* format 
   }
 }
 
-void missionElapsedCell(const ElapsedCell& cell) {
+// The texts of a row of the live waypoint table, formatted where they are kept: no allocation.
+struct WaypointRowTexts {
+  std::array<char, 24> id{};
+  std::array<char, 96> position{};
+  std::array<char, 32> yaw{};
+  const char* status = "N/A";
+  std::array<char, 32> elapsed{};
+};
+
+void elapsedText(const ElapsedCell& cell, std::array<char, 32>& text) {
   switch (cell.kind) {
-    case ElapsedCell::Kind::Value: ImGui::Text("%.1f", cell.value); break;
-    case ElapsedCell::Kind::NotAvailable: ImGui::TextUnformatted("N/A"); break;
-    case ElapsedCell::Kind::Empty: break;
+    case ElapsedCell::Kind::Value: std::snprintf(text.data(), text.size(), "%.1f", cell.value); break;
+    case ElapsedCell::Kind::NotAvailable: std::snprintf(text.data(), text.size(), "N/A"); break;
+    case ElapsedCell::Kind::Empty: text[0] = '\0'; break;
   }
 }
 
+constexpr std::array<const char*, 5> kWaypointHeaders{"ID", "Pos(x,y,z) [m]", "Yaw [deg]", "Status", "Elapsed [s]"};
+constexpr int kIdColumn = 0;
+constexpr int kPositionColumn = 1;
+constexpr int kStatusColumn = 3;
+constexpr int kElapsedColumn = 4;
+
 }  // namespace
 
-void SimPanels::drawLiveWaypoints() {
+bool SimPanels::drawLiveWaypoints() {
   std::lock_guard lock(session->getDataMutex());
   const bool withProgress = isReplay || runState != session::SessionRunState::Idle;
   const msg::MissionProgress& progress = session->getMissionProgress();
   const std::vector<msg::Waypoint>& waypoints = session->getConfig().mission().waypoints;
   const std::size_t count = withProgress ? progress.waypoints.size() : waypoints.size();
-
-  // The table is as tall as its header and the whole rows that fit above its sideways scroll bar,
-  // which covered the last row shown. ImGui shows that bar where what the table held when last
-  // drawn is wider than the table, less its vertical bar where the rows need one.
-  constexpr const char* kTable = "Mission Live Status";
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const ImVec2 room = ImGui::GetContentRegionAvail();
-  const float row = ImGui::GetTextLineHeight() + 2.0f * style.CellPadding.y;
-  const ImGuiTable* last = ImGui::TableFindByID(ImGui::GetID(kTable));
-  bool sideways = true;
-  if (last != nullptr && last->InnerWindow != nullptr) {
-    const bool down = static_cast<float>(count + 1) * row > room.y;
-    sideways = last->InnerWindow->ContentSize.x > room.x - (down ? style.ScrollbarSize : 0.0f);
-  }
-  const float bar = sideways ? style.ScrollbarSize : 0.0f;
-  const float rows = std::floor((room.y - bar) / row + 0.01f);
-  const float height = rows >= 2.0f ? rows * row + bar : 0.0f;
-  // Each column as wide as its header or its widest cell: in the narrow overview the table scrolls
-  // sideways rather than cutting the positions.
-  if (!ImGui::BeginTable(kTable, 5, ImGuiTableFlags_ScrollX, ImVec2(0.0f, height))) return;
-  for (const char* column : {"ID", "Pos(x,y,z) [m]", "Yaw [deg]", "Status", "Elapsed [s]"}) {
-    ImGui::TableSetupColumn(column, ImGuiTableColumnFlags_WidthFixed);
-  }
-  ImGui::TableHeadersRow();
-  if (withProgress) {
-    for (std::size_t i = 0; i < count; ++i) {
-      drawWaypointRow(i, progress.waypoints[i].waypoint, &progress.waypoints[i],
-                      static_cast<std::size_t>(progress.activeIndex));
+  const std::size_t currentIndex = withProgress ? static_cast<std::size_t>(progress.activeIndex) : 0;
+  const double now = session->getCurrentTime();
+  const auto rowTexts = [&](std::size_t row) {
+    const msg::Waypoint& waypoint = withProgress ? progress.waypoints[row].waypoint : waypoints[row];
+    const msg::WaypointProgress* record = withProgress ? &progress.waypoints[row] : nullptr;
+    WaypointRowTexts texts;
+    std::snprintf(texts.id.data(), texts.id.size(), "%zu", row);
+    std::snprintf(texts.position.data(), texts.position.size(), "(%.2f, %.2f, %.2f)", waypoint.position.y(),
+                  waypoint.position.x(), -waypoint.position.z());
+    std::snprintf(texts.yaw.data(), texts.yaw.size(), "%.1f", waypoint.yaw * kMissionRadToDeg);
+    if (record == nullptr) {
+      std::snprintf(texts.elapsed.data(), texts.elapsed.size(), "N/A");
+    } else {
+      texts.status = msg::toString(record->status).data();
+      elapsedText(isReplay ? replayElapsedCell(*record) : liveElapsedCell(row, currentIndex, *record, now),
+                  texts.elapsed);
     }
-  } else {
-    for (std::size_t i = 0; i < count; ++i) drawWaypointRow(i, waypoints[i], nullptr, 0);
+    return texts;
+  };
+
+  // Each column as wide as its header and its values, the positions' only as wide as their header:
+  // a longer one is cut and shows whole on hover. The positions take what the others leave.
+  std::array<float, 5> least{};
+  for (std::size_t c = 0; c < least.size(); ++c) least[c] = textWidth(kWaypointHeaders[c]);
+  for (std::size_t row = 0; row < count; ++row) {
+    const WaypointRowTexts texts = rowTexts(row);
+    least[0] = std::max(least[0], textWidth(texts.id.data()));
+    least[2] = std::max(least[2], textWidth(texts.yaw.data()));
+    least[3] = std::max(least[3], textWidth(texts.status));
+    least[4] = std::max(least[4], textWidth(texts.elapsed.data()));
+  }
+  const ImGuiStyle& style = ImGui::GetStyle();
+  // Between two columns, the cells' padding on either side.
+  const float gap = 2.0f * style.CellPadding.x;
+  const float beforeElapsed = least[0] + least[1] + least[2] + least[3] + 3.0f * gap;
+  const float all = beforeElapsed + gap + least[4];
+
+  // The table is as tall as its header and the whole rows that fit above its sideways scroll bar.
+  // It scrolls sideways where its columns do not fit beside its vertical bar (where the rows need
+  // one): then the columns up to "Status" fill the view, and "Elapsed [s]" lies out of sight to the
+  // right, never in part; "ID" stays while the rest scroll.
+  constexpr const char* kTable = "Mission Live Status";
+  const ImVec2 room = ImGui::GetContentRegionAvail();
+  const float pitch = tableRowPitch();
+  const auto rowsFitting = [&](bool sideways) {
+    return std::floor((room.y - (sideways ? style.ScrollbarSize : 0.0f)) / pitch + 0.01f);
+  };
+  bool sideways = false;
+  float view = room.x;
+  // A sideways bar leaves fewer rows, which may need a vertical bar, which narrows the view: at
+  // most two steps to settle.
+  for (int step = 0; step < 3; ++step) {
+    const bool down = static_cast<float>(count + 1) > rowsFitting(sideways);
+    view = room.x - (down ? style.ScrollbarSize : 0.0f);
+    sideways = all > view + 0.5f;
+  }
+  const float rows = rowsFitting(sideways);
+  const float height = rows >= 2.0f ? wholeRowsHeight(room.y, sideways) : 0.0f;
+  const float innerWidth = sideways ? std::max(view, beforeElapsed) + gap + least[4] : 0.0f;
+  const ImGuiTableFlags flags = ImGuiTableFlags_ScrollY | (sideways ? ImGuiTableFlags_ScrollX : ImGuiTableFlags_None);
+  scrollByWholeRows(kTable);
+  if (!ImGui::BeginTable(kTable, 5, flags, ImVec2(0.0f, height), innerWidth)) return sideways;
+  ImGuiTable* table = ImGui::GetCurrentTable();
+  for (int c = 0; c < 5; ++c) {
+    if (c == kPositionColumn) {
+      ImGui::TableSetupColumn(kWaypointHeaders[c], ImGuiTableColumnFlags_WidthStretch);
+      continue;
+    }
+    ImGui::TableSetupColumn(kWaypointHeaders[c], ImGuiTableColumnFlags_WidthFixed, least[c]);
+    // Given again each frame: ImGui keeps the width of a column out of sight as it was.
+    table->Columns[c].WidthRequest = least[c];
+  }
+  ImGui::TableSetupScrollFreeze(sideways ? kIdColumn + 1 : 0, 1);
+  ImGui::TableHeadersRow();
+  for (std::size_t row = 0; row < count; ++row) {
+    const WaypointRowTexts texts = rowTexts(row);
+    ImGui::TableNextRow();
+    const bool highlighted = withProgress && !isReplay && row == currentIndex;
+    if (highlighted) ImGui::PushStyleColor(ImGuiCol_Text, missionColour(kGreen));
+    ImGui::TableSetColumnIndex(kIdColumn);
+    ImGui::TextUnformatted(texts.id.data());
+    ImGui::TableNextColumn();
+    cellText(texts.position.data());
+    ImGui::TableNextColumn();
+    ImGui::TextUnformatted(texts.yaw.data());
+    ImGui::TableSetColumnIndex(kStatusColumn);
+    ImGui::TextUnformatted(texts.status);
+    ImGui::TableSetColumnIndex(kElapsedColumn);
+    ImGui::TextUnformatted(texts.elapsed.data());
+    if (highlighted) ImGui::PopStyleColor();
   }
   ImGui::EndTable();
-}
-
-void SimPanels::drawWaypointRow(std::size_t row, const msg::Waypoint& waypoint, const msg::WaypointProgress* record,
-                                std::size_t currentIndex) {
-  ImGui::TableNextRow();
-  const bool highlighted = record != nullptr && !isReplay && row == currentIndex;
-  if (highlighted) ImGui::PushStyleColor(ImGuiCol_Text, missionColour(kGreen));
-  ImGui::TableNextColumn();
-  ImGui::Text("%zu", row);
-  ImGui::TableNextColumn();
-  ImGui::Text("(%.2f, %.2f, %.2f)", waypoint.position.y(), waypoint.position.x(), -waypoint.position.z());
-  ImGui::TableNextColumn();
-  ImGui::Text("%.1f", waypoint.yaw * kMissionRadToDeg);
-  ImGui::TableNextColumn();
-  ImGui::Text("%s", record != nullptr ? msg::toString(record->status).data() : "N/A");
-  ImGui::TableNextColumn();
-  if (record == nullptr) {
-    ImGui::TextUnformatted("N/A");
-  } else if (isReplay) {
-    missionElapsedCell(replayElapsedCell(*record));
-  } else {
-    missionElapsedCell(liveElapsedCell(row, currentIndex, *record, session->getCurrentTime()));
-  }
-  if (highlighted) ImGui::PopStyleColor();
+  return sideways;
 }
 
 void SimPanels::drawMissionComplete() {
