@@ -13,6 +13,7 @@
 
 #include "gui/imgui_compat.hpp"
 #include "gui/panels/table_columns.hpp"
+#include "gui/panels/table_rows.hpp"
 
 namespace aerovant::gui {
 
@@ -53,13 +54,23 @@ class FittedColumns {
     for (std::size_t i = 0; i < N; ++i) stretches_[i] = needs[i].stretches;
   }
 
+  // Whether the columns, as last fitted, need more than the table's width.
+  bool scrollsSideways() const { return scrolls_; }
+
   // Begins the table with these headers, its columns at their widths (a stretching one takes what
   // the others leave), scrolling sideways where they need more than its width, and draws its
-  // header row, which stays above the rows while they scroll. False when the table does not show;
-  // EndTable follows only a true.
-  bool beginTable(const char* id, const std::array<const char*, N>& headers, ImGuiTableFlags flags) {
+  // header row, which stays above the rows while they scroll. A table whose rows scroll shows the
+  // whole rows that fit the height left, at least `leastRows`, and scrolls by whole rows. False when
+  // the table does not show; EndTable follows only a true.
+  bool beginTable(const char* id, const std::array<const char*, N>& headers, ImGuiTableFlags flags,
+                  int leastRows = 1) {
+    float height = 0.0f;
+    if ((flags & ImGuiTableFlags_ScrollY) != 0) {
+      scrollByWholeRows(id);
+      height = wholeRowsHeight(ImGui::GetContentRegionAvail().y, scrolls_, leastRows);
+    }
     if (!ImGui::BeginTable(id, static_cast<int>(N), scrolls_ ? flags | ImGuiTableFlags_ScrollX : flags,
-                           ImVec2(0.0f, 0.0f), scrolls_ ? total_ + overhead_ : 0.0f)) {
+                           ImVec2(0.0f, height), scrolls_ ? total_ + overhead_ : 0.0f)) {
       return false;
     }
     ImGuiTable* table = ImGui::GetCurrentTable();

@@ -1180,52 +1180,109 @@ ImGuiWindow* managerTable(const std::string& id) {
   return nullptr;
 }
 
-// During a replay, whose bar the manager keeps clear of, its tables at the laptop sizes and at
-// 1152 x 720 keep their header row while a wheel notch and a second one scroll their rows (at
-// 1092 x 614 the Run History's header went with the rows).
+// During a replay, whose bar the manager keeps clear of, and before a run, its tables at the
+// laptop sizes, at 1152 x 720 and at the sizes they were seen cut keep their header row while a
+// wheel notch and a second one scroll their rows (at 1092 x 614 the Run History's header went with
+// the rows), and show whole rows only, the Run History at least three (at 1092 x 614 in a replay it
+// held about two, and a notch stopped between them, cutting the names through their letters).
 TEST(ScreenLayout, TheManagersTablesKeepTheirHeaderWhileTheRowsScroll) {
   const struct {
     std::uint8_t tab;
     const char* table;
     const char* header;
-  } tables[] = {{kManagerTabRunHistory, "RunTable", "Run #"}, {kManagerTabMissions, "MissionTable", "Mission Name"}};
-  for (const ImVec2 screen : kLaptopAnd1152Screens) {
-    SCOPED_TRACE(sizeName(screen));
-    WholeWindow w(screen);
-    MissionMetadata saved;
-    RunMetadata run;
-    showManagerOverRuns(w, saved, run);
-    // More runs and missions than the tables have rows for.
-    for (std::uint64_t n = 0; n < 30; ++n) {
-      run.run_number = 200 + n;
-      w.context.runs.push_back(run);
-      saved.mission_name = "Survey " + std::to_string(n);
-      w.context.missions.push_back(saved);
-    }
-    w.useSession(true, SessionRunState::Paused);
-    w.context.showReplayBar = true;
-    for (const auto& t : tables) {
-      SCOPED_TRACE(t.table);
-      w.context.managerTab = t.tab;
-      w.frames(3);
-      ASSERT_TRUE(shownWindow(kBar));
-      for (int notch = 1; notch <= 2; ++notch) {
-        ImGuiWindow* table = managerTable(t.table);
-        ASSERT_NE(table, nullptr);
-        const float scrolled = table->Scroll.y;
-        ImGui::GetIO().MousePos = table->InnerClipRect.GetCenter();
-        w.frames(1);
-        ImGui::GetIO().MouseWheel = -1.0f;
-        w.frames(2);
-        table = managerTable(t.table);
-        ASSERT_GT(table->Scroll.y, scrolled) << "notch " << notch << " scrolled nothing";
-        const std::vector<DrawnText> texts = testing::drawnTexts(table);
-        const auto header = std::find_if(texts.begin(), texts.end(),
-                                         [&](const DrawnText& text) { return text.showsWhole(t.header); });
-        const bool kept =
-            header != texts.end() && table->InnerClipRect.Contains(ImRect(header->min, header->max));
-        EXPECT_TRUE(kept) << "after notch " << notch << " the header \"" << t.header << "\" is out of sight";
+    std::size_t leastRows;
+  } tables[] = {{kManagerTabRunHistory, "RunTable", "Run #", 3},
+                {kManagerTabMissions, "MissionTable", "Mission Name", 1}};
+  std::vector<ImVec2> screens(std::begin(kLaptopAnd1152Screens), std::end(kLaptopAnd1152Screens));
+  screens.insert(screens.end(), {kTableScreens[0], kTableScreens[2], kTableScreens[3]});
+  for (const ImVec2 screen : screens) {
+    for (const bool replay : {true, false}) {
+      SCOPED_TRACE(sizeName(screen) + (replay ? ", replay" : ", before a run"));
+      WholeWindow w(screen);
+      MissionMetadata saved;
+      RunMetadata run;
+      showManagerOverRuns(w, saved, run);
+      // More runs and missions than the tables have rows for.
+      for (std::uint64_t n = 0; n < 30; ++n) {
+        run.run_number = 200 + n;
+        w.context.runs.push_back(run);
+        saved.mission_name = "Survey " + std::to_string(n);
+        w.context.missions.push_back(saved);
       }
+      if (replay) {
+        w.useSession(true, SessionRunState::Paused);
+        w.context.showReplayBar = true;
+      } else {
+        w.context.replayRunIndex.reset();
+      }
+      for (const auto& t : tables) {
+        SCOPED_TRACE(t.table);
+        w.context.managerTab = t.tab;
+        w.frames(3);
+        ASSERT_EQ(shownWindow(kBar), replay);
+        const auto view = [&] { return managerTable(t.table); };
+        ASSERT_NE(view(), nullptr);
+        EXPECT_GE(expectWholeRowsBelowTheHeader(view(), {t.header}, false).firstCells.size(), t.leastRows);
+        const bool pictured = replay && screen.x == 1092.0f && t.leastRows == 3;
+        std::optional<testing::ScreenPicture> picture;
+        for (int notch = 1; notch <= 2; ++notch) {
+          if (pictured && notch == 2) picture.emplace();
+          ImGuiWindow* table = view();
+          ASSERT_NE(table, nullptr);
+          const float scrolled = table->Scroll.y;
+          table = wheelNotch(w, view);
+          ASSERT_GT(table->Scroll.y, scrolled) << "notch " << notch << " scrolled nothing";
+          const std::vector<DrawnText> texts = testing::drawnTexts(table);
+          const auto header = std::find_if(texts.begin(), texts.end(),
+                                           [&](const DrawnText& text) { return text.showsWhole(t.header); });
+          const bool kept =
+              header != texts.end() && table->InnerClipRect.Contains(ImRect(header->min, header->max));
+          EXPECT_TRUE(kept) << "after notch " << notch << " the header \"" << t.header << "\" is out of sight";
+          SCOPED_TRACE("after notch " + std::to_string(notch));
+          EXPECT_GE(expectWholeRowsBelowTheHeader(table, {t.header}, false).firstCells.size(), t.leastRows);
+        }
+        if (picture) picture->save("tables-run-history-replay-scrolled-1092x614.png");
+        ImGui::GetIO().MousePos = ImVec2(1.0f, 1.0f);
+      }
+    }
+  }
+}
+
+// Mission Complete after a live run and in a replay, with more waypoints to review than it has
+// rows for (twelve at 1092 x 614), at the sizes the tables were seen cut: the review keeps its
+// header row while a wheel notch and a second one scroll its rows (it went with them), and shows
+// whole rows only.
+TEST(ScreenLayout, TheResultsReviewKeepsItsHeaderWhileItsWholeRowsScroll) {
+  for (const ImVec2 screen : kTableScreens) {
+    for (const bool replay : {false, true}) {
+      SCOPED_TRACE(sizeName(screen) + (replay ? ", replay" : ", live run"));
+      WholeWindow w(screen);
+      const std::vector<msg::Waypoint> mission = w.session->getConfig().mission().waypoints;
+      if (replay) {
+        w.useSession(true, SessionRunState::Paused);
+      } else {
+        w.session->setState(SessionRunState::Stopped);
+      }
+      giveTheRunWaypoints(w, mission, false, screen.x == 1092.0f ? 12 : 24);
+      w.context.showResults = true;
+      // The review's height counts the sideways scroll bar it had in the frame before: a few frames
+      // for the window to settle.
+      w.frames(6);
+      ASSERT_TRUE(shownWindow(kResults));
+      const auto view = [] { return tableView(kResults, "Waypoint Review"); };
+      ASSERT_NE(view(), nullptr);
+      const std::vector<std::string> headers{"ID", "Pos(x,y,z)[m]"};
+      expectWholeRowsBelowTheHeader(view(), headers, false);
+      std::optional<testing::ScreenPicture> picture;
+      if (screen.x == 1092.0f && !replay) picture.emplace();
+      ASSERT_GT(view()->ScrollMax.y, 0.0f) << "the review holds every row";
+      for (int notch = 1; notch <= 2 && view()->Scroll.y < view()->ScrollMax.y; ++notch) {
+        const float scrolled = view()->Scroll.y;
+        ASSERT_GT(wheelNotch(w, view)->Scroll.y, scrolled) << "notch " << notch << " scrolled nothing";
+        SCOPED_TRACE("after notch " + std::to_string(notch));
+        expectWholeRowsBelowTheHeader(view(), headers, false);
+      }
+      if (picture) picture->save("tables-results-review-scrolled-1092x614.png");
       ImGui::GetIO().MousePos = ImVec2(1.0f, 1.0f);
     }
   }

@@ -16,6 +16,7 @@
 #include "gui/imgui_compat.hpp"
 #include "gui/panels/manager/manager_rules.hpp"
 #include "gui/panels/table_cells.hpp"
+#include "gui/panels/table_rows.hpp"
 #include "gui/window_button.hpp"
 #include "gui/window_names.hpp"
 #include "msg/frames.hpp"
@@ -44,6 +45,8 @@ constexpr std::array<const char*, 5> kMissionHeaders{"Mission Name", "Version", 
 constexpr std::array<const char*, 7> kRunHeaders{
     "Run #", "Mission", "Version", "Date/Time", "Sim Time", "Status", "Available"};
 constexpr const char* kLoadReplayLabel = "\uF008 Load Replay";
+// The fewest whole runs the run table shows, however short the tab.
+constexpr int kRunTableLeastRows = 3;
 
 // The manager belongs to the simulation panels; its log lines carry their name.
 constexpr const char* kManagerLogName = "Sim Panels";
@@ -568,13 +571,17 @@ void MissionRunManager::drawRunHistory() {
   followSelectedRun();
   ImGui::BeginChild("RunHistory", ImVec2(0.0f, 0.0f), true);
   const ImVec2 available = ImGui::GetContentRegionAvail();
-  ImGui::BeginChild("Run Table Container", ImVec2(0.0f, 0.5f * available.y), true);
+  // Half the tab, or what the search field and a few whole rows of the table need.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float leastHeight = 2.0f * style.WindowPadding.y + ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y +
+                            wholeRowsHeight(0.0f, runColumns.scrollsSideways(), kRunTableLeastRows);
+  ImGui::BeginChild("Run Table Container", ImVec2(0.0f, std::max(0.5f * available.y, leastHeight)), true);
   ImGui::SetNextItemWidth(-1.0f);
   ImGui::InputTextWithHint("##RunSearch", "Search runs...", runSearchBuffer.data(), runSearchBuffer.size());
   ImGui::Separator();
   runRowTexts.resize(context->runs.size());
   fitRunColumns(ImGui::GetContentRegionAvail().x);
-  if (runColumns.beginTable("RunTable", kRunHeaders, kManagerTableFlags)) {
+  if (runColumns.beginTable("RunTable", kRunHeaders, kManagerTableFlags, kRunTableLeastRows)) {
     for (std::size_t i = 0; i < context->runs.size(); ++i) {
       drawRunRow(context->runs[i], i);
     }

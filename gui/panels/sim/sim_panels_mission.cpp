@@ -279,8 +279,14 @@ void SimPanels::drawWaypointReview() {
   ImGui::Text("Waypoints Reached | Timeout/Skipped | Not processed: %zu | %zu | %zu", tally.reached, tally.timedOut,
               tally.notProcessed);
   ImGui::Separator();
-  constexpr ImGuiTableFlags kFlags = ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollX;
-  if (!ImGui::BeginTable("Waypoint Review", 13, kFlags)) return;
+  // The rows scroll below the header, which stays; the table shows whole rows only, above its
+  // sideways scroll bar where it has one.
+  constexpr const char* kTable = "Waypoint Review";
+  constexpr ImGuiTableFlags kFlags =
+      ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY;
+  scrollByWholeRows(kTable);
+  const float height = wholeRowsHeight(ImGui::GetContentRegionAvail().y, scrolledSideways(kTable));
+  if (!ImGui::BeginTable(kTable, 13, kFlags, ImVec2(0.0f, height))) return;
   static constexpr const char* kColumns[13] = {"ID",
                                                "Pos(x,y,z)[m]",
                                                "Yaw[deg]",
@@ -297,6 +303,7 @@ void SimPanels::drawWaypointReview() {
   // Each column as wide as its header or its widest cell: the table scrolls sideways rather than
   // cutting its headers.
   for (const char* column : kColumns) ImGui::TableSetupColumn(column, ImGuiTableColumnFlags_WidthFixed);
+  ImGui::TableSetupScrollFreeze(0, 1);
   ImGui::TableHeadersRow();
   for (const msg::WaypointProgress& record : r.waypoints) {
     const msg::Waypoint& w = record.waypoint;
