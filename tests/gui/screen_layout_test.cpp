@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1244,6 +1245,102 @@ TEST(ScreenLayout, TheManagersTablesKeepTheirHeaderWhileTheRowsScroll) {
         if (picture) picture->save("tables-run-history-replay-scrolled-1092x614.png");
         ImGui::GetIO().MousePos = ImVec2(1.0f, 1.0f);
       }
+    }
+  }
+}
+
+// The manager's Active Run tab over a run of twelve waypoints, one of them far, live and replayed,
+// at the sizes the tables were seen cut: with the tab at its top, the run's details read whole
+// (across and down: at 1024 x 576 the run's id and the mission's name ran past their pane and
+// halfway out of its foot); the tab scrolled from its top to its foot a view at a time, every run
+// button and scene option reads whole at some point ("Sto", "Rese", "Telemet", "Fast") and nothing
+// in a pane is cut by the pane; and the waypoint table reads its header, ids and statuses whole
+// while it scrolls ("pendir", "reache", "timeou" under its scroll bar at 1092 x 614).
+TEST(ScreenLayout, TheManagersActiveRunShowsItsDetailsButtonsAndWaypointsWholeAtEverySize) {
+  const std::vector<std::string> options{"Scene Options", "Drone Est.", "Cov. Ellips.", "Show Wind",
+                                         "\uF279  Minimap"};
+  for (const ImVec2 screen : kTableScreens) {
+    for (const bool replay : {false, true}) {
+      SCOPED_TRACE(sizeName(screen) + (replay ? ", replay" : ", running"));
+      WholeWindow w(screen);
+      MissionMetadata saved;
+      RunMetadata run;
+      showManagerOverRuns(w, saved, run);
+      w.context.runs[0].run_id = "0b6f3c2e-8d7a-4f1e-9c55-2a7e4b1d9f03";
+      const RunMetadata shownRun = w.context.runs[0];
+      const std::vector<msg::Waypoint> mission = w.session->getConfig().mission().waypoints;
+      std::vector<std::string> labels;
+      std::vector<std::string> details{"Run ID: " + shownRun.run_id, "Mission ID: " + shownRun.mission_id,
+                                       "Mission: " + shownRun.mission_name};
+      if (replay) {
+        w.useSession(true, SessionRunState::Paused);
+        labels = {"\uF008  Replay Bar", "\uF00D  End Replay", "\uF201  Plots", "Results", "\uF080  Telemetry"};
+        details.push_back("Date: " + shownRun.dateTime);
+      } else {
+        w.session->setState(SessionRunState::Running);
+        w.context.replayRunIndex.reset();
+        w.context.liveRunIndex = 0;
+        labels = {"\uF28B  Pause", "\uF28D  Stop",    "\uF28D  Reset", "\uF1DE  Edit",   "\uF201  Plots",
+                  "Results",       "\uF080  Telemetry", "\uF359  Slower", "\uF35A Faster", "Speed: 1.0x"};
+      }
+      labels.insert(labels.end(), options.begin(), options.end());
+      giveTheRunWaypoints(w, mission, false);
+      w.session->progress.waypoints[1].waypoint.position = kFarNed;
+      w.context.managerTab = kManagerTabActiveRun;
+      std::optional<testing::ScreenPicture> picture;
+      if (screen.x == 1024.0f && !replay) picture.emplace();
+      // The panes take the size of what they held in the frame before, and the tab its scroll bar:
+      // a few frames to settle.
+      w.frames(8);
+      if (picture) picture->save("tables-manager-active-run-1024x576.png");
+      const auto tab = [] { return testing::windowStartingWith(std::string(kManager) + "/ActiveRunContent_"); };
+      ASSERT_NE(tab(), nullptr);
+      ASSERT_TRUE(tab()->Active);
+
+      const ImGuiWindow* pane = testing::windowStartingWith(std::string(tab()->Name) + "/Metadata_");
+      ASSERT_NE(pane, nullptr);
+      const std::vector<DrawnText> shownDetails = testing::drawnTexts(pane);
+      for (const std::string& line : details) {
+        EXPECT_TRUE(testing::showsWholeOverLines(shownDetails, line)) << "\"" << line << "\" does not read whole";
+      }
+      for (const DrawnText& text : shownDetails) {
+        EXPECT_TRUE(std::find(text.cut.begin(), text.cut.end(), true) == text.cut.end())
+            << "the details show \"" << text.text << "\" cut";
+      }
+
+      std::set<std::string> seen;
+      for (int step = 0; step < 40; ++step) {
+        SCOPED_TRACE("the tab scrolled to " + std::to_string(tab()->Scroll.y));
+        EXPECT_EQ(contentPastRightEdge(kManager), std::vector<std::string>{});
+        const ImRect view = tab()->InnerClipRect;
+        const std::string inside = std::string(tab()->Name) + "/";
+        for (const ImGuiWindow* window : GImGui->Windows) {
+          const std::string name = window->Name;
+          const bool table = name.find("/Mission Live Status_") != std::string::npos;
+          if (!window->Active || name.rfind(inside, 0) != 0 || table) continue;
+          for (const DrawnText& text : testing::drawnTexts(window)) {
+            // What the tab's own view cuts is scrolled out of sight, not cut.
+            if (text.min.y < view.Min.y - 0.5f || text.max.y > view.Max.y + 0.5f) continue;
+            const bool cut = std::find(text.cut.begin(), text.cut.end(), true) != text.cut.end();
+            EXPECT_FALSE(cut) << "\"" << text.text << "\" is cut in " << name;
+            if (!cut) seen.insert(text.text);
+          }
+        }
+        if (tab()->Scroll.y >= tab()->ScrollMax.y) break;
+        ImGui::SetScrollY(tab(), tab()->Scroll.y + view.GetHeight() - 2.0f * ImGui::GetFrameHeightWithSpacing());
+        w.frames(2);
+      }
+      for (const std::string& label : labels) {
+        EXPECT_TRUE(seen.count(label) == 1) << "\"" << label << "\" never read whole";
+      }
+
+      std::optional<testing::ScreenPicture> footPicture;
+      if (screen.x == 1092.0f && !replay) footPicture.emplace();
+      ImGui::SetScrollY(tab(), tab()->ScrollMax.y);
+      w.frames(2);
+      if (footPicture) footPicture->save("tables-manager-active-run-waypoints-1092x614.png");
+      EXPECT_TRUE(wholeOrOnHover(w, kManager, kFarPosition));
+      expectWaypointTableWhole(w, kManager, w.session->progress.waypoints);
     }
   }
 }

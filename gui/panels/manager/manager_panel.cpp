@@ -517,13 +517,29 @@ void MissionRunManager::drawConfirmOverwrite() {
 
 void MissionRunManager::drawActiveRun() {
   if (ImGui::BeginChild("ActiveRunContent", ImVec2(0.0f, 0.0f), false)) {
+    // Each pane holds what it shows whole: the details as tall as their lines and wide enough for
+    // their ids, the run actions as wide as the overview's and as tall as they are, the waypoints
+    // wide enough for their ids and statuses, under the run actions where they do not fit beside
+    // them. Where the panes do not fit the tab, it scrolls.
+    const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 region = ImGui::GetContentRegionAvail();
-    ImGui::BeginChild("Metadata", ImVec2(0.5f * region.x, 0.35f * region.y), true);
+    // What a pane's content took, its padding below included, from where its cursor ended; kept
+    // from the last frame in which the pane showed (a pane scrolled out of sight lays out nothing).
+    const auto measure = [&style](bool shown, float& height) {
+      if (shown) height = ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y;
+    };
+    const float topHeight = std::max(0.35f * region.y, activeRunDetailsHeight);
+    const float detailsLeast =
+        activeRunParts.statusDetailsLeastWidth ? activeRunParts.statusDetailsLeastWidth() : 0.0f;
+    const float detailsWidth =
+        std::min(std::max(0.5f * region.x, detailsLeast + 2.0f * style.WindowPadding.x), region.x);
+    const bool detailsShown = ImGui::BeginChild("Metadata", ImVec2(detailsWidth, topHeight), true);
     if (activeRunParts.statusLine) activeRunParts.statusLine(true);
+    measure(detailsShown, activeRunDetailsHeight);
     ImGui::EndChild();
 
     ImGui::SameLine();
-    ImGui::BeginChild("StateHistory", ImVec2(-1.0f, 0.35f * region.y), true);
+    ImGui::BeginChild("StateHistory", ImVec2(-1.0f, topHeight), true);
     if (session != nullptr) {
       // The camera's pictures are stored bottom row first.
       for (const std::uint32_t texture : session->getCameraViews()) {
@@ -532,7 +548,20 @@ void MissionRunManager::drawActiveRun() {
     }
     ImGui::EndChild();
 
-    ImGui::BeginChild("Run actions", ImVec2(0.5f * region.x, 0.0f), true);
+    const float actionsWidth =
+        std::max(0.5f * region.x, rightColumnMinimumWidth(currentScreenLayout(*context).metrics));
+    const float waypointsWidth =
+        (activeRunParts.liveWaypointsLeastWidth ? activeRunParts.liveWaypointsLeastWidth() : 0.0f) +
+        2.0f * style.WindowPadding.x;
+    const bool beside = actionsWidth + style.ItemSpacing.x + waypointsWidth <= region.x;
+    const float rest = region.y - topHeight - style.ItemSpacing.y;
+    // The waypoints' title, separator, header and a few rows.
+    const float waypointsLeast = 2.0f * style.WindowPadding.y + ImGui::GetFontSize() + 2.0f * style.ItemSpacing.y +
+                                 wholeRowsHeight(0.0f, true, 2);
+    const float actionsHeight =
+        beside ? std::max({rest, activeRunActionsHeight, waypointsLeast}) : activeRunActionsHeight;
+    const bool actionsShown =
+        ImGui::BeginChild("Run actions", ImVec2(beside ? actionsWidth : 0.0f, std::max(actionsHeight, 1.0f)), true);
     if (isReplay) {
       if (activeRunParts.replayRunActions) activeRunParts.replayRunActions();
     } else {
@@ -546,10 +575,13 @@ void MissionRunManager::drawActiveRun() {
     }
     ImGui::Separator();
     if (activeRunParts.sceneOptions) activeRunParts.sceneOptions();
+    measure(actionsShown, activeRunActionsHeight);
     ImGui::EndChild();
 
-    ImGui::SameLine();
-    ImGui::BeginChild("Live Waypoints", ImVec2(0.0f, 0.0f), true);
+    if (beside) ImGui::SameLine();
+    const float waypointsHeight =
+        beside ? actionsHeight : std::max(rest - activeRunActionsHeight - style.ItemSpacing.y, waypointsLeast);
+    ImGui::BeginChild("Live Waypoints", ImVec2(0.0f, waypointsHeight), true);
     {
       FontScope bold(boldFont());
       ImGui::TextColored(kManagerYellow, "Waypoints");

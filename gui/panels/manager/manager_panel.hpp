@@ -43,6 +43,10 @@ class MissionRunManager {
     std::function<void()> replayRunActions;
     std::function<void()> sceneOptions;
     std::function<void()> liveWaypoints;
+    // The least widths of the live waypoint table that shows its ids and statuses whole, and of the
+    // status line's details that shows each id on a line.
+    std::function<float()> liveWaypointsLeastWidth;
+    std::function<float()> statusDetailsLeastWidth;
   };
 
   explicit MissionRunManager(GUIContext* context);
@@ -116,6 +120,9 @@ class MissionRunManager {
   ScreenPlacement overwritePlacement{ScreenWindow::ConfirmOverwrite};
   // Seconds the "Reset applied" note stays.
   float resetAppliedTimer = 0.0f;
+  // What the Active Run tab's run details and run actions took when last drawn, padding included.
+  float activeRunDetailsHeight = 0.0f;
+  float activeRunActionsHeight = 0.0f;
 };
 
 }  // namespace aerovant::gui

@@ -73,6 +73,8 @@ SimPanels::SimPanels(GUIContext* guiContext) : Panel(PanelId::SimPanels, guiCont
   manager.activeRunParts.replayRunActions = withSession([this] { drawReplayRunActions(); });
   manager.activeRunParts.sceneOptions = withSession([this] { drawSceneOptions(); });
   manager.activeRunParts.liveWaypoints = withSession([this] { drawLiveWaypoints(); });
+  manager.activeRunParts.liveWaypointsLeastWidth = [this] { return liveWaypointsLeastWidth; };
+  manager.activeRunParts.statusDetailsLeastWidth = [this] { return statusDetailsLeastWidth; };
 }
 
 void SimPanels::refreshSession() {
@@ -269,39 +271,51 @@ void SimPanels::drawStatusLine(bool details) {
   const auto runAt = [this](const std::optional<std::uint64_t>& index) -> const RunMetadata* {
     return index && *index < context->runs.size() ? &context->runs[*index] : nullptr;
   };
+  // The details wrap in the room they have, so that each reads whole; the ids, which have no room
+  // to break, say how wide that room must be.
+  const auto widest = [](std::initializer_list<const std::string*> ids) {
+    float width = 0.0f;
+    for (const std::string* id : ids) width = std::max(width, ImGui::CalcTextSize(id->c_str()).x);
+    return width;
+  };
+  statusDetailsLeastWidth = 0.0f;
   if (isReplay) {
     const RunMetadata* run = runAt(context->replayRunIndex);
     if (run == nullptr) return;
+    const bool modified = run->modified_from_mission;
+    statusDetailsLeastWidth = widest({&run->run_id, &run->mission_id}) +
+                              (modified ? ImGui::CalcTextSize(" ").x + ImGui::CalcTextSize(icons::kWarning).x : 0.0f);
     ImGui::Separator();
-    ImGui::TextUnformatted("Run details:");
-    ImGui::Text("Run ID: %s", run->run_id.c_str());
-    ImGui::Text("Mission ID: %s", run->mission_id.c_str());
-    if (run->modified_from_mission) {
-      ImGui::SameLine();
-      ImGui::Text(" %s", icons::kWarning);
-    }
-    ImGui::Text("Mission: %s", run->mission_name.c_str());
-    ImGui::Text("Date: %s", run->dateTime.c_str());
+    ImGui::TextWrapped("Run details:");
+    ImGui::TextWrapped("Run ID: %s", run->run_id.c_str());
+    ImGui::TextWrapped("Mission ID: %s%s%s", run->mission_id.c_str(), modified ? " " : "",
+                       modified ? icons::kWarning : "");
+    ImGui::TextWrapped("Mission: %s", run->mission_name.c_str());
+    ImGui::TextWrapped("Date: %s", run->dateTime.c_str());
     return;
   }
   if (runState == SessionRunState::Idle) {
     const auto& index = context->loadedMissionIndex;
     if (!index || *index >= context->missions.size()) return;
     const MissionMetadata& mission = context->missions[*index];
+    statusDetailsLeastWidth = widest({&mission.mission_id});
     ImGui::Separator();
-    ImGui::TextUnformatted("Currently loaded mission details:");
-    ImGui::Text("Mission ID: %s", mission.mission_id.c_str());
-    ImGui::Text("Mission: %s", mission.mission_name.c_str());
-    ImGui::TextColored(simColour(kGrey), "No active run");
-    ImGui::TextUnformatted("Load a new mission or click 'Start' to begin");
+    ImGui::TextWrapped("Currently loaded mission details:");
+    ImGui::TextWrapped("Mission ID: %s", mission.mission_id.c_str());
+    ImGui::TextWrapped("Mission: %s", mission.mission_name.c_str());
+    ImGui::PushStyleColor(ImGuiCol_Text, simColour(kGrey));
+    ImGui::TextWrapped("No active run");
+    ImGui::PopStyleColor();
+    ImGui::TextWrapped("Load a new mission or click 'Start' to begin");
     return;
   }
   const RunMetadata* run = runAt(context->liveRunIndex);
   if (run == nullptr) return;
+  statusDetailsLeastWidth = widest({&run->run_id, &run->mission_id});
   ImGui::Separator();
-  ImGui::Text("Run ID: %s", run->run_id.c_str());
-  ImGui::Text("Mission ID: %s", run->mission_id.c_str());
-  ImGui::Text("Mission: %s", run->mission_name.c_str());
+  ImGui::TextWrapped("Run ID: %s", run->run_id.c_str());
+  ImGui::TextWrapped("Mission ID: %s", run->mission_id.c_str());
+  ImGui::TextWrapped("Mission: %s", run->mission_name.c_str());
 }
 
 void SimPanels::drawLiveRunActions() {

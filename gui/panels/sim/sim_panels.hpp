@@ -106,6 +106,12 @@ class SimPanels : public Panel {
   float overviewRoomyRest = 0.0f;
   // Whether the overview's waypoint table scrolled sideways when last drawn.
   bool overviewTableSideways = true;
+  // The least width of the live waypoint table that shows its columns up to "Status" whole beside
+  // its vertical scroll bar, with the waypoints it held when last drawn.
+  float liveWaypointsLeastWidth = 0.0f;
+  // The least width of the status line's details that shows each of their ids on a line, as they
+  // were last drawn.
+  float statusDetailsLeastWidth = 0.0f;
   bool searchListenerAdded = false;
   StateSearch stateSearch;
 };

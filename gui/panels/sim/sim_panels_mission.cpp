@@ -107,6 +107,7 @@ bool SimPanels::drawLiveWaypoints() {
   const float gap = 2.0f * style.CellPadding.x;
   const float beforeElapsed = least[0] + least[1] + least[2] + least[3] + 3.0f * gap;
   const float all = beforeElapsed + gap + least[4];
+  liveWaypointsLeastWidth = beforeElapsed + style.ScrollbarSize;
 
   // The table is as tall as its header and the whole rows that fit above its sideways scroll bar.
   // It scrolls sideways where its columns do not fit beside its vertical bar (where the rows need
