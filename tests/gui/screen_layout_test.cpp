@@ -72,6 +72,11 @@ class WholeWindow : public editortest::ProgramPanels {
                                       description, fileName, overwrite);
     };
     context.resetSimulation = [] {};
+    // As the visualizer ends a replay: a live session, idle, on the loaded mission.
+    context.endReplay = [this] {
+      useSession(false, SessionRunState::Idle);
+      return session.get();
+    };
     frames(3);
   }
   ~WholeWindow() {
@@ -79,8 +84,11 @@ class WholeWindow : public editortest::ProgramPanels {
     session.reset();
   }
 
-  // A new session of that kind and state, installed as the visualizer installs one.
+  // A new session of that kind and state, installed as the visualizer installs one: the last one,
+  // and its editor with it, goes first.
   void useSession(bool replay, SessionRunState state) {
+    context.session = nullptr;
+    session.reset();
     auto next = std::make_unique<editortest::StateSession>(workspace, replay, host);
     next->setState(state);
     next->endTime = 30.0f;
@@ -1342,6 +1350,79 @@ TEST(ScreenLayout, TheManagersActiveRunShowsItsDetailsButtonsAndWaypointsWholeAt
       EXPECT_TRUE(wholeOrOnHover(w, kManager, kFarPosition));
       expectWaypointTableWhole(w, kManager, w.session->progress.waypoints);
     }
+  }
+}
+
+// The editor's foot, with its three buttons, where they read whole: in sight, and nothing of the
+// foot past its edge.
+void expectEditorFootWhole() {
+  const std::vector<DrawnText> texts = testing::drawnTextsWithin(kEditor);
+  for (const char* label : {"Save As New", "Overwrite", "Reset All"}) {
+    EXPECT_TRUE(buttonInSight(kEditor, label, texts));
+  }
+  const ImGuiWindow* foot = nullptr;
+  for (const ImGuiWindow* window : GImGui->Windows) {
+    const std::string name = window->Name;
+    if (window->Active && name.rfind(kEditor, 0) == 0 && name.find("/Section&Options_") != std::string::npos) {
+      foot = window;
+    }
+  }
+  ASSERT_NE(foot, nullptr);
+  EXPECT_EQ(contentPastRightEdge(foot->Name), std::vector<std::string>{});
+}
+
+// The editor lies where the screen's layout places it now.
+void expectEditorInItsPlace(const GUIContext& context) {
+  const ScreenRect place = currentScreenLayout(context).place(ScreenWindow::Editor);
+  const ImRect expected(place.x, place.y, place.right(), place.bottom());
+  EXPECT_EQ(rectText(windowRect(kEditor)), rectText(expected)) << "the editor is not where the layout places it";
+}
+
+// The editor at the sizes the tables were seen cut, before a run and during one, and opened during
+// a replay: it stands in its place (above the replay bar, shorter) with its foot's buttons whole
+// (at 1024 x 576 during a run "Reset Al" ran past the foot); after End Replay it takes the live
+// session's place, where it kept its short size and its foot stayed cut at 1092 x 614.
+TEST(ScreenLayout, TheEditorsFootReadsWholeInAReplayAndAfterIt) {
+  for (const ImVec2 screen : kTableScreens) {
+    SCOPED_TRACE(sizeName(screen));
+    WholeWindow w(screen);
+    w.context.editorOpen = true;
+    w.frames(3);
+    {
+      SCOPED_TRACE("before a run");
+      expectEditorFootWhole();
+    }
+    w.session->setState(SessionRunState::Running);
+    w.frames(3);
+    {
+      SCOPED_TRACE("during a run");
+      expectEditorFootWhole();
+    }
+    w.context.editorOpen = false;
+    w.useSession(true, SessionRunState::Paused);
+    w.frames(3);
+    w.context.editorOpen = true;
+    w.frames(3);
+    ASSERT_TRUE(shownWindow(kBar));
+    ASSERT_TRUE(shownWindow(kEditor));
+    {
+      SCOPED_TRACE("opened in a replay");
+      expectEditorInItsPlace(w.context);
+      expectEditorFootWhole();
+    }
+    const auto endReplay = labelIn(kOverview, "\uF00D  End Replay");
+    ASSERT_TRUE(endReplay);
+    const bool pictured = screen.x == 1092.0f;
+    std::optional<testing::ScreenPicture> picture;
+    if (pictured) picture.emplace();
+    w.click(endReplay->centre());
+    ASSERT_FALSE(w.session->isReplay()) << "End Replay did not end it";
+    w.frames(2);
+    ASSERT_TRUE(shownWindow(kEditor));
+    if (picture) picture->save("tables-editor-after-end-replay-1092x614.png");
+    SCOPED_TRACE("after End Replay");
+    expectEditorInItsPlace(w.context);
+    expectEditorFootWhole();
   }
 }
 

@@ -97,7 +97,7 @@ bool EditorPanel::standardLock() const { return editor::standardLock(lockInputs(
 
 void EditorPanel::drawWindow() {
   if (!context->editorOpen) return;
-  placement.next(*context);
+  editorProgramState().placement.next(*context);
   // Resized no further than the program's window reaches right of and below its corner: dragged
   // taller, its foot with the save buttons went below the window until it was opened again.
   ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX), [](ImGuiSizeCallbackData* data) {
@@ -138,7 +138,9 @@ void EditorPanel::drawWindow() {
     ImGui::SameLine();
     if (ImGui::BeginChild("EdidorTabAndGeneralOptions", ImVec2(-1.0f, -1.0f), false)) {
       const ImVec2 body = ImGui::GetContentRegionAvail();
-      if (ImGui::BeginChild("TabEdit", ImVec2(-1.0f, body.y * 0.85f), false)) {
+      // The section takes most of the height, and leaves the foot's rows whole below the separator.
+      const float footRoom = footHeight + 2.0f * ImGui::GetStyle().ItemSpacing.y;
+      if (ImGui::BeginChild("TabEdit", ImVec2(-1.0f, std::min(body.y * 0.85f, body.y - footRoom)), false)) {
         const std::uint8_t section = context->editorSection;
         if (section < kEditorSectionCount) {
           {
@@ -153,6 +155,7 @@ void EditorPanel::drawWindow() {
       ImGui::Separator();
       if (ImGui::BeginChild("Section&Options", ImVec2(-1.0f, -1.0f), false)) {
         drawFoot();
+        footHeight = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y;
       }
       ImGui::EndChild();
     }
@@ -234,6 +237,14 @@ void EditorPanel::drawFoot() {
   in.overwritable = canOverwriteMission(context->loadedMissionIndex, context->missions);
   const editor::FootButtons buttons = editor::footButtons(in);
   EditorProgramState& state = editorProgramState();
+  // What does not fit the rest of the line starts the next one.
+  const auto sameLineIfRoom = [](float width) {
+    const float end = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + width;
+    if (end <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine();
+  };
+  const auto buttonWidth = [](const char* label) {
+    return ImGui::CalcTextSize(label).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+  };
 
   ImGui::BeginDisabled(!buttons.saveAsNew.enabled);
   if (ImGui::Button("Save As New")) {
@@ -251,13 +262,13 @@ void EditorPanel::drawFoot() {
   ImGui::EndDisabled();
   disabledTooltip(buttons.saveAsNew);
 
-  ImGui::SameLine();
+  sameLineIfRoom(buttonWidth("Overwrite"));
   ImGui::BeginDisabled(!buttons.overwrite.enabled);
   if (ImGui::Button("Overwrite")) context->overwriteRequested = true;
   ImGui::EndDisabled();
   disabledTooltip(buttons.overwrite);
 
-  ImGui::SameLine();
+  sameLineIfRoom(buttonWidth("Reset All"));
   ImGui::BeginDisabled(!buttons.resetAll.enabled);
   if (ImGui::Button("Reset All")) {
     config->resetToCommitted();
@@ -270,11 +281,11 @@ void EditorPanel::drawFoot() {
   }
 
   if (config->isModified()) {
-    ImGui::SameLine();
+    sameLineIfRoom(ImGui::CalcTextSize(editor::kWarningIcon).x + ImGui::CalcTextSize(" Unsaved changes").x);
     ImGui::TextColored(ImVec4(1.0f, 1.0f, 0.0f, 1.0f), "%s Unsaved changes", editor::kWarningIcon);
   }
   if (state.resetAppliedTimer > 0.000001f) {
-    ImGui::SameLine();
+    sameLineIfRoom(ImGui::CalcTextSize("Reset applied").x);
     ImGui::TextColored(ImVec4(0.2f, 0.8f, 0.2f, 1.0f), "Reset applied");
     state.resetAppliedTimer -= ImGui::GetIO().DeltaTime;
   }

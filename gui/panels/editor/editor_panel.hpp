@@ -54,6 +54,10 @@ struct EditorProgramState {
   bool gustDirectionNone = false;
   ImGuiID gustDirectionRefused = 0;
   float gustDirectionRefusalTimer = 0.0f;
+  // The editor window's place, which each session's editor draws in turn: a new one sees where the
+  // last was placed, and places the window again where the screen's layout has changed since (a
+  // replay ended, its bar gone).
+  ScreenPlacement placement{ScreenWindow::Editor};
 };
 EditorProgramState& editorProgramState();
 
@@ -107,7 +111,8 @@ class EditorPanel : public Panel {
   bool replayFlag;
   session::SessionRunState runState;
   float closeButtonWidth;
-  ScreenPlacement placement{ScreenWindow::Editor};
+  // The height of the foot's rows when last drawn.
+  float footHeight = 0.0f;
   // The waypoint table's rows, by index, and its columns' widths.
   std::vector<CachedText<editor::WaypointRowKey, editor::WaypointRowTexts>> waypointRows;
   FittedColumns<7> waypointColumns;
