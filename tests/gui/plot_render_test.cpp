@@ -20,6 +20,7 @@
 #include "gui/panels/plots/plot_tabs.hpp"
 #include "gui/plot/plot.hpp"
 #include "gui/plot/plot_internal.hpp"
+#include "gui/screen_picture.hpp"
 #include "msg/params/actuator_params.hpp"
 #include "msg/params/monitor_params.hpp"
 #include "telemetry/telemetry_history.hpp"
@@ -39,17 +40,8 @@ struct Rgb {
 class Screen {
  public:
   Screen() {
-    if (std::getenv("DISPLAY") == nullptr) return;
-    // Mesa's software rasteriser takes every core otherwise; the machines running tests are shared.
-    setenv("LP_NUM_THREADS", "2", 0);
-    if (glfwInit() == GLFW_FALSE) return;
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    window_ = glfwCreateWindow(kWidth, kHeight, "plot render", nullptr, nullptr);
+    window_ = testing::openGlWindow(kWidth, kHeight, "plot render");
     if (window_ == nullptr) return;
-    glfwMakeContextCurrent(window_);
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;

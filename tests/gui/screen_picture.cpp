@@ -15,21 +15,26 @@
 
 namespace aerovant::testing {
 
-ScreenPicture::ScreenPicture() {
-  if (std::getenv("DISPLAY") == nullptr) return;
+GLFWwindow* openGlWindow(int width, int height, const char* title) {
+  if (std::getenv("DISPLAY") == nullptr) return nullptr;
   // Mesa's software rasteriser takes every core otherwise; the machines running tests are shared.
   setenv("LP_NUM_THREADS", "2", 0);
-  if (glfwInit() == GLFW_FALSE) return;
-  const ImVec2 screen = ImGui::GetIO().DisplaySize;
-  width_ = static_cast<int>(screen.x);
-  height_ = static_cast<int>(screen.y);
+  if (glfwInit() == GLFW_FALSE) return nullptr;
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
   glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-  window_ = glfwCreateWindow(width_, height_, "panel picture", nullptr, nullptr);
+  GLFWwindow* window = glfwCreateWindow(width, height, title, nullptr, nullptr);
+  if (window != nullptr) glfwMakeContextCurrent(window);
+  return window;
+}
+
+ScreenPicture::ScreenPicture() {
+  const ImVec2 screen = ImGui::GetIO().DisplaySize;
+  width_ = static_cast<int>(screen.x);
+  height_ = static_cast<int>(screen.y);
+  window_ = openGlWindow(width_, height_, "panel picture");
   if (window_ == nullptr) return;
-  glfwMakeContextCurrent(window_);
   ready_ = ImGui_ImplOpenGL3_Init("#version 330 core");
   if (ready_) ImGui_ImplOpenGL3_NewFrame();
 }

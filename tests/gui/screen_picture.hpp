@@ -11,6 +11,10 @@ struct GLFWwindow;
 
 namespace aerovant::testing {
 
+// A window on the display with an OpenGL 3.3 core context, made current; null where there is no
+// display or no such context.
+GLFWwindow* openGlWindow(int width, int height, const char* title);
+
 class ScreenPicture {
  public:
   // Before the frames to be pictured: the font atlas goes to the display as they are drawn.
