@@ -258,6 +258,7 @@ Outcome run(const std::vector<Timed>& script, float framesPerSecond) {
     nowMs += periodMs;
     if (next == script.size() && bench.idle()) break;
   }
+  EXPECT_TRUE(bench.idle()) << "events stay held back at " << framesPerSecond << " frames a second";
   for (int i = 0; i < 5; ++i) bench.frame();
   return bench.outcome();
 }
@@ -333,6 +334,7 @@ Outcome runPolls(const std::vector<const char*>& polls, float framesPerSecond, i
     for (int i = 0; i < framesAfterEach; ++i) bench.frame();
   }
   for (int i = 0; i < 20 && !bench.idle(); ++i) bench.frame();
+  EXPECT_TRUE(bench.idle()) << "events stay held back at " << framesPerSecond << " frames a second";
   for (int i = 0; i < 5; ++i) bench.frame();
   return bench.outcome();
 }
