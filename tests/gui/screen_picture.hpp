@@ -2,8 +2,8 @@
 
 // Pictures of what a panel test drew, for a person to look at: the frames of the current ImGui
 // context (one without OpenGL, imgui_test_frame.hpp) drawn by ImGui's OpenGL 3 backend into a
-// window on the display, read back and saved as PNGs in the build's screenshots folder. Without a
-// display nothing is drawn and nothing saved.
+// hidden window on the display, read back and saved as PNGs in the build's screenshots folder.
+// Without a display nothing is drawn and nothing saved.
 
 #include <string>
 
@@ -11,8 +11,8 @@ struct GLFWwindow;
 
 namespace aerovant::testing {
 
-// A window on the display with an OpenGL 3.3 core context, made current; null where there is no
-// display or no such context.
+// A hidden window on the display with an OpenGL 3.3 core context, made current; null where there
+// is no display or no such context. Hidden, it covers no window that another test photographs.
 GLFWwindow* openGlWindow(int width, int height, const char* title);
 
 class ScreenPicture {
