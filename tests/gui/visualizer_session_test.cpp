@@ -314,12 +314,16 @@ TEST_F(OnScreenVisualizerSession, SessionKeysFollowTheRunState) {
                      return true;
                    }});
   steps.push_back({"started", [&] { return first->hasStarted(); }});
-  steps.push_back({"running", [&] { return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None; }});
+  steps.push_back({"running", [&] {
+                     return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None;
+                   }});
   steps.push_back({"P pauses", [&] {
                      press(GLFW_KEY_P);
                      return true;
                    }});
-  steps.push_back({"paused", [&] { return state() == SessionRunState::Paused && gui.sessionRequest == SessionRequest::None; }});
+  steps.push_back({"paused", [&] {
+                     return state() == SessionRunState::Paused && gui.sessionRequest == SessionRequest::None;
+                   }});
   // Held back while a request is pending: neither P nor R nor I act.
   steps.push_back({"a resume pending", [&] {
                      gui.sessionRequest = SessionRequest::Resume;
@@ -335,12 +339,15 @@ TEST_F(OnScreenVisualizerSession, SessionKeysFollowTheRunState) {
                      press(GLFW_KEY_P);
                      return true;
                    }});
-  steps.push_back({"resumed", [&] { return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None; }});
+  steps.push_back({"resumed", [&] {
+                     return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None;
+                   }});
   steps.push_back({"R resets a running session", [&] {
                      press(GLFW_KEY_R);
                      return true;
                    }});
-  steps.push_back({"the reset is asked for", [&] { return gui.sessionRequest == SessionRequest::Reset || installed == 1; }});
+  steps.push_back({"the reset is asked for",
+                   [&] { return gui.sessionRequest == SessionRequest::Reset || installed == 1; }});
   steps.push_back({"a new idle session once the run has stopped",
                    [&] { return installed == 1 && gui.sessionRequest == SessionRequest::None; }});
   steps.push_back({"the new session is idle", [&] {
@@ -661,7 +668,8 @@ TEST_F(OnScreenVisualizerSession, FocusedPanelLeavesTheSceneKeysAndATextFieldTak
              press(GLFW_KEY_RIGHT);
              return true;
            }},
-          {"RIGHT speeds up", testing::afterFrames(5, [&] { EXPECT_FLOAT_EQ(gui.session->getSpeed(), speedBefore + 0.1f); })},
+          {"RIGHT speeds up",
+           testing::afterFrames(5, [&] { EXPECT_FLOAT_EQ(gui.session->getSpeed(), speedBefore + 0.1f); })},
           {"type into the field",
            [&] {
              focusField = true;
@@ -675,7 +683,8 @@ TEST_F(OnScreenVisualizerSession, FocusedPanelLeavesTheSceneKeysAndATextFieldTak
              press(GLFW_KEY_R);
              return true;
            }},
-          {"the keys do not act", testing::afterFrames(7, [&] { EXPECT_EQ(gui.sessionRequest, SessionRequest::None); })},
+          {"the keys do not act",
+           testing::afterFrames(7, [&] { EXPECT_EQ(gui.sessionRequest, SessionRequest::None); })},
           {"the field holds the letter",
            [&] {
              EXPECT_EQ(state(), SessionRunState::Paused);
