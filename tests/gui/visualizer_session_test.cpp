@@ -271,6 +271,13 @@ TEST_F(OnScreenVisualizerSession, SessionKeysFollowTheRunState) {
                                }},
                               {what + ": acted", testing::afterFrames(frames, std::move(check))}};
   };
+  // A step that taps the key.
+  const auto tap = [&press](int k) -> FrameScript::Step {
+    return [&press, k] {
+      press(k);
+      return true;
+    };
+  };
   session::VisualizerSession* first = nullptr;
   int installed = 0;
   auto state = [&] { return gui.session->getRunState(); };
@@ -309,18 +316,12 @@ TEST_F(OnScreenVisualizerSession, SessionKeysFollowTheRunState) {
                     first->getConfig().updateModified();
                     gui.startConfirmRequested = false;
                   }));
-  steps.push_back({"I starts", [&] {
-                     press(GLFW_KEY_I);
-                     return true;
-                   }});
+  steps.push_back({"I starts", tap(GLFW_KEY_I)});
   steps.push_back({"started", [&] { return first->hasStarted(); }});
   steps.push_back({"running", [&] {
                      return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None;
                    }});
-  steps.push_back({"P pauses", [&] {
-                     press(GLFW_KEY_P);
-                     return true;
-                   }});
+  steps.push_back({"P pauses", tap(GLFW_KEY_P)});
   steps.push_back({"paused", [&] {
                      return state() == SessionRunState::Paused && gui.sessionRequest == SessionRequest::None;
                    }});
@@ -335,17 +336,11 @@ TEST_F(OnScreenVisualizerSession, SessionKeysFollowTheRunState) {
                     EXPECT_EQ(gui.session, first);
                     gui.sessionRequest = SessionRequest::None;
                   }));
-  steps.push_back({"P resumes", [&] {
-                     press(GLFW_KEY_P);
-                     return true;
-                   }});
+  steps.push_back({"P resumes", tap(GLFW_KEY_P)});
   steps.push_back({"resumed", [&] {
                      return state() == SessionRunState::Running && gui.sessionRequest == SessionRequest::None;
                    }});
-  steps.push_back({"R resets a running session", [&] {
-                     press(GLFW_KEY_R);
-                     return true;
-                   }});
+  steps.push_back({"R resets a running session", tap(GLFW_KEY_R)});
   steps.push_back({"the reset is asked for",
                    [&] { return gui.sessionRequest == SessionRequest::Reset || installed == 1; }});
   steps.push_back({"a new idle session once the run has stopped",
