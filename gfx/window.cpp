@@ -138,11 +138,6 @@ void Window::beginFrame(const std::function<void()>& beforeImGui) {
   ImGui_ImplGlfw_NewFrame();
   if (beforeImGui) beforeImGui();
   ImGui::NewFrame();
-  // With capture by focus switched off, a navigation cursor that a key has shown still keeps its keys.
-  ImGuiIO& io = ImGui::GetIO();
-  if (io.NavActive && io.NavVisible) {
-    io.WantCaptureKeyboard = true;
-  }
 }
 
 void Window::render() {

@@ -19,6 +19,7 @@
 #include "gfx/text_measurer.hpp"
 #include "gfx/theme.hpp"
 #include "gui/imgui_keys.hpp"
+#include "gui/imgui_pointer.hpp"
 #include "gui/panels/main_menu/main_menu_panel.hpp"
 #include "gui/panels/mouse_event_panel.hpp"
 #include "gui/panels/plots/plots_panel.hpp"
@@ -62,11 +63,7 @@ DroneVisualizer::DroneVisualizer(Context& context)
       keyRelay([this](int key, int scancode, int action,
                       int mods) { ImGui_ImplGlfw_KeyCallback(window.getHandle(), key, scancode, action, mods); },
                [this](unsigned int codepoint) { ImGui_ImplGlfw_CharCallback(window.getHandle(), codepoint); },
-               [this](int button, int action, double x, double y) {
-                 relayedMouseDown[static_cast<std::size_t>(button)] = action == GLFW_PRESS;
-                 if (action == GLFW_PRESS) relayedPressAt = ImVec2(static_cast<float>(x), static_cast<float>(y));
-               },
-               [](int key) { return imguiCanTakePress(key); }),
+               {}, [](int key) { return imguiCanTakePress(key); }),
       guiContext(context.getRuns(), context.getMissions()),
       sessionHost(panelManager, guiContext) {
   // A failure from here on takes the members down again, the window last.
@@ -75,6 +72,7 @@ DroneVisualizer::DroneVisualizer(Context& context)
   glfwSetKeyCallback(handle, &DroneVisualizer::keyCallback);
   glfwSetCharCallback(handle, &DroneVisualizer::charCallback);
   glfwSetMouseButtonCallback(handle, &DroneVisualizer::mouseButtonCallback);
+  glfwSetCursorPosCallback(handle, &DroneVisualizer::cursorPosCallback);
   glfwSetScrollCallback(handle, &DroneVisualizer::scrollCallback);
   glfwSetWindowPosCallback(handle, &DroneVisualizer::windowPosCallback);
 
@@ -151,7 +149,8 @@ void DroneVisualizer::frame() {
   FramePassClock clock(passes);
   window.clear();
   keyRelay.nextFrame();
-  window.beginFrame([this] { takeRelayedMouse(); });
+  window.beginFrame([this] { takeRelayedPointer(keyRelay, ImGui::GetIO()); });
+  keyJudge.frameBegun();
   window.updateMetrics();
   clock.lap(&FramePasses::present);
 

@@ -18,6 +18,7 @@
 #include "gfx/window.hpp"
 #include "gui/frame_passes.hpp"
 #include "gui/gui_context.hpp"
+#include "gui/imgui_keys.hpp"
 #include "gui/key_event_relay.hpp"
 #include "gui/mission_commands.hpp"
 #include "gui/panel_manager.hpp"
@@ -106,8 +107,7 @@ class DroneVisualizer : public Node {
   void actOnFrameKeys();
   static void charCallback(GLFWwindow* window, unsigned int codepoint);
   static void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
-  // The buttons as the relay has given them, in place of those the backend read off the window.
-  void takeRelayedMouse();
+  static void cursorPosCallback(GLFWwindow* window, double x, double y);
   static void scrollCallback(GLFWwindow* window, double xOffset, double yOffset);
   static void windowPosCallback(GLFWwindow* window, int x, int y);
 
@@ -154,12 +154,12 @@ class DroneVisualizer : public Node {
 
   Context& appContext;
   OwnedWindow window;
-  // The window's keys, characters and mouse buttons on their way to ImGui's backend.
+  // The window's keys, characters, mouse buttons and pointer motions on their way to ImGui's backend.
   KeyEventRelay keyRelay;
-  // The mouse buttons the relay has given: down or up, and where the last press came, until a
-  // frame takes it.
-  std::array<bool, KeyEventRelay::kMouseButtons> relayedMouseDown{};
-  std::optional<ImVec2> relayedPressAt;
+  // Where GLFW last said the pointer moved to: a button's change came there.
+  std::optional<KeyEventRelay::PointerPlace> pointerPlace;
+  // How ImGui had the keyboard as the frame began.
+  FrameKeyJudge keyJudge;
   PlotLayer plotLayer;
   gfx::SceneCamera camera;
   GUIContext guiContext;

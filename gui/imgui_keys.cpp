@@ -13,16 +13,26 @@ bool imguiCanTakePress(int key) {
   return g == nullptr || g->OpenPopupStack.empty() || g->OpenPopupStack.back().Window != nullptr;
 }
 
-bool keyKeptByImGui(int key) {
-  const ImGuiIO& io = ImGui::GetIO();
-  // Keyboard navigation takes the keys only once its cursor shows (capture by focus is off).
-  if (io.WantCaptureKeyboard || (io.NavActive && io.NavVisible)) return true;
-  if (key != GLFW_KEY_TAB) return false;
+void FrameKeyJudge::frameBegun() {
+  ImGuiIO& io = ImGui::GetIO();
+  if (io.NavActive && io.NavVisible) io.WantCaptureKeyboard = true;
+  // A menu or pop-up opened with a click has the navigation without showing its cursor: an arrow
+  // moves in it, or to the next menu of the bar.
+  const ImGuiWindow* nav = ImGui::GetCurrentContext()->NavWindow;
+  popupNavigates_ = nav != nullptr && (nav->Flags & ImGuiWindowFlags_Popup) != 0 &&
+                    (nav->Flags & ImGuiWindowFlags_NoNavInputs) == 0;
+}
+
+bool FrameKeyJudge::acts(int key) const {
+  if (ImGui::GetIO().WantCaptureKeyboard) return false;
+  const bool arrow = key == GLFW_KEY_LEFT || key == GLFW_KEY_RIGHT || key == GLFW_KEY_UP || key == GLFW_KEY_DOWN;
+  if (arrow && popupNavigates_) return false;
+  if (key != GLFW_KEY_TAB) return true;
   // Tab's request scores the tab stops (fields) during the frame; the one found takes the keyboard
   // in the next frame.
   const ImGuiContext& g = *ImGui::GetCurrentContext();
-  return g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0 &&
-         (g.NavMoveResultLocal.ID != 0 || g.NavTabbingResultFirst.ID != 0);
+  return !(g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0 &&
+           (g.NavMoveResultLocal.ID != 0 || g.NavTabbingResultFirst.ID != 0));
 }
 
 }  // namespace aerovant::gui

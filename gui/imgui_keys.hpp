@@ -1,7 +1,10 @@
 #pragma once
 
-// What ImGui 1.86 does with a frame's keys: whether it can take a key's press, and whether it kept
-// a press for itself, so that the window's key table acts only on the keys ImGui leaves.
+// What ImGui 1.86 does with a frame's keys: whether it can take a key's press, and which of the
+// presses a frame read it kept for itself, so that the window's key table acts only on the keys
+// ImGui leaves.
+
+#include <vector>
 
 namespace aerovant::gui {
 
@@ -10,10 +13,31 @@ namespace aerovant::gui {
 // a frame before it has a window, and Escape read then would crash ImGui.
 bool imguiCanTakePress(int key);
 
-// Called after a frame's widgets, for a GLFW key whose press that frame read: whether ImGui kept it
-// for a widget that takes keys. It did when a field, a modal window or the navigation cursor had
-// the keyboard as the frame began, or when the key was Tab and moved the keyboard into a field
-// (which takes it in the next frame).
-bool keyKeptByImGui(int key);
+// Judges the key presses of one frame, as ImGui had the keyboard when the frame began.
+class FrameKeyJudge {
+ public:
+  // Right after ImGui's new frame: notes how ImGui takes the frame's keys. With capture by focus
+  // switched off, a navigation cursor that a key has shown keeps its keys: ImGui is told it wants
+  // the keyboard.
+  void frameBegun();
+
+  // After the frame's widgets, for a GLFW key whose press the frame read: whether the key table acts
+  // on it. ImGui kept it when a field or a modal window had the keyboard, or the navigation cursor
+  // showed, as the frame began; when it was an arrow and a menu or pop-up had the navigation (the
+  // arrow moves in or between the menus); or when it was Tab and moved the keyboard into a field
+  // (which takes it in the next frame).
+  bool acts(int key) const;
+
+  // Calls `act` with each of the frame's presses the key table acts on, in the order pressed.
+  template <typename Act>
+  void actOn(const std::vector<int>& framePresses, Act&& act) const {
+    for (const int key : framePresses) {
+      if (acts(key)) act(key);
+    }
+  }
+
+ private:
+  bool popupNavigates_ = false;
+};
 
 }  // namespace aerovant::gui

@@ -93,8 +93,32 @@ void KeyEventRelay::mouseButton(int button, int action, double x, double y) {
   offer(event);
 }
 
+void KeyEventRelay::pointerMoved(double x, double y) {
+  Event event;
+  event.kind = Kind::Motion;
+  event.x = x;
+  event.y = y;
+  // Only the last of the motions waiting in a row matters.
+  if (!held_.empty() && held_.back().kind == Kind::Motion) {
+    held_.back() = event;
+    return;
+  }
+  offer(event);
+}
+
+bool KeyEventRelay::waitsBehind(const Event& waiting, const Event& event) {
+  // The pointer's events keep their order; keys and characters pass held motions, and motions pass
+  // held keys and characters (a button's change carries its own place).
+  if (event.kind == Kind::Motion) return isPointerEvent(waiting);
+  if (waiting.kind == Kind::Motion) return event.kind == Kind::Mouse;
+  const bool sameKey = waiting.kind == Kind::Key && event.kind == Kind::Key && hasState(event.key) &&
+                       waiting.key == event.key;
+  return (holdsEveryLaterEvent(waiting) && !passesOtherKeys(event)) || sameKey;
+}
+
 bool KeyEventRelay::holdsEveryLaterEvent(const Event& event) {
   // A key's release changes nothing ImGui does with other keys or characters; a modifier's does.
+  if (event.kind == Kind::Motion) return false;
   if (event.kind != Kind::Key) return true;
   if (!hasState(event.key) || event.action == kRepeat) return false;
   return event.action == kPress || isModifier(event.key);
@@ -108,9 +132,7 @@ bool KeyEventRelay::passesOtherKeys(const Event& event) {
 
 void KeyEventRelay::offer(const Event& event) {
   for (const Event& waiting : held_) {
-    const bool sameKey = waiting.kind == Kind::Key && event.kind == Kind::Key && hasState(event.key) &&
-                         waiting.key == event.key;
-    if ((holdsEveryLaterEvent(waiting) && !passesOtherKeys(event)) || sameKey) {
+    if (waitsBehind(waiting, event)) {
       held_.push_back(event);
       return;
     }
@@ -132,9 +154,18 @@ bool KeyEventRelay::commandPress(const Event& event) const {
   return isEditingKey(event.key) || commandModifier;
 }
 
+bool KeyEventRelay::refused(const Event& event) const {
+  return event.kind == Kind::Key && event.action == kPress && hasState(event.key) && canTakePress_ &&
+         !canTakePress_(event.key);
+}
+
 bool KeyEventRelay::fitsThisFrame(const Event& event) const {
+  // A frame reads one place of the pointer: that of the button's change it takes.
+  if (event.kind == Kind::Motion) return mouseChanged_.none();
   if (event.kind == Kind::Mouse) {
     if (mouseChanged_.test(static_cast<std::size_t>(event.key))) return false;
+    // A drag is read moved with the button down before the button comes up.
+    if (event.action == kRelease && moved_) return false;
     // A click moves the keyboard to what it lands on: what was typed before it goes to the field
     // that had the keyboard, in a frame before the click's.
     return event.action == kRelease || (!typed_ && !tabReadLastFrame_);
@@ -152,7 +183,7 @@ bool KeyEventRelay::fitsThisFrame(const Event& event) const {
   if (event.kind == Kind::Character) return !commandPressed_;
   // A repeat changes no state.
   if (!hasState(event.key) || event.action == kRepeat) return true;
-  if (event.action == kPress && canTakePress_ && !canTakePress_(event.key)) return false;
+  if (refused(event)) return false;
   if (changed_.test(static_cast<std::size_t>(event.key))) return false;
   if (isModifier(event.key)) {
     // ImGui reads the modifiers once, for every key pressed in the frame.
@@ -167,8 +198,16 @@ void KeyEventRelay::give(const Event& event) {
       typed_ = true;
       if (characterSink_) characterSink_(event.codepoint);
       return;
+    case Kind::Motion:
+      if (pointer_ != PointerPlace{event.x, event.y}) {
+        pointer_ = PointerPlace{event.x, event.y};
+        moved_ = true;
+      }
+      return;
     case Kind::Mouse:
       mouseChanged_.set(static_cast<std::size_t>(event.key));
+      buttons_.set(static_cast<std::size_t>(event.key), event.action == kPress);
+      pointer_ = PointerPlace{event.x, event.y};
       if (mouseSink_) mouseSink_(event.key, event.action, event.x, event.y);
       return;
     case Kind::Key:
@@ -192,20 +231,41 @@ void KeyEventRelay::give(const Event& event) {
 void KeyEventRelay::nextFrame() {
   // Held events go on in their order; one that still cannot go stops those that must follow it.
   bool everyLaterWaits = false;
+  bool pointerWaits = false;
   std::bitset<kKeyCount> keysWaiting;
   std::size_t kept = 0;
-  for (const Event& event : held_) {
-    const bool keyWaits = event.kind == Kind::Key && hasState(event.key) &&
-                          keysWaiting.test(static_cast<std::size_t>(event.key));
-    if ((!everyLaterWaits || passesOtherKeys(event)) && !keyWaits && fitsThisFrame(event)) {
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    Event event = held_[i];
+    bool blocked = false;
+    if (event.kind == Kind::Motion) {
+      blocked = pointerWaits;
+    } else if (event.kind == Kind::Mouse) {
+      blocked = everyLaterWaits || pointerWaits;
+    } else {
+      const bool keyWaits = event.kind == Kind::Key && hasState(event.key) &&
+                            keysWaiting.test(static_cast<std::size_t>(event.key));
+      blocked = (everyLaterWaits && !passesOtherKeys(event)) || keyWaits;
+    }
+    if (!blocked && fitsThisFrame(event)) {
       give(event);
       continue;
     }
+    // A press ImGui still cannot take after a few frames never will (nothing is known to keep it
+    // so): dropped, it no longer holds back what was given after it.
+    if (!blocked && refused(event) && ++event.framesRefused >= kFramesARefusedPressWaits) continue;
     if (holdsEveryLaterEvent(event)) everyLaterWaits = true;
+    if (isPointerEvent(event)) pointerWaits = true;
     if (event.kind == Kind::Key && hasState(event.key)) keysWaiting.set(static_cast<std::size_t>(event.key));
     held_[kept++] = event;
   }
   held_.resize(kept);
+  frameButtons_ = buttons_;
+  if (mouseChanged_.any() || pointerWaits) {
+    framePointer_ = pointer_;
+  } else {
+    framePointer_.reset();
+  }
+  moved_ = false;
   // The frame about to begin reads every change passed so far.
   changed_.reset();
   mouseChanged_.reset();

@@ -22,11 +22,17 @@
 // field takes nothing in the frame it gets the keyboard: key presses, characters and clicks given
 // after Tab wait for the frame after that one. So each event reaches ImGui in a frame whose state is
 // what it would be had the person paused before it; the relay tells which key presses each frame
-// reads, so that the key table judges them by that frame.
+// reads, so that the key table judges them by that frame. The pointer's motions go through the relay
+// with the buttons, in the order given, and each button's change lands where the pointer was when
+// it was given: ImGui reads one pointer place a frame and acts on a click when the release lands on
+// what the press did, so a motion after a button's change waits for the frame after it, and a
+// release after a motion waits for the frame after the motion (a drag is read moved with the button
+// down). A press ImGui cannot take waits a few frames at most, then is dropped.
 
 #include <bitset>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace aerovant::gui {
@@ -49,11 +55,22 @@ class KeyEventRelay {
   // waits, and what follows it with it.
   using PressCheck = std::function<bool(int key)>;
 
+  // The frames a press that ImGui cannot take waits before it is dropped.
+  static constexpr int kFramesARefusedPressWaits = 4;
+
+  struct PointerPlace {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const PointerPlace&) const = default;
+  };
+
   KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse = {}, PressCheck canTakePress = {});
 
   void key(int key, int scancode, int action, int mods);
   void character(unsigned int codepoint);
+  // A button's press or release with the pointer's place when it was given.
   void mouseButton(int button, int action, double x, double y);
+  void pointerMoved(double x, double y);
 
   // Once a frame, right before ImGui's new frame reads the keys: the events held back go on, in
   // the order given, as far as this frame can take them.
@@ -64,8 +81,17 @@ class KeyEventRelay {
   // The keys whose presses the frame begun after the last nextFrame reads, in the order pressed.
   const std::vector<int>& framePresses() const { return framePresses_; }
 
+  // Whether the frame begun after the last nextFrame reads the button down.
+  bool frameButtonDown(int button) const {
+    return button >= 0 && button < kMouseButtons && frameButtons_.test(static_cast<std::size_t>(button));
+  }
+  // Where that frame reads the pointer when it takes a button's change or the relay holds pointer
+  // events back: where the last pointer event it took was given. Otherwise nothing: the pointer is
+  // where it is now.
+  const std::optional<PointerPlace>& framePointer() const { return framePointer_; }
+
  private:
-  enum class Kind { Key, Character, Mouse };
+  enum class Kind { Key, Character, Mouse, Motion };
   struct Event {
     Kind kind = Kind::Key;
     int key = 0;
@@ -75,14 +101,21 @@ class KeyEventRelay {
     unsigned int codepoint = 0;
     double x = 0.0;
     double y = 0.0;
+    // Frames this press has waited for ImGui to be able to take it.
+    int framesRefused = 0;
   };
 
   // Hands the event on, or holds it back behind the events it must follow.
   void offer(const Event& event);
+  // Whether the event, offered while `waiting` is held back, must wait behind it.
+  static bool waitsBehind(const Event& waiting, const Event& event);
   // Whether the events behind this one, when it is held back, must all wait for it.
   static bool holdsEveryLaterEvent(const Event& event);
   // Whether the event goes past the held events of other keys.
   static bool passesOtherKeys(const Event& event);
+  static bool isPointerEvent(const Event& event) { return event.kind == Kind::Mouse || event.kind == Kind::Motion; }
+  // Whether ImGui cannot take the key press in the coming frame.
+  bool refused(const Event& event) const;
   // Whether this frame can take the event now.
   bool fitsThisFrame(const Event& event) const;
   void give(const Event& event);
@@ -104,6 +137,13 @@ class KeyEventRelay {
   bool tabPressed_ = false;
   bool tabReadLastFrame_ = false;
   std::bitset<kMouseButtons> mouseChanged_;
+  // The buttons and the pointer's place as handed on, and whether a motion moved it since the last
+  // frame; the buttons and place the frame since then reads.
+  std::bitset<kMouseButtons> buttons_;
+  std::optional<PointerPlace> pointer_;
+  bool moved_ = false;
+  std::bitset<kMouseButtons> frameButtons_;
+  std::optional<PointerPlace> framePointer_;
   std::vector<Event> held_;
   // Key presses handed on since the last frame, and those the frame since then reads.
   std::vector<int> presses_;

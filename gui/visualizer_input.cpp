@@ -2,7 +2,6 @@
 // callbacks and the per-frame camera handling.
 
 #include <cmath>
-#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -15,7 +14,6 @@
 #include <imgui_impl_glfw.h>
 
 #include "gui/drone_visualizer.hpp"
-#include "gui/imgui_keys.hpp"
 #include "gui/run_control.hpp"
 
 namespace aerovant::gui {
@@ -112,16 +110,11 @@ void DroneVisualizer::keyCallback(GLFWwindow* window, int key, int scancode, int
 
 void DroneVisualizer::actOnFrameKeys() {
   // Judged by the frame that read them: a key typed a frame after Enter, or a click on a check box,
-  // acts as it would after a pause, and one ImGui took for a field does nothing more.
-  for (const int key : keyRelay.framePresses()) {
-    if (keyKeptByImGui(key)) {
-      continue;
-    }
+  // acts as it would after a pause, and one ImGui took does nothing more.
+  keyJudge.actOn(keyRelay.framePresses(), [this](int key) {
     const auto binding = keyCallbacks.find(key);
-    if (binding != keyCallbacks.end()) {
-      binding->second();
-    }
-  }
+    if (binding != keyCallbacks.end()) binding->second();
+  });
 }
 
 void DroneVisualizer::charCallback(GLFWwindow* window, unsigned int codepoint) {
@@ -129,19 +122,22 @@ void DroneVisualizer::charCallback(GLFWwindow* window, unsigned int codepoint) {
 }
 
 void DroneVisualizer::mouseButtonCallback(GLFWwindow* window, int button, int action, int /*mods*/) {
-  double x = 0.0;
-  double y = 0.0;
-  glfwGetCursorPos(window, &x, &y);
-  visualizerOf(window)->keyRelay.mouseButton(button, action, x, y);
+  DroneVisualizer* visualizer = visualizerOf(window);
+  // The place GLFW gave last, not where the pointer is now: events that waited in the queue (a long
+  // frame) come together, and the pointer may have moved on since this button changed.
+  KeyEventRelay::PointerPlace at;
+  if (visualizer->pointerPlace) {
+    at = *visualizer->pointerPlace;
+  } else {
+    glfwGetCursorPos(window, &at.x, &at.y);
+  }
+  visualizer->keyRelay.mouseButton(button, action, at.x, at.y);
 }
 
-void DroneVisualizer::takeRelayedMouse() {
-  ImGuiIO& io = ImGui::GetIO();
-  for (std::size_t button = 0; button < relayedMouseDown.size(); ++button) {
-    io.MouseDown[button] = relayedMouseDown[button];
-  }
-  // A press held back for a frame lands where it was given, wherever the pointer has gone since.
-  if (relayedPressAt) io.MousePos = *std::exchange(relayedPressAt, std::nullopt);
+void DroneVisualizer::cursorPosCallback(GLFWwindow* window, double x, double y) {
+  DroneVisualizer* visualizer = visualizerOf(window);
+  visualizer->pointerPlace = KeyEventRelay::PointerPlace{x, y};
+  visualizer->keyRelay.pointerMoved(x, y);
 }
 
 void DroneVisualizer::scrollCallback(GLFWwindow* window, double xOffset, double yOffset) {

@@ -343,5 +343,124 @@ TEST_F(OnScreenProgram, MenusSlidBetweenAndClosedWithEscapeLeaveTheWindowAnsweri
   expectCleanEnd();
 }
 
+// File > Exit clicked while the program is held, as by a long frame, and the pointer moved away at
+// once: the events reach it together when it goes on, the pointer's place read then being far from
+// Exit. The press and release land where they were given, on Exit, and the program ends.
+TEST_F(OnScreenProgram, FileExitClickedWhileTheProgramIsHeldAndThePointerMovedAwayEndsIt) {
+  start();
+  const int width = window->size().first;
+  const auto before = window->photographWhen("held-exit-before", 700, 4, kMenuBar);
+  window->focus();
+  window->click(kFileMenuX, kFileMenuY);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto menu = window->tryPhotograph("held-exit-menu-open");
+        return menu != nullptr && menu->at(kExitEntryX, kExitEntryY) != before->at(kExitEntryX, kExitEntryY);
+      },
+      std::chrono::seconds(120)))
+      << "the click on File opened no menu";
+  program->signal(SIGSTOP);
+  // One run of xdotool: onto Exit, a click, away to the bar's right end.
+  runTool({"xdotool", "mousemove", "--window", window->id(), std::to_string(kExitEntryX), std::to_string(kExitEntryY),
+           "click", "1", "mousemove", "--window", window->id(), std::to_string(width - 12), "8"});
+  program->signal(SIGCONT);
+  // A hang guard: the program takes its held events in its next frame.
+  expectCleanEnd(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+}
+
+// A check box of the Overview Panel clicked with the program's frames slowed to about one a second,
+// the pointer moved away at once: the box toggles.
+TEST_F(OnScreenProgram, ACheckBoxClickedAtOneFrameASecondWithThePointerMovedAwayToggles) {
+  start();
+  const auto [width, height] = window->size();
+  const Region overview{static_cast<int>(0.83 * width), static_cast<int>(0.33 * height),
+                        width - static_cast<int>(0.83 * width), height - static_cast<int>(0.33 * height)};
+  std::unique_ptr<Screenshot> idle;
+  std::optional<Region> label;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        idle = window->tryPhotograph("slow-check-box-before");
+        if (idle == nullptr) return false;
+        label = ScreenText(*idle, overview).find("Drone");
+        return label.has_value();
+      },
+      std::chrono::seconds(120)))
+      << "no \"Drone Est.\" in the Overview Panel";
+  // The box is left of its label, as tall as the label's line; its tick is drawn in the theme's blue.
+  const Region box{label->x - 24, label->centreY() - 9, 20, 18};
+  const auto tickPixels = [&](const Screenshot& picture) {
+    int tick = 0;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      for (int x = box.x; x < box.x + box.width; ++x) {
+        const Rgb p = picture.at(x, y);
+        tick += p.b > 200 && p.r < 60 && p.g > 90 ? 1 : 0;
+      }
+    }
+    return tick;
+  };
+  ASSERT_GT(tickPixels(*idle), 10) << "\"Drone Est.\" is not ticked at start: " << idle->path();
+  window->focus();
+  {
+    const FrameThrottle slow(program->pid(), std::chrono::milliseconds(900), std::chrono::milliseconds(100));
+    runTool({"xdotool", "mousemove", "--window", window->id(), std::to_string(box.centreX()),
+             std::to_string(box.centreY()), "click", "1", "mousemove", "--window", window->id(),
+             std::to_string(width - 12), "8"});
+    // The frames that take the click and its release.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+  }
+  // A hang guard: the click and its release have been taken by now, at most a few frames later.
+  std::unique_ptr<Screenshot> after;
+  const bool toggled = waitUntil(
+      [&] {
+        after = window->tryPhotograph("slow-check-box-after");
+        return after != nullptr && tickPixels(*after) == 0;
+      },
+      std::chrono::seconds(30));
+  EXPECT_TRUE(toggled) << "the check box " << box << " is still ticked: see " << idle->path() << " and "
+                       << (after ? after->path().string() : std::string("no picture"));
+  window->askToClose();
+  expectCleanEnd();
+}
+
+// File clicked open, then Right: ImGui moves from the menu to View on the bar, and the speed, which
+// Right steps where ImGui leaves it, stays.
+TEST_F(OnScreenProgram, RightInAMenuOpenedWithAClickMovesToTheNextMenuAndLeavesTheSpeed) {
+  start();
+  const auto [width, height] = window->size();
+  const Region overview{static_cast<int>(0.83 * width), static_cast<int>(0.33 * height),
+                        width - static_cast<int>(0.83 * width), height - static_cast<int>(0.33 * height)};
+  ASSERT_TRUE(readUntilShown(*window, "arrow-in-menu-idle", overview, "Speed: 1.0x"));
+  const auto idle = window->photograph("arrow-in-menu-idle");
+  const ScreenText bar(*idle, Region{0, 0, width / 2, 24});
+  const auto view = bar.find("View");
+  ASSERT_TRUE(view.has_value()) << "View not read on the menu bar: " << bar.all();
+  const Region aroundView{view->x - 8, 2, view->width + 16, 20};
+  window->focus();
+  window->click(kFileMenuX, kFileMenuY);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto menu = window->tryPhotograph("arrow-in-menu-open");
+        return menu != nullptr && menu->at(kExitEntryX, kExitEntryY) != idle->at(kExitEntryX, kExitEntryY);
+      },
+      std::chrono::seconds(120)))
+      << "the click on File opened no menu";
+  window->key("Right");
+  // The File menu closes and the navigation cursor frames View.
+  std::unique_ptr<Screenshot> moved;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        moved = window->tryPhotograph("arrow-in-menu-moved");
+        return moved != nullptr && moved->at(kExitEntryX, kExitEntryY) == idle->at(kExitEntryX, kExitEntryY) &&
+               changedShare(*idle, *moved, aroundView) >= 0.05;
+      },
+      std::chrono::seconds(60)))
+      << "Right did not move from the File menu to View: see " << (moved ? moved->path().string() : std::string());
+  const auto after = window->photograph("arrow-in-menu-after");
+  const ScreenText shown(*after, overview);
+  EXPECT_TRUE(shown.find("Speed: 1.0x").has_value()) << shown.all() << "\n(" << after->path() << ")";
+  window->askToClose();
+  expectCleanEnd();
+}
+
 }  // namespace
 }  // namespace aerovant::e2e

@@ -114,6 +114,14 @@ Callback windowCallback(GLFWwindow* handle, Callback (*set)(GLFWwindow*, Callbac
   return callback;
 }
 
+// Puts the display's pointer on a point of the window as a person's hand would: GLFW tells the window
+// of a motion it did not make, never of its own warp, so the window's motion callback is given the
+// place as GLFW gives it.
+inline void movePointer(GLFWwindow* handle, double x, double y) {
+  glfwSetCursorPos(handle, x, y);
+  if (const GLFWcursorposfun moved = windowCallback(handle, glfwSetCursorPosCallback)) moved(handle, x, y);
+}
+
 // Runs xdotool to its end (XTest input, as from a real mouse); true when it succeeded.
 inline bool xdotool(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "xdotool");
@@ -139,7 +147,7 @@ class ScreenPointer {
   void moveTo(float x, float y) const {
     GLFWwindow* handle = visualizer_->getWindow().getHandle();
     if (glfwGetWindowAttrib(handle, GLFW_FOCUSED) == GLFW_FALSE) glfwFocusWindow(handle);
-    glfwSetCursorPos(handle, x, y);
+    movePointer(handle, x, y);
   }
   // X buttons: 1 left, 2 middle, 3 right.
   bool press(int button) const { return xdotool({"mousedown", std::to_string(button)}); }

@@ -1,14 +1,16 @@
-// One key does one thing, whatever the frame rate: keys, characters and clicks go through the relay
-// to ImGui and the key table's keys act as the window judges them, given as fast as frames at 60, 5
-// and 1 a second take them, against the same keys given with a pause between them. Menus of a bar
-// opened, slid between and closed with Escape at those rates: ImGui 1.86 reads the top menu's window
-// as it takes Escape, and a menu switched to at the same level has none in the frame after the
-// switch.
+// One key does one thing, whatever the frame rate: keys, characters, clicks and the pointer's
+// motions go through the relay to ImGui and the key table's keys act as the window judges them,
+// given as fast as frames at 60, 5 and 1 a second take them, against the same events given with a
+// pause between them. A click followed at once by a move of the pointer, and a drag; arrows in a
+// menu opened with a click. Menus of a bar opened, slid between and closed with Escape at those
+// rates: ImGui 1.86 reads the top menu's window as it takes Escape, and a menu switched to at the
+// same level has none in the frame after the switch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -24,6 +26,7 @@
 
 #include "gui/imgui_driver.hpp"
 #include "gui/imgui_keys.hpp"
+#include "gui/imgui_pointer.hpp"
 #include "gui/imgui_test_frame.hpp"
 #include "gui/key_event_relay.hpp"
 #include "gui/number_fields.hpp"
@@ -48,13 +51,21 @@ struct Outcome {
   std::string acted = "";
   std::string active = "";
   bool menuOpen = false;
+  // The menu open on the bar, and the one ImGui's navigation cursor shows on.
+  std::string menu = "";
+  std::string barCursor = "";
+  // The last menu entry chosen, and how far the list is scrolled in percent of its scroll.
+  std::string chosen = "";
+  int scrolledPercent = 0;
   bool operator==(const Outcome&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o) {
   return out << "{Mass " << o.mass << ", Ixx " << o.ixx << ", Min Ref Time " << o.minRefTime << ", search \""
              << o.search << "\", Wind Preview " << o.windPreview << ", resets " << o.resets << ", acted \""
-             << o.acted << "\", keyboard on \"" << o.active << "\", menu " << (o.menuOpen ? "open" : "closed") << "}";
+             << o.acted << "\", keyboard on \"" << o.active << "\", menu " << (o.menuOpen ? "open" : "closed") << " \""
+             << o.menu << "\", the cursor on \"" << o.barCursor << "\", chosen \"" << o.chosen << "\", list scrolled "
+             << o.scrolledPercent << " %}";
 }
 
 // One step of a person's input, at its time: words as `words` reads them.
@@ -69,21 +80,17 @@ const std::map<int, const char*> kBindings = {
     {GLFW_KEY_3, "3"},         {GLFW_KEY_TAB, "Tab"},   {GLFW_KEY_T, "T"}, {GLFW_KEY_I, "I"},
     {GLFW_KEY_P, "P"},         {GLFW_KEY_R, "R"}};
 
-// An editor's fields, a check box and a button, a manager's search field below a blank strip, and
-// a bar of five menus, on an ImGui context fed by the relay as the window feeds it: the relay's
-// keys and characters go to the backend's callbacks, its buttons are set before each new frame, a
-// held-back press where it was given, and the key presses a frame read act after its widgets unless
-// ImGui kept them.
+// An editor's fields, a check box and a button, a manager's search field below a blank strip, a
+// list with a scroll bar and a bar of five menus, on an ImGui context fed by the relay as the window
+// feeds it: the relay's keys and characters go to the backend's callbacks, its buttons and pointer
+// are taken before each new frame (the backend having read the pointer where it is now), and the
+// key presses a frame read act after its widgets as the window judges them.
 class KeyBench {
  public:
   explicit KeyBench(float framesPerSecond)
       : imgui_(ImVec2(1280.0f, 720.0f), 1.0f / framesPerSecond),
         relay_([](int key, int, int action, int) { backendKey(key, action); },
-               [](unsigned int codepoint) { ImGui::GetIO().AddInputCharacter(codepoint); },
-               [this](int button, int action, double x, double y) {
-                 mouseDown_[static_cast<std::size_t>(button)] = action == GLFW_PRESS;
-                 if (action == GLFW_PRESS) pressAt_ = ImVec2(static_cast<float>(x), static_cast<float>(y));
-               },
+               [](unsigned int codepoint) { ImGui::GetIO().AddInputCharacter(codepoint); }, {},
                [](int key) { return imguiCanTakePress(key); }) {
     mapBackendKeys();
     // As the window sets it up: keyboard navigation, which takes the keys only while its cursor shows.
@@ -104,21 +111,17 @@ class KeyBench {
 
   void frame() {
     relay_.nextFrame();
-    ImGuiIO& io = ImGui::GetIO();
-    for (std::size_t b = 0; b < mouseDown_.size(); ++b) io.MouseDown[b] = mouseDown_[b];
-    io.MousePos = pressAt_.value_or(pointer_);
-    pressAt_.reset();
+    ImGui::GetIO().MousePos = pointer_;
+    takeRelayedPointer(relay_, ImGui::GetIO());
     imgui_.frame([this] {
-      ImGuiIO& frameIo = ImGui::GetIO();
-      if (frameIo.NavActive && frameIo.NavVisible) frameIo.WantCaptureKeyboard = true;
+      judge_.frameBegun();
       draw();
-      for (const int key : relay_.framePresses()) {
-        if (keyKeptByImGui(key)) continue;
+      judge_.actOn(relay_.framePresses(), [this](int key) {
         const auto binding = kBindings.find(key);
-        if (binding == kBindings.end()) continue;
+        if (binding == kBindings.end()) return;
         if (!outcome_.acted.empty()) outcome_.acted += ' ';
         outcome_.acted += binding->second;
-      }
+      });
     });
   }
 
@@ -134,12 +137,18 @@ class KeyBench {
     };
     static const std::map<std::string, int> kNamed = {
         {"Tab", GLFW_KEY_TAB},        {"Enter", GLFW_KEY_ENTER}, {"Escape", GLFW_KEY_ESCAPE},
-        {"Right", GLFW_KEY_RIGHT},    {"Left", GLFW_KEY_LEFT},   {"BS", GLFW_KEY_BACKSPACE}};
-    if (word[0] == '@' || word[0] == '>') {
+        {"Right", GLFW_KEY_RIGHT},    {"Left", GLFW_KEY_LEFT},   {"BS", GLFW_KEY_BACKSPACE},
+        {"Down", GLFW_KEY_DOWN}};
+    if (word == "Press" || word == "Release") {
+      // The left button alone, at the pointer's place, as the window gives it.
+      relay_.mouseButton(GLFW_MOUSE_BUTTON_LEFT, word == "Press" ? GLFW_PRESS : GLFW_RELEASE,
+                         static_cast<double>(pointer_.x), static_cast<double>(pointer_.y));
+    } else if (word[0] == '@' || word[0] == '>') {
       // A click on an item, or the pointer slid onto it; '_' stands for a space of its name.
       std::string name = word.substr(1);
       std::replace(name.begin(), name.end(), '_', ' ');
       pointer_ = place(name);
+      relay_.pointerMoved(static_cast<double>(pointer_.x), static_cast<double>(pointer_.y));
       if (word[0] == '>') return;
       const auto x = static_cast<double>(pointer_.x);
       const auto y = static_cast<double>(pointer_.y);
@@ -178,11 +187,18 @@ class KeyBench {
 
   void draw() {
     outcome_.active.clear();
+    outcome_.menu.clear();
+    outcome_.barCursor.clear();
     if (ImGui::BeginMainMenuBar()) {
       for (const char* menu : {"File", "View", "Edit", "Simulation", "Help"}) {
-        if (!ImGui::BeginMenu(menu)) continue;
-        ImGui::MenuItem("First entry");
-        ImGui::MenuItem("Second entry");
+        const bool open = ImGui::BeginMenu(menu);
+        if (ImGui::IsItemFocused() && !GImGui->NavDisableHighlight) outcome_.barCursor = menu;
+        if (!open) continue;
+        outcome_.menu = menu;
+        for (const char* entry : {"First entry", "Second entry"}) {
+          if (ImGui::MenuItem(entry)) outcome_.chosen = std::string(menu) + " > " + entry;
+          remember(entry);
+        }
         ImGui::EndMenu();
       }
       ImGui::EndMainMenuBar();
@@ -221,6 +237,19 @@ class KeyBench {
     remember("Search");
     ImGui::End();
 
+    // A list longer than its window, with a vertical scroll bar.
+    ImGui::SetNextWindowPos(ImVec2(880.0f, 60.0f));
+    ImGui::SetNextWindowSize(ImVec2(300.0f, 200.0f));
+    ImGui::Begin("List", nullptr, kFixed);
+    for (int row = 0; row < 40; ++row) ImGui::Text("Row %d", row);
+    if (ImGui::GetCurrentWindow()->ScrollbarY) {
+      const ImRect bar = ImGui::GetWindowScrollbarRect(ImGui::GetCurrentWindow(), ImGuiAxis_Y);
+      items_["scroll bar's grab"] = ImVec2(bar.GetCenter().x, bar.Min.y + 4.0f);
+      items_["scroll bar's foot"] = ImVec2(bar.GetCenter().x, bar.Max.y - 2.0f);
+    }
+    outcome_.scrolledPercent = static_cast<int>(std::lround(100.0f * ImGui::GetScrollY() / ImGui::GetScrollMaxY()));
+    ImGui::End();
+
     char shown[32];
     const auto show = [&shown](double value) {
       std::snprintf(shown, sizeof shown, "%.3f", value);
@@ -234,8 +263,8 @@ class KeyBench {
 
   testing::ImGuiTestFrame imgui_;
   KeyEventRelay relay_;
-  std::array<bool, KeyEventRelay::kMouseButtons> mouseDown_{};
-  std::optional<ImVec2> pressAt_;
+  FrameKeyJudge judge_;
+  // Where the pointer is now.
   ImVec2 pointer_{700.0f, 600.0f};
   std::map<std::string, ImVec2> items_;
   double mass_ = 1.0;
@@ -314,6 +343,65 @@ TEST(KeyBindings, EachKeyDoesWhatItDoesAfterAPauseAtEveryFrameRate) {
       {"a click on Mass, then t: typed (not a number), no waypoint mode",
        {{0, "@Mass"}, {40, "t"}},
        Outcome{.active = "Mass"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome paused = runWithPauses(c.script);
+    EXPECT_EQ(paused, c.withPauses) << "with a pause between the steps";
+    for (const float fps : {60.0f, 5.0f, 1.0f}) {
+      EXPECT_EQ(run(c.script, fps), paused) << "at " << fps << " frames a second";
+    }
+  }
+}
+
+// A click lands where it was given, whatever the pointer does next: ImGui acts on a button, a check
+// box or a menu entry only when the release lands on it too. A drag still follows the pointer.
+TEST(KeyBindings, AClickLandsWhereItWasGivenWhereverThePointerGoesNextAtEveryFrameRate) {
+  const struct {
+    const char* what;
+    std::vector<Timed> script;
+    Outcome withPauses;
+  } cases[] = {
+      {"a click on the button, the pointer moved away at once", {{0, "@Reset"}, {0, ">manager's_blank"}},
+       Outcome{.resets = 1}},
+      {"a click on the check box, the pointer moved away at once", {{0, "@Wind_Preview"}, {0, ">manager's_blank"}},
+       Outcome{.windPreview = true}},
+      {"File opened, a click on its first entry, the pointer moved away at once",
+       {{0, "@File"}, {500, "@First_entry"}, {500, ">manager's_blank"}},
+       Outcome{.chosen = "File > First entry"}},
+      {"a press on the scroll bar's grab, a move to its foot and a release: the list scrolls to its end",
+       {{0, ">scroll_bar's_grab"}, {100, "Press"}, {200, ">scroll_bar's_foot"}, {300, "Release"}},
+       Outcome{.scrolledPercent = 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome paused = runWithPauses(c.script);
+    EXPECT_EQ(paused, c.withPauses) << "with a pause between the steps";
+    for (const float fps : {60.0f, 5.0f, 1.0f}) {
+      EXPECT_EQ(run(c.script, fps), paused) << "at " << fps << " frames a second";
+    }
+  }
+}
+
+// An arrow in a menu opened with a click moves ImGui's navigation in or between the menus, and does
+// nothing else; a key ImGui leaves acts as it would after a pause.
+TEST(KeyBindings, AnArrowInAMenuOpenedWithAClickOnlyMovesTheMenusAtEveryFrameRate) {
+  const struct {
+    const char* what;
+    std::vector<Timed> script;
+    Outcome withPauses;
+  } cases[] = {
+      {"File clicked, then Right: the menu closes, the bar's cursor on View", {{0, "@File"}, {400, "Right"}},
+       Outcome{.barCursor = "View"}},
+      {"File clicked, then Left: the menu closes, the bar's cursor on File", {{0, "@File"}, {400, "Left"}},
+       Outcome{.barCursor = "File"}},
+      {"File clicked, then Down: the menu stays open", {{0, "@File"}, {400, "Down"}},
+       Outcome{.menuOpen = true, .menu = "File"}},
+      {"Edit clicked, then Right, Right and t: the bar's cursor on Help",
+       {{0, "@Edit"}, {400, "Right"}, {500, "Right"}, {600, "t"}},
+       Outcome{.barCursor = "Help"}},
+      {"File clicked, then t: waypoint mode toggles, the menu stays open", {{0, "@File"}, {400, "t"}},
+       Outcome{.acted = "T", .menuOpen = true, .menu = "File"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -60,11 +60,15 @@ struct Given {
   int action = 0;
   char character = 0;
   bool mouse = false;
-  // The field a click lands on, where the test draws fields.
+  // The field a click lands on, where the test draws fields; for the relay alone, the place a
+  // button's change or a motion of the pointer comes at (x = 10 times it).
   int field = 0;
+  bool motion = false;
 };
 Given typed(char c) { return {0, 0, c}; }
 Given button(int action) { return {GLFW_MOUSE_BUTTON_LEFT, action, 0, true}; }
+Given buttonAt(int action, int place) { return {GLFW_MOUSE_BUTTON_LEFT, action, 0, true, place}; }
+Given movedTo(int place) { return {0, 0, 0, false, place, true}; }
 
 // What reached ImGui in one frame, in order: "A+" (pressed), "A-" (released), "A~" (repeat),
 // 'a' (a character) or "M+" and "M-" (the left button).
@@ -82,24 +86,30 @@ std::string keyName(int key) {
       return "BS";
     case kLeft:
       return "Left";
+    case GLFW_KEY_ESCAPE:
+      return "Escape";
     default:
       return std::string(1, static_cast<char>(key));
   }
 }
 
 // Gives the events, all before the first frame reads the keys, then lets frames pass until none
-// is held back; a frame reads what went on before its start.
-Frames relayed(const std::vector<Given>& given) {
+// is held back; a frame reads what went on before its start. With `showPointer`, each frame ends
+// with where it reads the pointer: "at N" where the relay places it, "now" where it is now.
+Frames relayed(const std::vector<Given>& given, KeyEventRelay::PressCheck canTakePress = {},
+               bool showPointer = false) {
   std::string frame;
   KeyEventRelay relay(
       [&](int key, int, int action, int) {
         frame += keyName(key) + (action == kPress ? "+" : action == kRelease ? "-" : "~") + " ";
       },
       [&](unsigned int codepoint) { frame += "'" + std::string(1, static_cast<char>(codepoint)) + "' "; },
-      [&](int, int action, double, double) { frame += action == kPress ? "M+ " : "M- "; });
+      [&](int, int action, double, double) { frame += action == kPress ? "M+ " : "M- "; }, std::move(canTakePress));
   for (const Given& g : given) {
-    if (g.mouse) {
-      relay.mouseButton(g.key, g.action, 0.0, 0.0);
+    if (g.motion) {
+      relay.pointerMoved(10.0 * g.field, 0.0);
+    } else if (g.mouse) {
+      relay.mouseButton(g.key, g.action, 10.0 * g.field, 0.0);
     } else if (g.character != 0) {
       relay.character(static_cast<unsigned char>(g.character));
     } else {
@@ -109,6 +119,11 @@ Frames relayed(const std::vector<Given>& given) {
   Frames frames;
   for (int i = 0; i < 20; ++i) {
     relay.nextFrame();
+    if (showPointer) {
+      const auto& place = relay.framePointer();
+      frame += (place ? "at " + std::to_string(static_cast<int>(place->x / 10.0)) : std::string("now")) +
+               (relay.frameButtonDown(GLFW_MOUSE_BUTTON_LEFT) ? " down" : "");
+    }
     frames.push_back(frame);
     frame.clear();
     if (relay.heldEvents() == 0) break;
@@ -176,6 +191,39 @@ TEST(KeyEventRelay, EachFrameTakesWhatImGuiReadsInTheOrderTyped) {
   for (const auto& c : cases) {
     EXPECT_EQ(relayed(c.given), c.frames) << c.what;
   }
+}
+
+// Each button's change lands where it was given, whatever the pointer did after it, and a drag is
+// read moved with the button down; a press ImGui cannot take waits a few frames, then is dropped.
+TEST(KeyEventRelay, ButtonsLandWhereGivenAndARefusedPressWaitsAFewFramesAtMost) {
+  const struct {
+    const char* what;
+    std::vector<Given> given;
+    Frames frames;
+  } cases[] = {
+      {"a click, then the pointer moved on: both changes at the click's place, then the pointer now",
+       {movedTo(1), buttonAt(kPress, 1), buttonAt(kRelease, 1), movedTo(2)},
+       {"M+ at 1 down", "M- at 1", "now"}},
+      {"a press, a move and a release: the move is read with the button down",
+       {movedTo(1), buttonAt(kPress, 1), movedTo(2), buttonAt(kRelease, 2)},
+       {"M+ at 1 down", "at 2 down", "M- at 2"}},
+      {"moves before a press: the press at its place", {movedTo(1), movedTo(2), buttonAt(kPress, 2)},
+       {"M+ at 2 down"}},
+      {"moves alone: the pointer now", {movedTo(1), movedTo(2)}, {"now"}},
+      {"a click behind typed letters at its place, the pointer after it waiting for it",
+       {{kA, kPress}, typed('a'), {kA, kRelease}, movedTo(1), buttonAt(kPress, 1), buttonAt(kRelease, 1), movedTo(3),
+        {kB, kPress}, typed('b'), {kB, kRelease}},
+       {"A+ 'a' at 1", "A- M+ at 1 down", "M- at 1", "B+ 'b' now", "B- now"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(relayed(c.given, {}, true), c.frames) << c.what;
+  }
+  // Escape while ImGui could not take it.
+  const auto refusesEscape = [](int key) { return key != GLFW_KEY_ESCAPE; };
+  EXPECT_EQ(relayed({{GLFW_KEY_ESCAPE, kPress}, {GLFW_KEY_ESCAPE, kRelease}, {kA, kPress}, typed('a'), {kA, kRelease}},
+                    refusesEscape),
+            (Frames{"", "", "", "Escape- A+ 'a' ", "A- "}))
+      << "a press refused for good is dropped after four frames, and what followed it goes on";
 }
 
 // Keys as a person gives them, in words: "Tab", "BS", "Left" are taps; a name with + or - only its
@@ -384,7 +432,7 @@ struct Keyboard {
   }
   // A left click with the pointer put on the point first.
   void click(ImVec2 at) const {
-    glfwSetCursorPos(handle, at.x, at.y);
+    testing::movePointer(handle, at.x, at.y);
     mouseCallback(handle, GLFW_MOUSE_BUTTON_LEFT, kPress, 0);
     mouseCallback(handle, GLFW_MOUSE_BUTTON_LEFT, kRelease, 0);
   }
@@ -660,7 +708,7 @@ TEST_F(OnScreenKeyTaps, TypedTextReachesTheFieldInTheOrderTypedAndEveryTapCounts
   steps.emplace_back("type ab, click the second field, move on to the third and type xy", give([&] {
                        keyboard.type("ab");
                        keyboard.click(fieldCentres[1]);
-                       glfwSetCursorPos(keyboard.handle, fieldCentres[2].x, fieldCentres[2].y);
+                       testing::movePointer(keyboard.handle, fieldCentres[2].x, fieldCentres[2].y);
                        keyboard.type("xy");
                      }));
   steps.emplace_back("the second field reads xy", settlesAt(1, "xy", 60));
@@ -803,7 +851,7 @@ TEST_F(OnScreenKeyTaps, EscapeAsTheBarSwitchesMenusClosesTheMenuInTheSameOrTheNe
              [&, from = from] {
                const ImVec2 at = label(from);
                if (glfwGetWindowAttrib(handle, GLFW_FOCUSED) == GLFW_FALSE) glfwFocusWindow(handle);
-               glfwSetCursorPos(handle, at.x, at.y);
+               testing::movePointer(handle, at.x, at.y);
                return testing::pointerAt(at) && !testing::shown(testing::kOpenMenu);
              }},
             {what + ": click " + from, [&, from = from] {
@@ -813,7 +861,7 @@ TEST_F(OnScreenKeyTaps, EscapeAsTheBarSwitchesMenusClosesTheMenuInTheSameOrTheNe
             {what + ": the menu opens", [] { return testing::shown(testing::kOpenMenu); }},
             {what + ": slide onto " + to, [&, to = to, nextPoll] {
                between.give([&, at = label(to), nextPoll] {
-                 glfwSetCursorPos(handle, at.x, at.y);
+                 testing::movePointer(handle, at.x, at.y);
                  if (!nextPoll) keyboard.tap(GLFW_KEY_ESCAPE);
                });
                return true;
