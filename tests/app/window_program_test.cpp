@@ -97,6 +97,27 @@ class OnScreenProgram : public ::testing::Test {
     return true;
   }
 
+  // Clicks File on the menu bar and waits until its menu covers the scene below it (frames are slow
+  // under a software renderer): whether it opened. `idle` shows the window with no menu open.
+  bool clickFileOpen(const Screenshot& idle, const std::string& name) {
+    window->click(kFileMenuX, kFileMenuY);
+    return waitUntil(
+        [&] {
+          const auto menu = window->tryPhotograph(name);
+          return menu != nullptr && menu->at(kExitEntryX, kExitEntryY) != idle.at(kExitEntryX, kExitEntryY);
+        },
+        std::chrono::seconds(120));
+  }
+
+  // Where the Overview Panel stands at the window's size: from 0.83 of its width and 0.33 of its
+  // height to its corner.
+  Region overviewPanel() const {
+    const auto [width, height] = window->size();
+    const int x = static_cast<int>(0.83 * width);
+    const int y = static_cast<int>(0.33 * height);
+    return {x, y, width - x, height - y};
+  }
+
   testing::TempRoot root;
   std::chrono::steady_clock::time_point started;
   std::unique_ptr<ProgramRun> program;
@@ -351,14 +372,7 @@ TEST_F(OnScreenProgram, FileExitClickedWhileTheProgramIsHeldAndThePointerMovedAw
   const int width = window->size().first;
   const auto before = window->photographWhen("held-exit-before", 700, 4, kMenuBar);
   window->focus();
-  window->click(kFileMenuX, kFileMenuY);
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        const auto menu = window->tryPhotograph("held-exit-menu-open");
-        return menu != nullptr && menu->at(kExitEntryX, kExitEntryY) != before->at(kExitEntryX, kExitEntryY);
-      },
-      std::chrono::seconds(120)))
-      << "the click on File opened no menu";
+  ASSERT_TRUE(clickFileOpen(*before, "held-exit-menu-open")) << "the click on File opened no menu";
   program->signal(SIGSTOP);
   // One run of xdotool: onto Exit, a click, away to the bar's right end.
   runTool({"xdotool", "mousemove", "--window", window->id(), std::to_string(kExitEntryX), std::to_string(kExitEntryY),
@@ -373,8 +387,7 @@ TEST_F(OnScreenProgram, FileExitClickedWhileTheProgramIsHeldAndThePointerMovedAw
 TEST_F(OnScreenProgram, ACheckBoxClickedAtOneFrameASecondWithThePointerMovedAwayToggles) {
   start();
   const auto [width, height] = window->size();
-  const Region overview{static_cast<int>(0.83 * width), static_cast<int>(0.33 * height),
-                        width - static_cast<int>(0.83 * width), height - static_cast<int>(0.33 * height)};
+  const Region overview = overviewPanel();
   std::unique_ptr<Screenshot> idle;
   std::optional<Region> label;
   ASSERT_TRUE(waitUntil(
@@ -427,8 +440,7 @@ TEST_F(OnScreenProgram, ACheckBoxClickedAtOneFrameASecondWithThePointerMovedAway
 TEST_F(OnScreenProgram, RightInAMenuOpenedWithAClickMovesToTheNextMenuAndLeavesTheSpeed) {
   start();
   const auto [width, height] = window->size();
-  const Region overview{static_cast<int>(0.83 * width), static_cast<int>(0.33 * height),
-                        width - static_cast<int>(0.83 * width), height - static_cast<int>(0.33 * height)};
+  const Region overview = overviewPanel();
   ASSERT_TRUE(readUntilShown(*window, "arrow-in-menu-idle", overview, "Speed: 1.0x"));
   const auto idle = window->photograph("arrow-in-menu-idle");
   const ScreenText bar(*idle, Region{0, 0, width / 2, 24});
@@ -436,14 +448,7 @@ TEST_F(OnScreenProgram, RightInAMenuOpenedWithAClickMovesToTheNextMenuAndLeavesT
   ASSERT_TRUE(view.has_value()) << "View not read on the menu bar: " << bar.all();
   const Region aroundView{view->x - 8, 2, view->width + 16, 20};
   window->focus();
-  window->click(kFileMenuX, kFileMenuY);
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        const auto menu = window->tryPhotograph("arrow-in-menu-open");
-        return menu != nullptr && menu->at(kExitEntryX, kExitEntryY) != idle->at(kExitEntryX, kExitEntryY);
-      },
-      std::chrono::seconds(120)))
-      << "the click on File opened no menu";
+  ASSERT_TRUE(clickFileOpen(*idle, "arrow-in-menu-open")) << "the click on File opened no menu";
   window->key("Right");
   // The File menu closes and the navigation cursor frames View.
   std::unique_ptr<Screenshot> moved;

@@ -299,12 +299,27 @@ Outcome runWithPauses(const std::vector<Timed>& script) {
   return run(paused, 60.0f);
 }
 
+// A script, what it shows when its steps come with a pause between them, and the same at 60, 5 and
+// 1 frames a second.
+struct AsAfterPauses {
+  const char* what;
+  std::vector<Timed> script;
+  Outcome withPauses;
+};
+
+void expectAsAfterPauses(const std::vector<AsAfterPauses>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome paused = runWithPauses(c.script);
+    EXPECT_EQ(paused, c.withPauses) << "with a pause between the steps";
+    for (const float fps : {60.0f, 5.0f, 1.0f}) {
+      EXPECT_EQ(run(c.script, fps), paused) << "at " << fps << " frames a second";
+    }
+  }
+}
+
 TEST(KeyBindings, EachKeyDoesWhatItDoesAfterAPauseAtEveryFrameRate) {
-  const struct {
-    const char* what;
-    std::vector<Timed> script;
-    Outcome withPauses;
-  } cases[] = {
+  expectAsAfterPauses({
       {"Tab from the editor with no field active, then Right: the keyboard goes to Mass, the speed stays",
        {{0, "@editor's_blank"}, {500, "Tab"}, {580, "Right"}},
        Outcome{.active = "Mass"}},
@@ -343,25 +358,13 @@ TEST(KeyBindings, EachKeyDoesWhatItDoesAfterAPauseAtEveryFrameRate) {
       {"a click on Mass, then t: typed (not a number), no waypoint mode",
        {{0, "@Mass"}, {40, "t"}},
        Outcome{.active = "Mass"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Outcome paused = runWithPauses(c.script);
-    EXPECT_EQ(paused, c.withPauses) << "with a pause between the steps";
-    for (const float fps : {60.0f, 5.0f, 1.0f}) {
-      EXPECT_EQ(run(c.script, fps), paused) << "at " << fps << " frames a second";
-    }
-  }
+  });
 }
 
 // A click lands where it was given, whatever the pointer does next: ImGui acts on a button, a check
 // box or a menu entry only when the release lands on it too. A drag still follows the pointer.
 TEST(KeyBindings, AClickLandsWhereItWasGivenWhereverThePointerGoesNextAtEveryFrameRate) {
-  const struct {
-    const char* what;
-    std::vector<Timed> script;
-    Outcome withPauses;
-  } cases[] = {
+  expectAsAfterPauses({
       {"a click on the button, the pointer moved away at once", {{0, "@Reset"}, {0, ">manager's_blank"}},
        Outcome{.resets = 1}},
       {"a click on the check box, the pointer moved away at once", {{0, "@Wind_Preview"}, {0, ">manager's_blank"}},
@@ -372,25 +375,13 @@ TEST(KeyBindings, AClickLandsWhereItWasGivenWhereverThePointerGoesNextAtEveryFra
       {"a press on the scroll bar's grab, a move to its foot and a release: the list scrolls to its end",
        {{0, ">scroll_bar's_grab"}, {100, "Press"}, {200, ">scroll_bar's_foot"}, {300, "Release"}},
        Outcome{.scrolledPercent = 100}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Outcome paused = runWithPauses(c.script);
-    EXPECT_EQ(paused, c.withPauses) << "with a pause between the steps";
-    for (const float fps : {60.0f, 5.0f, 1.0f}) {
-      EXPECT_EQ(run(c.script, fps), paused) << "at " << fps << " frames a second";
-    }
-  }
+  });
 }
 
 // An arrow in a menu opened with a click moves ImGui's navigation in or between the menus, and does
 // nothing else; a key ImGui leaves acts as it would after a pause.
 TEST(KeyBindings, AnArrowInAMenuOpenedWithAClickOnlyMovesTheMenusAtEveryFrameRate) {
-  const struct {
-    const char* what;
-    std::vector<Timed> script;
-    Outcome withPauses;
-  } cases[] = {
+  expectAsAfterPauses({
       {"File clicked, then Right: the menu closes, the bar's cursor on View", {{0, "@File"}, {400, "Right"}},
        Outcome{.barCursor = "View"}},
       {"File clicked, then Left: the menu closes, the bar's cursor on File", {{0, "@File"}, {400, "Left"}},
@@ -402,15 +393,7 @@ TEST(KeyBindings, AnArrowInAMenuOpenedWithAClickOnlyMovesTheMenusAtEveryFrameRat
        Outcome{.barCursor = "Help"}},
       {"File clicked, then t: waypoint mode toggles, the menu stays open", {{0, "@File"}, {400, "t"}},
        Outcome{.acted = "T", .menuOpen = true, .menu = "File"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Outcome paused = runWithPauses(c.script);
-    EXPECT_EQ(paused, c.withPauses) << "with a pause between the steps";
-    for (const float fps : {60.0f, 5.0f, 1.0f}) {
-      EXPECT_EQ(run(c.script, fps), paused) << "at " << fps << " frames a second";
-    }
-  }
+  });
 }
 
 // Polls given one a frame at a frame rate, each then followed by a frame; then frames pass until the
