@@ -17,12 +17,6 @@ constexpr Range kGpsPositionXy{0.5, 0.0, 10000.0};
 constexpr Range kGpsPositionZ{0.5, 0.0, 10000.0};
 constexpr Range kGpsVelocity{1.0, 0.0, 10000.0};
 
-// Negative lower bounds: a north-east-down field points down (z < 0 here) and biases have
-// either sign, so the built-in values (21, 0, -45) and (0.01, 0.02, -0.01) must read back.
-constexpr Vec3Range kEarthField{{21.0, 0.0, 45.0}, {-100.0, -100.0, -100.0}, {100.0, 100.0, 100.0}};
-constexpr Vec3Range kMagBias{{0.001, 0.001, 0.001}, {-1.0, -1.0, -1.0}, {1.0, 1.0, 1.0}};
-constexpr Vec3Range kMagNoise{{0.03, 0.03, 0.03}, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}};
-
 // root["sensors"][name], or null when either level is absent (or root/sensors is not an object).
 const json* sensorObject(const json& root, const char* name) {
   if (!root.is_object()) return nullptr;
@@ -61,9 +55,9 @@ MagnetometerParams readMagnetometer(const json& root) {
   MagnetometerParams mag;
   const json* s = sensorObject(root, "magnetometer");
   if (s == nullptr) return mag;
-  mag.earth_magnetic_field = readVec3(*s, "earth_magnetic_field", kEarthField);
-  mag.bias = readVec3(*s, "bias", kMagBias);
-  mag.noise_stddev = readVec3(*s, "noise_stddev", kMagNoise);
+  mag.earth_magnetic_field = readVec3(*s, "earth_magnetic_field", kEarthFieldRange);
+  mag.bias = readVec3(*s, "bias", kMagBiasRange);
+  mag.noise_stddev = readVec3(*s, "noise_stddev", kMagNoiseRange);
   return mag;
 }
 

@@ -70,7 +70,7 @@ TEST(EditorRoundTrip, EverySectionEditedSavedAndLoadedReadsBackTheSame) {
   ASSERT_TRUE(f.typeInto("Velocity Noise Standard deviation [m/s]", "0.3"));
   ASSERT_TRUE(f.clickText("GPS Parameters"));
   ASSERT_TRUE(f.clickText("Magnetometer Parameters"));
-  ASSERT_TRUE(f.typeInto("Eath Magnetic Field (ENU) [µT]", "-40"));
+  ASSERT_TRUE(f.typeInto("Earth Magnetic Field (ENU) [µT]", "-40"));
 
   selectSection(f, 11);
   ASSERT_TRUE(f.clickText("Initial Uncertainty (standard deviation)"));

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "config/sections/sensor_noise_section.hpp"
 #include "gui/panels/editor/editor_rules.hpp"
 #include "gui/shown_number.hpp"
 
@@ -123,9 +124,9 @@ TEST(EditorRules, RangesClampTypedValues) {
 }
 
 TEST(EditorRules, WorldVectorsAreShownEastNorthUpAndStoredNorthEastDown) {
-  // Earth field: north and east 0..100, down = -up within 0..100.
-  expectNear(earthFieldFromShown(V3(21, 0, -45), {20.0f, 5.0f, 40.0f}), V3(5, 20, 0));
-  expectNear(earthFieldFromShown(V3(21, 0, -45), {20.0f, 5.0f, -45.0f}), V3(5, 20, 45));
+  // Earth field: north, east and down = -up each within -100..100, as the file admits them.
+  expectNear(earthFieldFromShown(V3(21, 0, -45), {20.0f, 5.0f, 40.0f}), V3(5, 20, -40));
+  expectNear(earthFieldFromShown(V3(21, 0, -45), {20.0f, 5.0f, -145.0f}), V3(5, 20, 100));
   // Initial position estimate: north and east within ±200, up 0..200.
   expectNear(positionEstimateFromShown(V3::Zero(), {300.0f, -300.0f, 10.0f}), V3(-200, 200, -10));
   // Start position: the drone stands on the ground whatever up was typed.
@@ -139,6 +140,67 @@ TEST(EditorRules, WorldVectorsAreShownEastNorthUpAndStoredNorthEastDown) {
   EXPECT_FALSE(gustyDirectionFromShown({0.0f, 0.0f, 0.0f}).has_value());
   const auto shown = shownEnu(V3(1, 0, 0));
   EXPECT_EQ(shown, (std::array<float, 3>{0.0f, 1.0f, -0.0f}));
+}
+
+// The magnetometer's field and bias are kept within what the configuration reader admits, either
+// sign (-100..100 and -1..1 µT per stored axis), the noise within its 0..1: an edit of one component
+// leaves the others, the default field's down -45 and bias's z -0.01 among them, and every value the
+// editor stores reads back from the file as stored. The editor held the field to 0..100 and the bias
+// to 0..1, so an edit of the field's east to 12 stored (21, 12, 0).
+TEST(EditorRules, MagnetometerVectorsKeepEitherSignAsTheFileDoes) {
+  const MagnetometerParams defaults;
+  ASSERT_EQ(defaults.earth_magnetic_field, V3(21, 0, -45));  // shown east-north-up (0, 21, 45)
+  ASSERT_EQ(defaults.bias, V3(0.01, 0.02, -0.01));
+  ASSERT_EQ(defaults.noise_stddev, V3(0.05, 0.08, 0.12));
+  enum class Row { Field, Noise, Bias };
+  struct Case {
+    const char* what;
+    Row row;
+    std::array<float, 3> shown;  // the field east-north-up, the noise and bias in their stored order
+    V3 stored;
+  };
+  const Case cases[] = {
+      {"field, east typed 12", Row::Field, {12.0f, 21.0f, 45.0f}, V3(21, 12, -45)},
+      {"field, east typed -12", Row::Field, {-12.0f, 21.0f, 45.0f}, V3(21, -12, -45)},
+      {"field, north typed -30.5", Row::Field, {0.0f, -30.5f, 45.0f}, V3(-30.5, 0, -45)},
+      {"field, up typed -40", Row::Field, {0.0f, 21.0f, -40.0f}, V3(21, 0, 40)},
+      {"field, up typed 150", Row::Field, {0.0f, 21.0f, 150.0f}, V3(21, 0, -100)},
+      {"field, north typed -150", Row::Field, {0.0f, -150.0f, 45.0f}, V3(-100, 0, -45)},
+      {"field, east typed 101", Row::Field, {101.0f, 21.0f, 45.0f}, V3(21, 100, -45)},
+      {"bias, x typed 0.5", Row::Bias, {0.5f, 0.02f, -0.01f}, V3(0.5, 0.02, -0.01)},
+      {"bias, y typed -0.3", Row::Bias, {0.01f, -0.3f, -0.01f}, V3(0.01, -0.3, -0.01)},
+      {"bias, z typed -5", Row::Bias, {0.01f, 0.02f, -5.0f}, V3(0.01, 0.02, -1)},
+      {"bias, x typed 2", Row::Bias, {2.0f, 0.02f, -0.01f}, V3(1, 0.02, -0.01)},
+      {"noise, x typed 0.2", Row::Noise, {0.2f, 0.08f, 0.12f}, V3(0.2, 0.08, 0.12)},
+      {"noise, y typed -0.1", Row::Noise, {0.05f, -0.1f, 0.12f}, V3(0.05, 0, 0.12)},
+      {"noise, z typed 3", Row::Noise, {0.05f, 0.08f, 3.0f}, V3(0.05, 0.08, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MagnetometerParams edited = defaults;
+    switch (c.row) {
+      case Row::Field:
+        edited.earth_magnetic_field = earthFieldFromShown(defaults.earth_magnetic_field, c.shown);
+        EXPECT_EQ(edited.earth_magnetic_field, c.stored);
+        break;
+      case Row::Noise:
+        edited.noise_stddev = magnetometerNoiseFromShown(defaults.noise_stddev, c.shown);
+        EXPECT_EQ(edited.noise_stddev, c.stored);
+        break;
+      case Row::Bias:
+        edited.bias = magnetometerBiasFromShown(defaults.bias, c.shown);
+        EXPECT_EQ(edited.bias, c.stored);
+        break;
+    }
+    // Written as the run's configuration is and read back as the simulator and the filter read it.
+    nlohmann::json document = nlohmann::json::object();
+    writeMagnetometer(document, edited);
+    EXPECT_EQ(readMagnetometer(document), edited);
+  }
+  // The unchanged rows of the defaults stay as they are, to the last digit.
+  EXPECT_EQ(earthFieldFromShown(defaults.earth_magnetic_field, shownEnu(defaults.earth_magnetic_field)),
+            defaults.earth_magnetic_field);
+  EXPECT_EQ(magnetometerBiasFromShown(defaults.bias, {0.01f, 0.02f, -0.01f}), defaults.bias);
 }
 
 TEST(EditorRules, ComponentsStillShowingTheirValueKeepTheStoredDouble) {

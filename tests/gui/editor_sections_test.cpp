@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "config/json_file.hpp"
+#include "config/sections/sensor_noise_section.hpp"
 #include "gui/editor_test_support.hpp"
 #include "gui/panels/editor/editor_rules.hpp"
+#include "session/live_session.hpp"
+#include "session/session_test_support.hpp"
 
 namespace aerovant::gui {
 namespace {
@@ -29,7 +33,7 @@ TEST(EditorSections, EveryVectorSaysTheAxesItIsShownIn) {
       {11, "", "Initial Position Estimate (XYZ Enu) [m]"},
       {4, "", "Position (XYZ Enu) [m]"},
       {2, "RTL Behaviour Configuration", "Home Position (XYZ Enu) [m]"},
-      {10, "Magnetometer Parameters", "Eath Magnetic Field (ENU) [µT]"},
+      {10, "Magnetometer Parameters", "Earth Magnetic Field (ENU) [µT]"},
       {10, "", "Noise Standard deviation (Local NED) [µT]"},
       {10, "", "Constant Bias (Local NED) [µT]"},
   };
@@ -141,6 +145,74 @@ TEST(EditorSections, SensorSwitchesExceptTheImuAreEditsAndTheEstimatorChoiceIsNo
   EXPECT_TRUE(f.editorText("Noise Standard deviation [Pa]").has_value());
   EXPECT_FALSE(f.editorText("Resolution [m]").has_value());
   EXPECT_FALSE(config.isModified());
+}
+
+// The magnetometer's rows, in the sensor section and in the estimator's (the same block): an edit of
+// one component of the field or of the bias leaves the others as they were, the default field's
+// down -45 and bias's z -0.01 among them, and a negative component typed is kept, in the
+// configuration and in the config_used.json the run writes into its folder as it starts. The editor
+// held the field to 0..100 and the bias to 0..1 per stored axis where the file admits -100..100 and
+// -1..1: typing 12 into the field's east showed (12, 21, 0) and the run flew the field (21, 12, 0)
+// while the filter kept (21, 0, -45); nothing below 0 could be typed.
+TEST(EditorSections, MagnetometerEditsKeepTheOtherComponentsAndANegativeOneReachesTheRun) {
+  using Vector = Eigen::Vector3d;
+  constexpr const char* kField = "Earth Magnetic Field (ENU) [µT]";
+  constexpr const char* kBias = "Constant Bias (Local NED) [µT]";
+  EditorFixture f;
+  f.useLiveSession();
+  Config& config = f.config();
+  ASSERT_EQ(config.magnetometer().earth_magnetic_field, Vector(21.0, 0.0, -45.0));  // shown (0, 21, 45)
+  ASSERT_EQ(config.magnetometer().bias, Vector(0.01, 0.02, -0.01));
+  const MagnetometerParams filterBefore = config.estimator().magnetometer;
+  ASSERT_EQ(filterBefore.earth_magnetic_field, Vector(21.0, 0.0, -45.0));
+  // One box typed into (an empty text leaves its box alone), the edit ended by a click elsewhere.
+  const auto edit = [&](const char* label, const std::vector<std::string>& typed) {
+    return f.typeIntoBoxes(label, typed, EditorFixture::NextBox::Click, 1, EditorFixture::EndEdit::ClickAway);
+  };
+
+  f.guiContext.editorSection = 10;
+  f.frames();
+  ASSERT_TRUE(f.clickText("Magnetometer Parameters"));
+  ASSERT_TRUE(edit(kField, {"12", "", ""}));  // east, north, up
+  EXPECT_EQ(config.magnetometer().earth_magnetic_field, Vector(21.0, 12.0, -45.0));
+  EXPECT_TRUE(f.editorText("45.000").has_value()) << "the up box reads 45 still";
+  ASSERT_TRUE(edit(kField, {"-7", "", ""}));
+  EXPECT_EQ(config.magnetometer().earth_magnetic_field, Vector(21.0, -7.0, -45.0));
+  ASSERT_TRUE(edit(kBias, {"-0.5", "", ""}));  // stored order: x, y, z
+  EXPECT_EQ(config.magnetometer().bias, Vector(-0.5, 0.02, -0.01));
+  ASSERT_TRUE(edit(kBias, {"", "0.3", ""}));
+  EXPECT_EQ(config.magnetometer().bias, Vector(-0.5, 0.3, -0.01));
+  EXPECT_EQ(config.estimator().magnetometer, filterBefore) << "the sensor's edits are not the filter's";
+
+  // The estimator's copy, through the same block.
+  f.guiContext.editorSection = 11;
+  f.frames();
+  ASSERT_TRUE(f.clickText("Magnetometer - Measurement noise covariance"));
+  ASSERT_TRUE(edit(kField, {"", "-3", ""}));
+  EXPECT_EQ(config.estimator().magnetometer.earth_magnetic_field, Vector(-3.0, 0.0, -45.0));
+  ASSERT_TRUE(edit(kField, {"", "", "40"}));
+  EXPECT_EQ(config.estimator().magnetometer.earth_magnetic_field, Vector(-3.0, 0.0, -40.0));
+
+  // The run starts as the window starts it and writes the configuration it flies into its folder.
+  auto& live = dynamic_cast<session::LiveSession&>(*f.session);
+  ASSERT_TRUE(live.start());
+  const auto written = readJsonFile(live.getRunMetadata().path / "config_used.json");
+  live.stop(0);
+  ASSERT_TRUE(sessiontest::waitFor([&] {
+    live.update();
+    return live.getRunState() == session::SessionRunState::Stopped;
+  }));
+  live.join();
+  ASSERT_TRUE(written.ok()) << written.error();
+  const nlohmann::json& document = written.value();
+  const nlohmann::json& sensor = document.at("sensors").at("magnetometer");
+  EXPECT_EQ(sensor.at("earth_magnetic_field"), nlohmann::json::array({21.0, -7.0, -45.0}));
+  EXPECT_EQ(sensor.at("bias"), nlohmann::json::array({-0.5, 0.3, -0.01}));
+  const nlohmann::json& filter = document.at("estimator").at("sensors").at("magnetometer");
+  EXPECT_EQ(filter.at("earth_magnetic_field"), nlohmann::json::array({-3.0, 0.0, -40.0}));
+  // And they read back so, as the simulator's magnetometer and the filter take them.
+  EXPECT_EQ(readMagnetometer(document), config.magnetometer());
+  EXPECT_EQ(readMagnetometer(document.at("estimator")), config.estimator().magnetometer);
 }
 
 TEST(EditorSections, WaypointLoadedFromTheFormIsListedInTheTable) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "config/sections/estimator_section.hpp"
+#include "config/sections/sensor_noise_section.hpp"
 #include "config/value_readers.hpp"
 #include "core/units.hpp"
 #include "gui/shown_number.hpp"
@@ -21,8 +22,6 @@ namespace {
 constexpr std::uint64_t kSeedMax = 1000;
 constexpr std::uint64_t kPriorityMax = 1000;
 constexpr Limits kGainLimits{0.0, 100.0};
-constexpr Limits kEarthFieldLimits{0.0, 100.0};
-constexpr Limits kMagnetometerVectorLimits{0.0, 1.0};
 constexpr Limits kWorldHorizontal{-200.0, 200.0};
 constexpr Limits kWorldUp{0.0, 200.0};
 constexpr Limits kInertiaLimits{0.0001, 10.0};
@@ -48,6 +47,24 @@ std::array<double, 3> shownBack(const Eigen::Vector3d& storedNed, const std::arr
 }
 
 Eigen::Vector3d horizontalAndDown(double north, double east, double down) { return {north, east, down}; }
+
+// Each stored component within the range the configuration reader admits on its axis.
+Eigen::Vector3d withinFileRange(const Eigen::Vector3d& stored, const Vec3Range& range) {
+  Eigen::Vector3d result;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto axis = static_cast<Eigen::Index>(i);
+    result[axis] = Limits{range.min[i], range.max[i]}.apply(stored[axis]);
+  }
+  return result;
+}
+
+// A magnetometer vector shown in its stored order, each component kept or widened, then limited.
+Eigen::Vector3d storedOrderFromShown(const Eigen::Vector3d& stored, const std::array<float, 3>& shown,
+                                     const Vec3Range& range) {
+  const Eigen::Vector3d typed(keepOrWiden(stored.x(), shown[0]), keepOrWiden(stored.y(), shown[1]),
+                              keepOrWiden(stored.z(), shown[2]));
+  return withinFileRange(typed, range);
+}
 
 std::optional<std::string> capacityRefusal(std::size_t size, std::size_t capacity, const char* format) {
   if (size < capacity) return std::nullopt;
@@ -146,16 +163,15 @@ std::array<double, 3> shownEnuDouble(const Eigen::Vector3d& ned) {
 
 Eigen::Vector3d earthFieldFromShown(const Eigen::Vector3d& storedNed, const std::array<float, 3>& shownEnu) {
   const auto enu = shownBack(storedNed, shownEnu);
-  return horizontalAndDown(kEarthFieldLimits.apply(enu[1]), kEarthFieldLimits.apply(enu[0]),
-                           kEarthFieldLimits.apply(-enu[2]));
+  return withinFileRange(horizontalAndDown(enu[1], enu[0], -enu[2]), kEarthFieldRange);
 }
 
-Eigen::Vector3d magnetometerVectorFromShown(const Eigen::Vector3d& stored, const std::array<float, 3>& shown) {
-  Eigen::Vector3d result;
-  for (int i = 0; i < 3; ++i) {
-    result[i] = kMagnetometerVectorLimits.apply(keepOrWiden(stored[i], shown[static_cast<std::size_t>(i)]));
-  }
-  return result;
+Eigen::Vector3d magnetometerNoiseFromShown(const Eigen::Vector3d& stored, const std::array<float, 3>& shown) {
+  return storedOrderFromShown(stored, shown, kMagNoiseRange);
+}
+
+Eigen::Vector3d magnetometerBiasFromShown(const Eigen::Vector3d& stored, const std::array<float, 3>& shown) {
+  return storedOrderFromShown(stored, shown, kMagBiasRange);
 }
 
 Eigen::Vector3d positionEstimateFromShown(const Eigen::Vector3d& storedNed, const std::array<float, 3>& shownEnu) {

@@ -88,10 +88,13 @@ inline constexpr Limits kTauLimits{0.001, 1.0};
 std::array<float, 3> shownEnu(const Eigen::Vector3d& ned);
 std::array<double, 3> shownEnuDouble(const Eigen::Vector3d& ned);
 
-// Earth magnetic field typed east-north-up: north and east 0..100, down = −up within 0..100.
+// The magnetometer's vectors within the ranges the configuration reader admits, so that
+// what the editor stores reads back as stored and an edit of one component leaves the others:
+// the earth magnetic field typed east-north-up, north, east and down = −up each −100..100 µT;
 Eigen::Vector3d earthFieldFromShown(const Eigen::Vector3d& storedNed, const std::array<float, 3>& shownEnu);
-// Noise and bias of the magnetometer (stored order): each component 0..1.
-Eigen::Vector3d magnetometerVectorFromShown(const Eigen::Vector3d& stored, const std::array<float, 3>& shown);
+// the noise (stored order) each component 0..1 µT, the bias (stored order) each −1..1 µT.
+Eigen::Vector3d magnetometerNoiseFromShown(const Eigen::Vector3d& stored, const std::array<float, 3>& shown);
+Eigen::Vector3d magnetometerBiasFromShown(const Eigen::Vector3d& stored, const std::array<float, 3>& shown);
 // Initial position estimate typed east-north-up: north, east −200..200, up 0..200.
 Eigen::Vector3d positionEstimateFromShown(const Eigen::Vector3d& storedNed, const std::array<float, 3>& shownEnu);
 

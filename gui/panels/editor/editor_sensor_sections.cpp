@@ -55,19 +55,19 @@ bool EditorPanel::drawMagnetometerParams(MagnetometerParams& params, bool* activ
   bool edited = false;
   if (activated != nullptr) edited |= ImGui::Checkbox("Magnetometer Activated", activated);
   std::array<float, 3> field = shownEnu(params.earth_magnetic_field);
-  if (inputFloat3("Eath Magnetic Field (ENU) [µT]", field, "%.3f", kWideFlags)) {
+  if (inputFloat3("Earth Magnetic Field (ENU) [µT]", field, "%.3f", kWideFlags)) {
     params.earth_magnetic_field = earthFieldFromShown(params.earth_magnetic_field, field);
     edited = true;
   }
   std::array<float, 3> noise = shownStoredOrder(params.noise_stddev);
   if (inputFloat3(kMagnetometerNoiseLabel, noise, "%.3f", kWideFlags)) {
-    params.noise_stddev = magnetometerVectorFromShown(params.noise_stddev, noise);
+    params.noise_stddev = magnetometerNoiseFromShown(params.noise_stddev, noise);
     edited = true;
   }
   if (withBias) {
     std::array<float, 3> bias = shownStoredOrder(params.bias);
     if (inputFloat3("Constant Bias (Local NED) [µT]", bias, "%.3f", kWideFlags)) {
-      params.bias = magnetometerVectorFromShown(params.bias, bias);
+      params.bias = magnetometerBiasFromShown(params.bias, bias);
       edited = true;
     }
   }
