@@ -492,7 +492,8 @@ TEST_F(OnScreenPersonSession, FliesTheDefaultMissionReplaysItSavesAnEditedCopyAn
   window->click(Region{14, 6, 12, 8}, "File");
   clickPhrase("person-4-file-menu", menus(), "Runs Menu");
   clickPhraseToShow("person-4-run-history", centreWindow(), "Internal Backup Default", "Selected Run Details");
-  // The details hold more than their pane: the wheel brings "Load Replay" up.
+  // The details' lines may hold more than their pane: the wheel brings the last ones up ("Load
+  // Replay" stands on the pane's title line).
   const Region manager = centreWindow();
   window->scrollDown(manager.centreX(), manager.y + manager.height - 60, 5);
   {

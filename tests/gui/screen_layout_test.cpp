@@ -128,6 +128,11 @@ std::string sizeName(ImVec2 screen) {
   return std::to_string(static_cast<int>(screen.x)) + " x " + std::to_string(static_cast<int>(screen.y));
 }
 
+// The size as the pictures' file names give it: 1024x576.
+std::string fileSize(ImVec2 screen) {
+  return std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y));
+}
+
 // The results open the plots and the telemetry over themselves: their action row and close button
 // stay in sight, as the manager's do under the editor and the results it opens.
 TEST(ScreenLayout, AWindowOpenedFromAnotherLeavesItsActionRowInSight) {
@@ -1189,11 +1194,47 @@ ImGuiWindow* managerTable(const std::string& id) {
   return nullptr;
 }
 
+// The window of that id right inside a window of the manager (not one inside it).
+const ImGuiWindow* managerPane(const std::string& id) {
+  for (const ImGuiWindow* window : GImGui->Windows) {
+    const std::string name = window->Name;
+    const std::size_t at = name.find("/" + id + "_");
+    if (window->Active && name.rfind(kManager, 0) == 0 && at != std::string::npos &&
+        name.find('/', at + 1) == std::string::npos) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+constexpr const char* kLoadReplay = "\uF008 Load Replay";
+
+// The selected run's details in the Run History read as a person needs them: the pane's title
+// whole, "Load Replay" whole and in reach, and below the title at least the run's id and folder
+// whole, none cut through its letters by the pane's foot (at 1024 x 576 in a replay the pane was a
+// strip about 5 px high; at 1092 x 614 it held its title and one line).
+void expectRunDetailsWhole(const RunMetadata& run) {
+  const ImGuiWindow* pane = managerPane("Run Details");
+  ASSERT_NE(pane, nullptr) << "no run details";
+  const std::vector<DrawnText> texts = testing::drawnTextsWithin(pane->Name);
+  const std::string paneSize = "the pane is " + std::to_string(static_cast<int>(pane->Size.y)) + " px high";
+  const std::string title = "Selected Run Details";
+  const std::string folder = run.path.string();
+  for (const std::string& line : {title, "Run ID: " + run.run_id, "Folder: " + folder}) {
+    const auto shown = std::find_if(texts.begin(), texts.end(), [&](const DrawnText& text) {
+      return text.showsWhole(line) && !text.cutAcrossLetters;
+    });
+    EXPECT_NE(shown, texts.end()) << "\"" << line << "\" does not read whole; " << paneSize;
+  }
+  EXPECT_TRUE(buttonInSight(kManager, kLoadReplay, testing::drawnTextsWithin(kManager))) << paneSize;
+}
+
 // During a replay, whose bar the manager keeps clear of, and before a run, its tables at the
 // laptop sizes, at 1152 x 720 and at the sizes they were seen cut keep their header row while a
 // wheel notch and a second one scroll their rows (at 1092 x 614 the Run History's header went with
 // the rows), and show whole rows only, the Run History at least three (at 1092 x 614 in a replay it
-// held about two, and a notch stopped between them, cutting the names through their letters).
+// held about two, and a notch stopped between them, cutting the names through their letters); the
+// Run History shows the selected run's details below its rows all the while.
 TEST(ScreenLayout, TheManagersTablesKeepTheirHeaderWhileTheRowsScroll) {
   const struct {
     std::uint8_t tab;
@@ -1218,6 +1259,12 @@ TEST(ScreenLayout, TheManagersTablesKeepTheirHeaderWhileTheRowsScroll) {
         saved.mission_name = "Survey " + std::to_string(n);
         w.context.missions.push_back(saved);
       }
+      // Each run with its id and its folder, as a recorded run has them.
+      for (RunMetadata& recorded : w.context.runs) {
+        const std::string number = std::to_string(recorded.run_number);
+        recorded.run_id = "3f2ad288-65cd-4295-b7a1-cc425aed" + std::string(4 - number.size(), '0') + number;
+        recorded.path = "runs/run_" + number + "_" + recorded.dateTime;
+      }
       if (replay) {
         w.useSession(true, SessionRunState::Paused);
         w.context.showReplayBar = true;
@@ -1231,8 +1278,21 @@ TEST(ScreenLayout, TheManagersTablesKeepTheirHeaderWhileTheRowsScroll) {
         ASSERT_EQ(shownWindow(kBar), replay);
         const auto view = [&] { return managerTable(t.table); };
         ASSERT_NE(view(), nullptr);
+        const bool runs = t.tab == kManagerTabRunHistory;
+        if (runs) {
+          // The first run, the replayed one in a replay, selected as a person selects it.
+          const std::vector<DrawnText> rows = testing::drawnTexts(view());
+          const auto first =
+              std::find_if(rows.begin(), rows.end(), [](const DrawnText& text) { return text.showsWhole("117"); });
+          ASSERT_NE(first, rows.end());
+          w.click(ImVec2(first->min.x + 4.0f, first->centre().y));
+          ImGui::GetIO().MousePos = ImVec2(1.0f, 1.0f);
+          w.frames(2);
+          SCOPED_TRACE("run 117 selected");
+          expectRunDetailsWhole(w.context.runs[0]);
+        }
         EXPECT_GE(expectWholeRowsBelowTheHeader(view(), {t.header}, false).firstCells.size(), t.leastRows);
-        const bool pictured = replay && screen.x == 1092.0f && t.leastRows == 3;
+        const bool pictured = replay && (screen.x == 1092.0f || screen.x == 1024.0f) && runs;
         std::optional<testing::ScreenPicture> picture;
         for (int notch = 1; notch <= 2; ++notch) {
           if (pictured && notch == 2) picture.emplace();
@@ -1249,8 +1309,9 @@ TEST(ScreenLayout, TheManagersTablesKeepTheirHeaderWhileTheRowsScroll) {
           EXPECT_TRUE(kept) << "after notch " << notch << " the header \"" << t.header << "\" is out of sight";
           SCOPED_TRACE("after notch " + std::to_string(notch));
           EXPECT_GE(expectWholeRowsBelowTheHeader(table, {t.header}, false).firstCells.size(), t.leastRows);
+          if (runs) expectRunDetailsWhole(w.context.runs[0]);
         }
-        if (picture) picture->save("tables-run-history-replay-scrolled-1092x614.png");
+        if (picture) picture->save("tables-run-history-replay-scrolled-" + fileSize(screen) + ".png");
         ImGui::GetIO().MousePos = ImVec2(1.0f, 1.0f);
       }
     }

@@ -601,16 +601,44 @@ void MissionRunManager::followSelectedRun() { followSelection(selectedRunIndex, 
 
 void MissionRunManager::drawRunHistory() {
   followSelectedRun();
-  ImGui::BeginChild("RunHistory", ImVec2(0.0f, 0.0f), true);
+  // The tab's two panes keep their own frames, as on the Missions tab: a frame around both took 24 px
+  // of the tab's height.
+  ImGui::BeginChild("RunHistory", ImVec2(0.0f, 0.0f), false);
   const ImVec2 available = ImGui::GetContentRegionAvail();
-  // Half the tab, or what the search field and a few whole rows of the table need.
   const ImGuiStyle& style = ImGui::GetStyle();
-  const float leastHeight = 2.0f * style.WindowPadding.y + ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y +
-                            wholeRowsHeight(0.0f, runColumns.scrollsSideways(), kRunTableLeastRows);
-  ImGui::BeginChild("Run Table Container", ImVec2(0.0f, std::max(0.5f * available.y, leastHeight)), true);
+  const RunMetadata* selected =
+      selectedRunIndex && *selectedRunIndex < context->runs.size() ? &context->runs[*selectedRunIndex] : nullptr;
+  // What the table's pane needs for its search field and a few whole rows, and the details' pane
+  // for its title line and two lines below it, at a vertical padding.
+  const auto tableLeast = [&](float padding, bool separator) {
+    return 2.0f * padding + ImGui::GetFrameHeightWithSpacing() + (separator ? style.ItemSpacing.y : 0.0f) +
+           wholeRowsHeight(0.0f, runColumns.scrollsSideways(), kRunTableLeastRows);
+  };
+  const auto detailsLeast = [&](float padding) {
+    return selected != nullptr ? runDetailsLeastHeight(*selected, padding) : 0.0f;
+  };
+  const auto bothLeast = [&](float padding, bool separator) {
+    return tableLeast(padding, separator) + (selected != nullptr ? style.ItemSpacing.y + detailsLeast(padding) : 0.0f);
+  };
+  // Where the tab is too short for both at the theme's padding (1024 x 576 in a replay), the panes
+  // close up their padding to half and the search field goes without its separator, as the sensor
+  // status closes up its paddings.
+  const bool compact = bothLeast(style.WindowPadding.y, true) > available.y;
+  const float padding = compact ? 0.5f * style.WindowPadding.y : style.WindowPadding.y;
+  const ImVec2 panePadding(style.WindowPadding.x, padding);
+  // Half the tab, or what the table's pane needs; less than half where the details would not keep
+  // their title and first lines.
+  float tableHeight = std::max(0.5f * available.y, tableLeast(padding, !compact));
+  if (selected != nullptr) {
+    tableHeight = std::max(tableLeast(padding, !compact),
+                           std::min(tableHeight, available.y - style.ItemSpacing.y - detailsLeast(padding)));
+  }
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, panePadding);
+  ImGui::BeginChild("Run Table Container", ImVec2(0.0f, tableHeight), true);
+  ImGui::PopStyleVar();
   ImGui::SetNextItemWidth(-1.0f);
   ImGui::InputTextWithHint("##RunSearch", "Search runs...", runSearchBuffer.data(), runSearchBuffer.size());
-  ImGui::Separator();
+  if (!compact) ImGui::Separator();
   runRowTexts.resize(context->runs.size());
   fitRunColumns(ImGui::GetContentRegionAvail().x);
   if (runColumns.beginTable("RunTable", kRunHeaders, kManagerTableFlags, kRunTableLeastRows)) {
@@ -619,9 +647,13 @@ void MissionRunManager::drawRunHistory() {
     }
     ImGui::EndTable();
     ImGui::EndChild();
+    // A click in the table may have selected another run.
     if (selectedRunIndex && *selectedRunIndex < context->runs.size()) {
-      noteShown(shownRun, *selectedRunIndex, context->runs[*selectedRunIndex].path);
-      drawRunDetails(context->runs[*selectedRunIndex]);
+      selected = &context->runs[*selectedRunIndex];
+      noteShown(shownRun, *selectedRunIndex, selected->path);
+      // The rest of the tab; where the tab is too short for both panes even so, it scrolls.
+      drawRunDetails(*selected, ImVec2(0.0f, std::max(detailsLeast(padding), ImGui::GetContentRegionAvail().y)),
+                     panePadding);
     }
   } else {
     ImGui::EndChild();
@@ -686,13 +718,42 @@ void MissionRunManager::drawRunRow(const RunMetadata& run, std::size_t index) {
   ImGui::PopID();
 }
 
-void MissionRunManager::drawRunDetails(const RunMetadata& run) {
-  // "Load Replay" stays whole below the details, which scroll.
-  ImGui::BeginChild("Run Details", ImVec2(0.0f, run.summary ? -actionRowHeight() : -1.0f), true);
+float MissionRunManager::runDetailsLeastHeight(const RunMetadata& run, float padding) const {
+  // The title line ("Load Replay" at its end for a run with a summary), and the first two lines
+  // below it, inside the pane's padding.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImFont* big = bigFont();
+  const float title = big != nullptr ? big->FontSize : ImGui::GetFontSize();
+  const float titleLine = run.summary ? std::max(title, ImGui::GetFrameHeight()) : title;
+  return 2.0f * padding + titleLine + style.ItemSpacing.y + 2.0f * ImGui::GetTextLineHeight() + style.ItemSpacing.y;
+}
+
+void MissionRunManager::drawRunDetails(const RunMetadata& run, ImVec2 size, ImVec2 padding) {
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+  ImGui::BeginChild("Run Details", size, true, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleVar();
+  // The title, with "Load Replay" at the end of its line, centred on the button's height: both stay
+  // in sight above the lines, which scroll below them.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float lineTop = ImGui::GetCursorPosY();
+  const float buttonHeight = ImGui::GetFrameHeight();
   {
     FontScope big(bigFont());
+    if (run.summary) ImGui::SetCursorPosY(lineTop + 0.5f * std::max(buttonHeight - ImGui::GetFontSize(), 0.0f));
     ImGui::TextColored(kManagerYellow, "Selected Run Details");
   }
+  if (run.summary) {
+    const float button = ImGui::CalcTextSize(kLoadReplayLabel).x + 2.0f * style.FramePadding.x;
+    const float titleEnd = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + style.ItemSpacing.x;
+    ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - button, titleEnd));
+    ImGui::SetCursorPosY(lineTop);
+    // A load replaces the session and may change the run list: the details show from the next frame.
+    if (drawLoadReplay(run, *run.summary)) {
+      ImGui::EndChild();
+      return;
+    }
+  }
+  ImGui::BeginChild("Run Details Lines", ImVec2(0.0f, 0.0f), false);
   ImGui::Text("Run ID: %s", run.run_id.c_str());
   // A POSIX path's bytes are its UTF-8 text: shown as they are, with no copy each frame.
   ImGui::Text("Folder: %s", run.path.c_str());
@@ -709,37 +770,40 @@ void MissionRunManager::drawRunDetails(const RunMetadata& run) {
   }
   if (!run.summary) {
     ImGui::TextColored(kManagerGrey, "No result summary available");
-    ImGui::EndChild();
-    return;
-  }
-  const RunSummary& summary = *run.summary;
-  ImGui::Text("Run Valid: %s", yesNo(summary.complete));
-  ImGui::Text("Replay Available: %s", yesNo(summary.replay_available));
-  ImGui::Text("Results Available: %s", yesNo(summary.results_available));
-  const std::string_view endStatus = toString(summary.end_status);
-  ImGui::Text("Ended with: %.*s", static_cast<int>(endStatus.size()), endStatus.data());
-  ImGui::Text("Simulation Time: %s", detailsSimTime.of(summary.runtime_us, formatDuration).c_str());
-  if (run.modified_from_mission) {
-    ImGui::TextColored(kManagerYellow, "Modified ");
-    ImGui::SameLine();
-    ImGui::TextUnformatted(icons::kInfo);
-    compat::SetItemTooltip("This run contains contains changes that may not be present in the source mission.");
-  }
-  ImGui::EndChild();
-  const ActionRule rule = loadReplayRule(replayConditions(isReplay, runState, summary, context->replayRunIndex,
-                                                          selectedRunIndex, context->sessionRequest));
-  if (ruleButton(kLoadReplayLabel, rule, ReasonShown::AfterHoverDelay)) {
-    if (context->loadReplay) {
-      // The load may change the GUI's run list; the run is kept as it was.
-      const RunMetadata shown = run;
-      const auto loaded = context->loadReplay(shown, *selectedRunIndex);
-      if (!loaded) {
-        pushNotification(*context, fmt::format("An error has occurred while loading run number {}: {}",
-                                               shown.run_number, loaded.error()));
-      }
-      followSelectedRun();
+  } else {
+    const RunSummary& summary = *run.summary;
+    ImGui::Text("Run Valid: %s", yesNo(summary.complete));
+    ImGui::Text("Replay Available: %s", yesNo(summary.replay_available));
+    ImGui::Text("Results Available: %s", yesNo(summary.results_available));
+    const std::string_view endStatus = toString(summary.end_status);
+    ImGui::Text("Ended with: %.*s", static_cast<int>(endStatus.size()), endStatus.data());
+    ImGui::Text("Simulation Time: %s", detailsSimTime.of(summary.runtime_us, formatDuration).c_str());
+    if (run.modified_from_mission) {
+      ImGui::TextColored(kManagerYellow, "Modified ");
+      ImGui::SameLine();
+      ImGui::TextUnformatted(icons::kInfo);
+      compat::SetItemTooltip("This run contains contains changes that may not be present in the source mission.");
     }
   }
+  ImGui::EndChild();
+  ImGui::EndChild();
+}
+
+bool MissionRunManager::drawLoadReplay(const RunMetadata& run, const RunSummary& summary) {
+  const ActionRule rule = loadReplayRule(replayConditions(isReplay, runState, summary, context->replayRunIndex,
+                                                          selectedRunIndex, context->sessionRequest));
+  if (!ruleButton(kLoadReplayLabel, rule, ReasonShown::AfterHoverDelay)) return false;
+  if (context->loadReplay) {
+    // The load may change the GUI's run list; the run is kept as it was.
+    const RunMetadata shown = run;
+    const auto loaded = context->loadReplay(shown, *selectedRunIndex);
+    if (!loaded) {
+      pushNotification(*context, fmt::format("An error has occurred while loading run number {}: {}",
+                                             shown.run_number, loaded.error()));
+    }
+    followSelectedRun();
+  }
+  return true;
 }
 
 }  // namespace aerovant::gui

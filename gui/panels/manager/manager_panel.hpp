@@ -75,7 +75,12 @@ class MissionRunManager {
   void drawActiveRun();
   void drawRunHistory();
   void drawRunRow(const RunMetadata& run, std::size_t index);
-  void drawRunDetails(const RunMetadata& run);
+  // The details of the selected run in a pane of that size and padding, and the least height that
+  // shows their title line and the first two lines below it at a vertical padding.
+  void drawRunDetails(const RunMetadata& run, ImVec2 size, ImVec2 padding);
+  float runDetailsLeastHeight(const RunMetadata& run, float padding) const;
+  // "Load Replay" for the selected run; true when pressed (a load was asked for).
+  bool drawLoadReplay(const RunMetadata& run, const RunSummary& summary);
   // The tables' column widths from the headers and the values they hold, for a table that width.
   void fitMissionColumns(float tableWidth);
   void fitRunColumns(float tableWidth);
