@@ -22,22 +22,35 @@ struct GuiFrame {
   // The working root's fonts as the program loads them, built once for every context of the test
   // process: building them took most of a panel test's set-up, and several times as long under the
   // sanitizers.
-  static ImFontAtlas* programFonts() {
-    static ImFontAtlas atlas;
+  static ImFontAtlas* programFonts() { return &programFontSet().atlas; }
+
+  // The six faces in that atlas. The panels push the big and bold ones through the program's window,
+  // which a panel test has not got: they draw in the base font, and a test measures what the
+  // program draws in another face with these.
+  static const gfx::GuiFonts& programFaces() { return programFontSet().faces; }
+
+  ImGuiTestFrame imgui;
+
+ private:
+  struct ProgramFontSet {
+    ImFontAtlas atlas;
+    gfx::GuiFonts faces;
+  };
+
+  static ProgramFontSet& programFontSet() {
+    static ProgramFontSet fonts;
     static const bool built = [] {
       ImGuiContext* previous = ImGui::GetCurrentContext();
-      ImGuiContext* loader = ImGui::CreateContext(&atlas);
+      ImGuiContext* loader = ImGui::CreateContext(&fonts.atlas);
       ImGui::SetCurrentContext(loader);
-      gfx::loadGuiFonts(AEROVANT_WORKING_ROOT, kBaseFont, 1.3f * kBaseFont, 0.9f * kBaseFont);
+      fonts.faces = gfx::loadGuiFonts(AEROVANT_WORKING_ROOT, kBaseFont, 1.3f * kBaseFont, 0.9f * kBaseFont);
       ImGui::DestroyContext(loader);
       ImGui::SetCurrentContext(previous);
       return true;
     }();
     (void)built;
-    return &atlas;
+    return fonts;
   }
-
-  ImGuiTestFrame imgui;
 };
 
 // The window of that name was drawn this frame at that place, and with that size unless its

@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -1414,8 +1415,8 @@ TEST(ScreenLayout, TheManagersActiveRunShowsItsDetailsButtonsAndWaypointsWholeAt
   }
 }
 
-// The editor's foot, with its three buttons, where they read whole: in sight, and nothing of the
-// foot past its edge.
+// The editor's foot, with its three buttons, where they read whole: in sight, nothing of the foot
+// past its edge, and its rows within its height.
 void expectEditorFootWhole() {
   const std::vector<DrawnText> texts = testing::drawnTextsWithin(kEditor);
   for (const char* label : {"Save As New", "Overwrite", "Reset All"}) {
@@ -1430,6 +1431,46 @@ void expectEditorFootWhole() {
   }
   ASSERT_NE(foot, nullptr);
   EXPECT_EQ(contentPastRightEdge(foot->Name), std::vector<std::string>{});
+  // Its rows fit it: it scrolled by a pixel it lacked, in a replay at 1024 x 576 and 1092 x 614.
+  EXPECT_FALSE(foot->ScrollbarY) << "the foot, " << foot->Size.y << " px high, scrolls its rows of "
+                                 << foot->ContentSize.y << " px";
+}
+
+// Every section's heading reads whole in the font the program draws it in, its big bold font
+// (which a panel test's context draws in the base font, having no window to take it from): as
+// drawn, each ends inside the window that draws it when measured in that font. At 1024 x 576 with
+// the sensor status showing, "General Simulation Parameters" read "General Simulation Parameter".
+void expectEditorHeadingsWhole(WholeWindow& w) {
+  const ImFont* bigBold = testing::GuiFrame::programFaces().bigBoldFont;
+  ASSERT_NE(bigBold, nullptr);
+  const std::uint8_t shown = w.context.editorSection;
+  for (std::uint8_t section = 0; section < kEditorSectionCount; ++section) {
+    w.context.editorSection = section;
+    // A section that scrolls has its scroll bar from its second frame on.
+    w.frames(3);
+    const std::string heading = EditorPanel::sectionHeading(section);
+    std::optional<DrawnText> drawn;
+    const ImGuiWindow* drawnIn = nullptr;
+    for (const ImGuiWindow* window : GImGui->Windows) {
+      if (!window->Active || std::string(window->Name).rfind(kEditor, 0) != 0) continue;
+      for (const DrawnText& text : testing::drawnTexts(window)) {
+        if (text.showsWhole(heading) && !text.cutAcrossLetters) {
+          drawn = text;
+          drawnIn = window;
+        }
+      }
+    }
+    if (!drawn) {
+      ADD_FAILURE() << "the heading \"" << heading << "\" is not drawn whole";
+      continue;
+    }
+    const float width = bigBold->CalcTextSizeA(bigBold->FontSize, FLT_MAX, 0.0f, heading.c_str()).x;
+    EXPECT_LE(drawn->min.x + width, drawnIn->InnerClipRect.Max.x + 0.5f)
+        << "the heading \"" << heading << "\" takes " << width << " px in the big bold font from " << drawn->min.x
+        << ", where " << drawnIn->Name << " shows up to " << drawnIn->InnerClipRect.Max.x;
+  }
+  w.context.editorSection = shown;
+  w.frames(3);
 }
 
 // The editor lies where the screen's layout places it now.
@@ -1440,10 +1481,12 @@ void expectEditorInItsPlace(const GUIContext& context) {
 }
 
 // The editor at the sizes the tables were seen cut, before a run and during one, and opened during
-// a replay: it stands in its place (above the replay bar, shorter) with its foot's buttons whole
-// (at 1024 x 576 during a run "Reset Al" ran past the foot); after End Replay it takes the live
-// session's place, where it kept its short size and its foot stayed cut at 1092 x 614.
-TEST(ScreenLayout, TheEditorsFootReadsWholeInAReplayAndAfterIt) {
+// a replay: it stands in its place (above the replay bar, shorter) with every section's heading
+// whole (during a run and in a replay at 1024 x 576, where the sensor status narrows it, "General
+// Simulation Parameters" lost its "s") and its foot's buttons whole (at 1024 x 576 during a run
+// "Reset Al" ran past the foot); after End Replay it takes the live session's place, where it kept
+// its short size and its foot stayed cut at 1092 x 614.
+TEST(ScreenLayout, TheEditorsHeadingsAndFootReadWholeInAReplayAndAfterIt) {
   for (const ImVec2 screen : kTableScreens) {
     SCOPED_TRACE(sizeName(screen));
     WholeWindow w(screen);
@@ -1451,12 +1494,18 @@ TEST(ScreenLayout, TheEditorsFootReadsWholeInAReplayAndAfterIt) {
     w.frames(3);
     {
       SCOPED_TRACE("before a run");
+      expectEditorHeadingsWhole(w);
       expectEditorFootWhole();
     }
     w.session->setState(SessionRunState::Running);
     w.frames(3);
     {
       SCOPED_TRACE("during a run");
+      expectEditorHeadingsWhole(w);
+      std::optional<testing::ScreenPicture> picture;
+      if (screen.x == 1024.0f) picture.emplace();
+      w.frames(1);
+      if (picture) picture->save("editor-general-during-a-run-1024x576.png");
       expectEditorFootWhole();
     }
     w.context.editorOpen = false;
@@ -1469,6 +1518,7 @@ TEST(ScreenLayout, TheEditorsFootReadsWholeInAReplayAndAfterIt) {
     {
       SCOPED_TRACE("opened in a replay");
       expectEditorInItsPlace(w.context);
+      expectEditorHeadingsWhole(w);
       expectEditorFootWhole();
     }
     const auto endReplay = labelIn(kOverview, "\uF00D  End Replay");
@@ -1483,6 +1533,7 @@ TEST(ScreenLayout, TheEditorsFootReadsWholeInAReplayAndAfterIt) {
     if (picture) picture->save("tables-editor-after-end-replay-1092x614.png");
     SCOPED_TRACE("after End Replay");
     expectEditorInItsPlace(w.context);
+    expectEditorHeadingsWhole(w);
     expectEditorFootWhole();
   }
 }

@@ -121,7 +121,10 @@ void EditorPanel::drawWindow() {
   }
   ImGui::Separator();
 
-  if (ImGui::BeginChild("EditorContainer", ImVec2(-1.0f, -1.0f), true)) {
+  // The list and the section stand in the window's own frame: a second frame inside it took 24 px of
+  // the section's width, which left the headings cut (in the big bold font, "General Simulation
+  // Parameters" takes 209 px) where the sensor status narrows the editor (1024 x 576 in a run).
+  if (ImGui::BeginChild("EditorContainer", ImVec2(-1.0f, -1.0f), false)) {
     // The section list takes its share of the width, or more where its widest entry needs more
     // beside a scroll bar.
     float widestEntry = 0.0f;
@@ -138,18 +141,23 @@ void EditorPanel::drawWindow() {
     ImGui::SameLine();
     if (ImGui::BeginChild("EdidorTabAndGeneralOptions", ImVec2(-1.0f, -1.0f), false)) {
       const ImVec2 body = ImGui::GetContentRegionAvail();
-      // The section takes most of the height, and leaves the foot's rows whole below the separator.
-      const float footRoom = footHeight + 2.0f * ImGui::GetStyle().ItemSpacing.y;
-      if (ImGui::BeginChild("TabEdit", ImVec2(-1.0f, std::min(body.y * 0.85f, body.y - footRoom)), false)) {
-        const std::uint8_t section = context->editorSection;
-        if (section < kEditorSectionCount) {
-          {
-            const FontScope bold(windowFont(*context, &gfx::Window::bigBoldFont));
-            ImGui::Text("%s", kSections[section].heading);
-          }
-          ImGui::Separator();
-          drawSectionBody(section);
+      // The section's heading stands above its body, which scrolls below it: it stays in sight, and
+      // has the whole width, where the body's scroll bar took 14 px of its line.
+      const std::uint8_t section = context->editorSection;
+      if (section < kEditorSectionCount) {
+        {
+          const FontScope bold(windowFont(*context, &gfx::Window::bigBoldFont));
+          ImGui::Text("%s", kSections[section].heading);
         }
+        ImGui::Separator();
+      }
+      const float heading = body.y - ImGui::GetContentRegionAvail().y;
+      // The section takes most of the height, and leaves the foot's rows whole below the separator
+      // (its line of 1 px and the spacing on either side: without the line's pixel the foot lacked
+      // one and scrolled, in a replay at 1024 x 576 and 1092 x 614).
+      const float footRoom = footHeight + 2.0f * ImGui::GetStyle().ItemSpacing.y + 1.0f;
+      if (ImGui::BeginChild("TabEdit", ImVec2(-1.0f, std::min(body.y * 0.85f, body.y - footRoom) - heading), false)) {
+        if (section < kEditorSectionCount) drawSectionBody(section);
       }
       ImGui::EndChild();
       ImGui::Separator();
