@@ -88,18 +88,9 @@ std::optional<EndOfRun> runOnce(bool sigterm, std::string& failure) {
   window.focus();
   window.key("3");
 
-  // The eye's height as the window shows it: the panel in its bottom left corner writes the
-  // camera's position, "Coordinates (XYZ) [m]: (x, y, z)", in the same frame as the scene.
   const auto shownEyeHeight = [&]() -> std::string {
     const auto picture = window.tryPhotograph("close-bench-eye");
-    if (picture == nullptr) return {};
-    const std::string text = e2e::ScreenText(*picture, e2e::Region{0, height - 32, 240, 30}).all();
-    const std::size_t close = text.rfind(')');
-    const std::size_t comma = close == std::string::npos ? std::string::npos : text.rfind(',', close);
-    if (comma == std::string::npos) return {};
-    std::string z = text.substr(comma + 1, close - comma - 1);
-    z.erase(0, z.find_first_not_of(' '));
-    return z;
+    return picture == nullptr ? std::string() : e2e::shownEyeHeight(*picture, height);
   };
   // Up to 9 s after the first frame the eye is above 0.2 m: it is not looked for then.
   std::this_thread::sleep_until(firstFrameSeen + std::chrono::seconds(9));

@@ -441,6 +441,20 @@ class ScreenText {
   std::vector<Word> words_;
 };
 
+// The camera's height as the window shows it, read off a picture of a window that tall: the panel in
+// its bottom left corner writes the camera's position, "Coordinates (XYZ) [m]: (x, y, z)", in the
+// same frame as the scene seen from there. Empty when it cannot be read. The cut holds the panel's
+// line of text and little of the ground around it, which kept the reader from finding any text.
+inline std::string shownEyeHeight(const Screenshot& picture, int windowHeight) {
+  const std::string text = ScreenText(picture, Region{0, windowHeight - 32, 240, 30}).all();
+  const std::size_t close = text.rfind(')');
+  const std::size_t comma = close == std::string::npos ? std::string::npos : text.rfind(',', close);
+  if (comma == std::string::npos) return {};
+  std::string z = text.substr(comma + 1, close - comma - 1);
+  z.erase(0, z.find_first_not_of(' '));
+  return z;
+}
+
 // Photographs the window and reads a region of it until the phrase shows there, or the time is up
 // (frames are slow under a software renderer): whether it showed.
 inline bool readUntilShown(const ProgramWindow& window, const std::string& picture, const Region& region,

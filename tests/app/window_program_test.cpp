@@ -79,20 +79,6 @@ class OnScreenProgram : public ::testing::Test {
     window->key("3");
   }
 
-  // The eye's height as the window shows it, read off a picture: the panel in its bottom left
-  // corner writes the camera's position, "Coordinates (XYZ) [m]: (x, y, z)", in the same frame as
-  // the scene seen from there. Empty when it cannot be read. The cut holds the panel's line of text
-  // and little of the ground around it, which kept the reader from finding any text.
-  std::string shownEyeHeight(const Screenshot& picture) const {
-    const std::string text = ScreenText(picture, Region{0, height - 32, 240, 30}).all();
-    const std::size_t close = text.rfind(')');
-    const std::size_t comma = close == std::string::npos ? std::string::npos : text.rfind(',', close);
-    if (comma == std::string::npos) return {};
-    std::string z = text.substr(comma + 1, close - comma - 1);
-    z.erase(0, z.find_first_not_of(' '));
-    return z;
-  }
-
   // Photographs the window about once a second until three new frames have shown the eye at its
   // lowest, 0.20 m over the floor, each new frame within the hang guard of the one before: the
   // renderer draws frames with the ground seen at a grazing angle and goes on (a software renderer
@@ -118,7 +104,7 @@ class OnScreenProgram : public ::testing::Test {
         ++newFrames;
         lastNewFrame = std::chrono::steady_clock::now();
         if (lastNewFrame >= readFrom) {
-          lastHeight = shownEyeHeight(*picture);
+          lastHeight = shownEyeHeight(*picture, height);
           if (lastHeight == "0.20") ++lowFrames;
         }
       }
