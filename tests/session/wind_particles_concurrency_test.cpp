@@ -34,7 +34,9 @@ TEST(ConcurrencyWindParticles, ParticlesFollowTheSessionsWindWhileTheRunFlies) {
   const sim::WindField& wind = session.getEnvironment().getWindField();
   int updates = 0;
   int carriedRight = 0;
-  long mostStrips = 0;
+  // Whether each particle has drawn its strip (two points or more) in some update: at any one update
+  // a few have just been born again, with one point each.
+  std::vector<bool> drewStrip(500, false);
   std::array<float, 3> firstSeen{};
   std::array<float, 3> lastSeen{};
   const bool flew = sessiontest::waitFor([&] {
@@ -53,8 +55,9 @@ TEST(ConcurrencyWindParticles, ParticlesFollowTheSessionsWindWhileTheRunFlies) {
                         std::abs(moved.y - expected.y() * kStep) < 1e-4f &&
                         std::abs(moved.z - expected.z() * kStep) < 1e-4f;
       }
-      mostStrips = std::max(mostStrips, static_cast<long>(std::count_if(counts.begin(), counts.end(),
-                                                                        [](std::int32_t n) { return n >= 2; })));
+      for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] >= 2) drewStrip[i] = true;
+      }
       const std::lock_guard lock(session.getDataMutex());
       lastSeen = session.getSnapshot().truePosition;
       if (updates == 1) firstSeen = lastSeen;
@@ -66,7 +69,7 @@ TEST(ConcurrencyWindParticles, ParticlesFollowTheSessionsWindWhileTheRunFlies) {
   ASSERT_TRUE(flew);
   ASSERT_TRUE(stopped);
   EXPECT_GE(carriedRight, 5);
-  EXPECT_EQ(mostStrips, 500);  // every particle drew its strip
+  EXPECT_EQ(std::count(drewStrip.begin(), drewStrip.end(), true), 500);  // every particle drew its strip
   EXPECT_NE(firstSeen, lastSeen);  // and the drone flew meanwhile
 }
 
