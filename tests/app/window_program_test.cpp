@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -144,6 +145,28 @@ class OnScreenProgram : public ::testing::Test {
     return frames;
   }
 
+  struct LowCameraEnd {
+    int frames;  // new frames drawn after the end was asked
+    ProcessOutcome outcome;
+  };
+
+  // Brings the camera low, asks the program to end with `ask`, counts the frames it draws after that
+  // and expects its clean end. Nothing once the low camera has failed.
+  std::optional<LowCameraEnd> endTheLowCamera(const std::string& name, const char* cause,
+                                              const std::function<void()>& ask) {
+    startTheLowCamera(name);
+    expectFramesWhileTheCameraGoesLow(name);
+    if (HasFatalFailure()) return std::nullopt;
+    ask();
+    const auto asked = std::chrono::steady_clock::now();
+    const int frames = newFramesUntilTheWindowGoes(asked + kEndGuard);
+    LowCameraEnd end{frames, expectCleanEnd(asked + kEndGuard)};
+    std::cout << "[low camera] ended within "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count() << " s after "
+              << cause << " reached it, " << frames << " new frames after it\n";
+    return end;
+  }
+
   static bool samePicture(const Screenshot& a, const Screenshot& b) {
     if (a.width() != b.width() || a.height() != b.height()) return false;
     for (int y = 0; y < a.height(); y += 3) {
@@ -272,36 +295,20 @@ TEST_F(OnScreenProgram, MissingBoldFontIsLoggedAndReplacedNotFatal) {
 // says on standard error that it stops, then ends with 0. The hang guards are not what is asserted;
 // bench/gui_program_close_bench.cpp measures how long the end takes (target: 2 s).
 TEST_F(OnScreenProgram, LowCameraKeepsDrawingAndAWindowCloseEndsItWithinTwoFrames) {
-  startTheLowCamera("low-camera-close");
-  expectFramesWhileTheCameraGoesLow("low-camera-close");
-  if (HasFatalFailure()) return;
-  // Returns once the X server has passed the message on to the program.
-  window->askToClose();
-  const auto asked = std::chrono::steady_clock::now();
-  const int frames = newFramesUntilTheWindowGoes(asked + kEndGuard);
-  const ProcessOutcome outcome = expectCleanEnd(asked + kEndGuard);
-  EXPECT_LE(frames, 2) << "the program went on drawing after the close request";
+  // askToClose returns once the X server has passed the message on to the program.
+  const auto end = endTheLowCamera("low-camera-close", "the close request", [this] { window->askToClose(); });
+  if (!end) return;
+  EXPECT_LE(end->frames, 2) << "the program went on drawing after the close request";
   // The close request, not a stop signal, ended it.
-  EXPECT_EQ(outcome.err.find("Stopping:"), std::string::npos) << outcome.err;
-  std::cout << "[low camera] ended within "
-            << std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count()
-            << " s after the close request reached it, " << frames << " new frames after it\n";
+  EXPECT_EQ(end->outcome.err.find("Stopping:"), std::string::npos) << end->outcome.err;
 }
 
 TEST_F(OnScreenProgram, LowCameraKeepsDrawingAndSigtermEndsItAfterTheFrameInProgress) {
-  startTheLowCamera("low-camera-sigterm");
-  expectFramesWhileTheCameraGoesLow("low-camera-sigterm");
-  if (HasFatalFailure()) return;
-  program->signal(SIGTERM);
-  const auto signalled = std::chrono::steady_clock::now();
-  const int frames = newFramesUntilTheWindowGoes(signalled + kEndGuard);
-  const ProcessOutcome outcome = expectCleanEnd(signalled + kEndGuard);
-  EXPECT_LE(frames, 1) << "the program went on drawing after SIGTERM";
+  const auto end = endTheLowCamera("low-camera-sigterm", "SIGTERM", [this] { program->signal(SIGTERM); });
+  if (!end) return;
+  EXPECT_LE(end->frames, 1) << "the program went on drawing after SIGTERM";
   // What the program's signal handler writes as it takes the signal.
-  EXPECT_NE(outcome.err.find("Stopping: the run ends"), std::string::npos) << outcome.err;
-  std::cout << "[low camera] ended within "
-            << std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count()
-            << " s after SIGTERM, " << frames << " new frames after it\n";
+  EXPECT_NE(end->outcome.err.find("Stopping: the run ends"), std::string::npos) << end->outcome.err;
 }
 
 // Slows the program's frames: it is stopped for a while and let run a little, over and over, so
