@@ -57,6 +57,9 @@ struct Outcome {
   // The last menu entry chosen, and how far the list is scrolled in percent of its scroll.
   std::string chosen = "";
   int scrolledPercent = 0;
+  // Whether the modal is open, and the item of the windows ImGui's navigation cursor shows on.
+  bool modalOpen = false;
+  std::string cursorOn = "";
   bool operator==(const Outcome&) const = default;
 };
 
@@ -64,8 +67,9 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
   return out << "{Mass " << o.mass << ", Ixx " << o.ixx << ", Min Ref Time " << o.minRefTime << ", search \""
              << o.search << "\", Wind Preview " << o.windPreview << ", resets " << o.resets << ", acted \""
              << o.acted << "\", keyboard on \"" << o.active << "\", menu " << (o.menuOpen ? "open" : "closed") << " \""
-             << o.menu << "\", the cursor on \"" << o.barCursor << "\", chosen \"" << o.chosen << "\", list scrolled "
-             << o.scrolledPercent << " %}";
+             << o.menu << "\", the bar's cursor on \"" << o.barCursor << "\", chosen \"" << o.chosen
+             << "\", list scrolled " << o.scrolledPercent << " %, modal " << (o.modalOpen ? "open" : "closed")
+             << ", the windows' cursor on \"" << o.cursorOn << "\"}";
 }
 
 // One step of a person's input, at its time: words as `words` reads them.
@@ -80,8 +84,9 @@ const std::map<int, const char*> kBindings = {
     {GLFW_KEY_3, "3"},         {GLFW_KEY_TAB, "Tab"},   {GLFW_KEY_T, "T"}, {GLFW_KEY_I, "I"},
     {GLFW_KEY_P, "P"},         {GLFW_KEY_R, "R"}};
 
-// An editor's fields, a check box and a button, a manager's search field below a blank strip, a
-// list with a scroll bar and a bar of five menus, on an ImGui context fed by the relay as the window
+// An editor's fields, a check box and two buttons (the second opens a modal, as the program's Save
+// As New does), a manager's search field below a blank strip, a list with a scroll bar and a bar of
+// five menus, on an ImGui context fed by the relay as the window
 // feeds it: the relay's keys and characters go to the backend's callbacks, its buttons and pointer
 // are taken before each new frame (the backend having read the pointer where it is now), and the
 // key presses a frame read act after its widgets as the window judges them.
@@ -95,6 +100,8 @@ class KeyBench {
     mapBackendKeys();
     // As the window sets it up: keyboard navigation, which takes the keys only while its cursor shows.
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavNoCaptureKeyboard;
+    // A place over no window: the scene.
+    items_["the scene"] = pointer_;
     for (int i = 0; i < 3; ++i) frame();
   }
 
@@ -183,12 +190,14 @@ class KeyBench {
     items_[name] = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2.0f,
                           (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2.0f);
     if (ImGui::IsItemActive()) outcome_.active = name;
+    if (ImGui::IsItemFocused() && !GImGui->NavDisableHighlight) outcome_.cursorOn = name;
   }
 
   void draw() {
     outcome_.active.clear();
     outcome_.menu.clear();
     outcome_.barCursor.clear();
+    outcome_.cursorOn.clear();
     if (ImGui::BeginMainMenuBar()) {
       for (const char* menu : {"File", "View", "Edit", "Simulation", "Help"}) {
         const bool open = ImGui::BeginMenu(menu);
@@ -223,6 +232,8 @@ class KeyBench {
     remember("Wind Preview");
     if (ImGui::Button("Reset")) ++outcome_.resets;
     remember("Reset");
+    if (ImGui::Button("Save As New")) saveAsRequested_ = true;
+    remember("Save As New");
     ImGui::Dummy(ImVec2(300.0f, 120.0f));
     remember("editor's blank");
     ImGui::End();
@@ -250,6 +261,23 @@ class KeyBench {
     outcome_.scrolledPercent = static_cast<int>(std::lround(100.0f * ImGui::GetScrollY() / ImGui::GetScrollMaxY()));
     ImGui::End();
 
+    // A modal opened outside every window, as the program opens its own.
+    if (saveAsRequested_) {
+      ImGui::OpenPopup("Save As##modal");
+      constexpr ImGuiWindowFlags kModal = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize;
+      if (ImGui::BeginPopupModal("Save As##modal", nullptr, kModal)) {
+        ImGui::TextUnformatted("Create new mission based on current settings:");
+        if (ImGui::Button("Save")) saveAsRequested_ = false;
+        remember("Save");
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel")) saveAsRequested_ = false;
+        remember("Cancel");
+        if (!saveAsRequested_) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+      }
+    }
+    outcome_.modalOpen = saveAsRequested_;
+
     char shown[32];
     const auto show = [&shown](double value) {
       std::snprintf(shown, sizeof shown, "%.3f", value);
@@ -271,6 +299,7 @@ class KeyBench {
   double ixx_ = 0.01;
   double minRefTime_ = 0.5;
   std::array<char, 32> search_{};
+  bool saveAsRequested_ = false;
   Outcome outcome_;
 };
 
@@ -302,7 +331,7 @@ Outcome runWithPauses(const std::vector<Timed>& script) {
 // A script, what it shows when its steps come with a pause between them, and the same at 60, 5 and
 // 1 frames a second.
 struct AsAfterPauses {
-  const char* what;
+  std::string what;
   std::vector<Timed> script;
   Outcome withPauses;
 };
@@ -340,18 +369,18 @@ TEST(KeyBindings, EachKeyDoesWhatItDoesAfterAPauseAtEveryFrameRate) {
       {"a click on the check box, then t: the box and waypoint mode toggle",
        {{0, "@Wind_Preview"}, {60, "t"}},
        Outcome{.windPreview = true, .acted = "T"}},
-      {"a click on the button, then 1, t and Right: each acts",
+      {"a click on the button, then 1, t and Right: the letters act, the arrow shows the navigation cursor",
        {{0, "@Reset"}, {50, "1"}, {100, "t"}, {150, "Right"}},
-       Outcome{.resets = 1, .acted = "1 T Right"}},
+       Outcome{.resets = 1, .acted = "1 T", .cursorOn = "Reset"}},
       {"a click on the button, then Right and t: the arrow shows the navigation cursor, which takes the t",
        {{0, "@Reset"}, {50, "Right"}, {100, "t"}},
-       Outcome{.resets = 1, .acted = "Right"}},
+       Outcome{.resets = 1, .cursorOn = "Reset"}},
       {"Tab from Mass to Ixx, then t, 3 and Left: typed into Ixx or taken by it",
        {{0, "@Mass"}, {300, "Tab"}, {380, "t"}, {460, "3"}, {540, "Left"}},
        Outcome{.ixx = "3.000", .active = "Ixx"}},
-      {"Enter in Mass, then Right: the speed steps",
+      {"Enter in Mass, then Right: the navigation cursor shows on Mass, the speed stays",
        {{0, "@Mass"}, {300, "^a"}, {400, "7"}, {500, "Enter"}, {560, "Right"}},
-       Outcome{.mass = "7.000", .acted = "Right"}},
+       Outcome{.mass = "7.000", .cursorOn = "Mass"}},
       {"Escape in the search field, then 3: the camera animates",
        {{0, "@Search"}, {300, "ab"}, {400, "Escape"}, {450, "3"}},
        Outcome{.acted = "3"}},
@@ -387,13 +416,61 @@ TEST(KeyBindings, AnArrowInAMenuOpenedWithAClickOnlyMovesTheMenusAtEveryFrameRat
       {"File clicked, then Left: the menu closes, the bar's cursor on File", {{0, "@File"}, {400, "Left"}},
        Outcome{.barCursor = "File"}},
       {"File clicked, then Down: the menu stays open", {{0, "@File"}, {400, "Down"}},
-       Outcome{.menuOpen = true, .menu = "File"}},
+       Outcome{.menuOpen = true, .menu = "File", .cursorOn = "Second entry"}},
       {"Edit clicked, then Right, Right and t: the bar's cursor on Help",
        {{0, "@Edit"}, {400, "Right"}, {500, "Right"}, {600, "t"}},
        Outcome{.barCursor = "Help"}},
       {"File clicked, then t: waypoint mode toggles, the menu stays open", {{0, "@File"}, {400, "t"}},
        Outcome{.acted = "T", .menuOpen = true, .menu = "File"}},
   });
+}
+
+// An arrow that ImGui's navigation takes, in the bar, a menu, a modal or the window given the keyboard
+// back when a modal closes, does only what ImGui does with it, however quickly it follows the key
+// before (ImGui carries an arrow that leaves a menu on to the bar in the next frame, and gives the
+// navigation of a menu closed by a click back to a window up to two frames later). An arrow the
+// navigation has nothing to do with steps the speed.
+TEST(KeyBindings, AnArrowThatImGuisNavigationTakesDoesNothingElseAtEveryPaceAndFrameRate) {
+  std::vector<AsAfterPauses> cases;
+  const auto append = [&cases](std::vector<AsAfterPauses> more) {
+    for (auto& c : more) cases.push_back(std::move(c));
+  };
+  for (const int apartMs : {30, 60, 100}) {
+    const auto at = [apartMs](int step) { return 400 + step * apartMs; };
+    const std::string apart = " " + std::to_string(apartMs) + " ms apart";
+    append({
+        {"Edit clicked, Left and Right" + apart + ": the bar's cursor on Edit",
+         {{0, "@Edit"}, {at(0), "Left"}, {at(1), "Right"}},
+         Outcome{.barCursor = "Edit"}},
+        {"Edit clicked, Left, Right and Right" + apart + ": the bar's cursor on Simulation",
+         {{0, "@Edit"}, {at(0), "Left"}, {at(1), "Right"}, {at(2), "Right"}},
+         Outcome{.barCursor = "Simulation"}},
+        {"Edit clicked, Right and Left" + apart + ": the bar's cursor on Edit",
+         {{0, "@Edit"}, {at(0), "Right"}, {at(1), "Left"}},
+         Outcome{.barCursor = "Edit"}},
+        {"Edit clicked, Left and Down" + apart + ": View opens",
+         {{0, "@Edit"}, {at(0), "Left"}, {at(1), "Down"}},
+         Outcome{.menuOpen = true, .menu = "View", .cursorOn = "First entry"}},
+        {"Edit clicked, Down, Up, Left, Right and Right" + apart + ": the bar's cursor on Simulation",
+         {{0, "@Edit"}, {at(0), "Down"}, {at(1), "Up"}, {at(2), "Left"}, {at(3), "Right"}, {at(4), "Right"}},
+         Outcome{.barCursor = "Simulation"}},
+    });
+  }
+  append({
+      {"Save As New clicked, Cancel in its modal, then Right: the navigation cursor on Save As New",
+       {{0, "@Save_As_New"}, {2500, "@Cancel"}, {4500, "Right"}},
+       Outcome{.cursorOn = "Save As New"}},
+      {"Save As New clicked, then Right in its modal: the navigation cursor on Cancel",
+       {{0, "@Save_As_New"}, {2500, "Right"}},
+       Outcome{.menuOpen = true, .modalOpen = true, .cursorOn = "Cancel"}},
+      {"File > First entry chosen, then Right at once: nothing to navigate, the speed steps",
+       {{0, "@File"}, {500, "@First_entry"}, {500, "Right"}},
+       Outcome{.acted = "Right", .chosen = "File > First entry"}},
+      {"a click on the button, then one on the scene and Right: the speed steps",
+       {{0, "@Reset"}, {50, "@the_scene"}, {100, "Right"}},
+       Outcome{.resets = 1, .acted = "Right"}},
+  });
+  expectAsAfterPauses(cases);
 }
 
 // Polls given one a frame at a frame rate, each then followed by a frame; then frames pass until the

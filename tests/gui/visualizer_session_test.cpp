@@ -595,9 +595,9 @@ TEST_F(OnScreenVisualizerSession, CameraSensorPicturesTheSceneAtItsRateAndTheWin
 }
 
 // Keyboard navigation in a focused panel does not cut the scene off from its keys: a panel that
-// has the focus (a click, or its first appearance) leaves I/P/R/arrows to the visualizer; once a key
-// has moved the navigation cursor in it, the panel keeps the keys; an active text field takes the
-// typing and the visualizer sees none of it.
+// has the focus (a click, or its first appearance) leaves I/P/R to the visualizer; an arrow there is
+// the navigation's, which shows its cursor with it, and once the cursor shows the panel keeps the
+// keys; an active text field takes the typing and the visualizer sees none of it.
 TEST_F(OnScreenVisualizerSession, FocusedPanelLeavesTheSceneKeysAndATextFieldTakesTheTyping) {
   DroneVisualizer visualizer(*context);
   GUIContext& gui = visualizer.getGUIContext();
@@ -663,8 +663,11 @@ TEST_F(OnScreenVisualizerSession, FocusedPanelLeavesTheSceneKeysAndATextFieldTak
              press(GLFW_KEY_RIGHT);
              return true;
            }},
-          {"RIGHT speeds up",
-           testing::afterFrames(5, [&] { EXPECT_FLOAT_EQ(gui.session->getSpeed(), speedBefore + 0.1f); })},
+          {"RIGHT shows the navigation cursor on the probe's button and leaves the speed",
+           testing::afterFrames(5, [&] {
+             EXPECT_FLOAT_EQ(gui.session->getSpeed(), speedBefore);
+             EXPECT_TRUE(ImGui::GetIO().NavVisible);
+           })},
           {"type into the field",
            [&] {
              focusField = true;
