@@ -73,6 +73,7 @@ DroneVisualizer::DroneVisualizer(Context& context)
   glfwSetCharCallback(handle, &DroneVisualizer::charCallback);
   glfwSetMouseButtonCallback(handle, &DroneVisualizer::mouseButtonCallback);
   glfwSetCursorPosCallback(handle, &DroneVisualizer::cursorPosCallback);
+  glfwSetCursorEnterCallback(handle, &DroneVisualizer::cursorEnterCallback);
   glfwSetScrollCallback(handle, &DroneVisualizer::scrollCallback);
   glfwSetWindowPosCallback(handle, &DroneVisualizer::windowPosCallback);
 
@@ -152,6 +153,13 @@ void DroneVisualizer::frame() {
   window.beginFrame([this] { takeRelayedPointer(keyRelay, ImGui::GetIO()); });
   keyJudge.frameBegun();
   window.updateMetrics();
+  // Before the window has been told of any motion, the pointer is where GLFW finds it.
+  if (const auto& place = keyRelay.framePointer()) {
+    framePointer = *place;
+  } else {
+    const auto [x, y] = window.getCursorPosition();
+    framePointer = {x, y};
+  }
   clock.lap(&FramePasses::present);
 
   updateSession();
@@ -162,6 +170,7 @@ void DroneVisualizer::frame() {
   if (!io.WantCaptureMouse || guiContext.cameraDragging) {
     handleMouseInput();
   }
+  zoomWithFrameWheel();
   if (!io.WantCaptureKeyboard) {
     handleCameraKeys();
   }

@@ -92,7 +92,7 @@ class DroneVisualizer : public Node {
   void updateWaypointCursor();
   void pickSceneObjects();
   void renderScene();
-  // The ray from the eye through the mouse pointer.
+  // The ray from the eye through the frame's pointer.
   gfx::Ray cursorRay() const;
 
   // Pointer and keyboard input outside the GUI windows.
@@ -108,7 +108,10 @@ class DroneVisualizer : public Node {
   static void charCallback(GLFWwindow* window, unsigned int codepoint);
   static void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
   static void cursorPosCallback(GLFWwindow* window, double x, double y);
+  static void cursorEnterCallback(GLFWwindow* window, int entered);
   static void scrollCallback(GLFWwindow* window, double xOffset, double yOffset);
+  // The wheel's notches of the frame zoom the camera where ImGui does not take them.
+  void zoomWithFrameWheel();
   static void windowPosCallback(GLFWwindow* window, int x, int y);
 
   // Commands of the GUI context.
@@ -158,6 +161,8 @@ class DroneVisualizer : public Node {
   KeyEventRelay keyRelay;
   // Where GLFW last said the pointer moved to: a button's change came there.
   std::optional<KeyEventRelay::PointerPlace> pointerPlace;
+  // The frame's one pointer place, as ImGui reads it, for the scene and the camera.
+  KeyEventRelay::PointerPlace framePointer;
   // How ImGui had the keyboard as the frame began.
   FrameKeyJudge keyJudge;
   PlotLayer plotLayer;

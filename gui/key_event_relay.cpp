@@ -106,11 +106,19 @@ void KeyEventRelay::pointerMoved(double x, double y) {
   offer(event);
 }
 
+void KeyEventRelay::wheel(double xOffset, double yOffset) {
+  Event event;
+  event.kind = Kind::Wheel;
+  event.x = xOffset;
+  event.y = yOffset;
+  offer(event);
+}
+
 bool KeyEventRelay::waitsBehind(const Event& waiting, const Event& event) {
-  // The pointer's events keep their order; keys and characters pass held motions, and motions pass
-  // held keys and characters (a button's change carries its own place).
-  if (event.kind == Kind::Motion) return isPointerEvent(waiting);
-  if (waiting.kind == Kind::Motion) return event.kind == Kind::Mouse;
+  // The pointer's events keep their order; keys and characters pass held motions and notches, and
+  // those pass held keys and characters (a button's change carries its own place).
+  if (followsThePointer(event)) return isPointerEvent(waiting);
+  if (followsThePointer(waiting)) return event.kind == Kind::Mouse;
   const bool sameKey = waiting.kind == Kind::Key && event.kind == Kind::Key && hasState(event.key) &&
                        waiting.key == event.key;
   return (holdsEveryLaterEvent(waiting) && !passesOtherKeys(event)) || sameKey;
@@ -118,7 +126,7 @@ bool KeyEventRelay::waitsBehind(const Event& waiting, const Event& event) {
 
 bool KeyEventRelay::holdsEveryLaterEvent(const Event& event) {
   // A key's release changes nothing ImGui does with other keys or characters; a modifier's does.
-  if (event.kind == Kind::Motion) return false;
+  if (followsThePointer(event)) return false;
   if (event.kind != Kind::Key) return true;
   if (!hasState(event.key) || event.action == kRepeat) return false;
   return event.action == kPress || isModifier(event.key);
@@ -160,10 +168,11 @@ bool KeyEventRelay::refused(const Event& event) const {
 }
 
 bool KeyEventRelay::fitsThisFrame(const Event& event) const {
-  // A frame reads one place of the pointer: that of the button's change it takes.
-  if (event.kind == Kind::Motion) return mouseChanged_.none();
+  // A frame reads one place of the pointer: that of the button's change or the notches it takes.
+  if (event.kind == Kind::Motion) return mouseChanged_.none() && !wheeled_;
+  if (event.kind == Kind::Wheel) return mouseChanged_.none();
   if (event.kind == Kind::Mouse) {
-    if (mouseChanged_.test(static_cast<std::size_t>(event.key))) return false;
+    if (wheeled_ || mouseChanged_.test(static_cast<std::size_t>(event.key))) return false;
     // A drag is read moved with the button down before the button comes up.
     if (event.action == kRelease && moved_) return false;
     // A click moves the keyboard to what it lands on: what was typed before it goes to the field
@@ -204,6 +213,10 @@ void KeyEventRelay::give(const Event& event) {
         moved_ = true;
       }
       return;
+    case Kind::Wheel:
+      wheeled_ = true;
+      wheel_.push_back(Notch{event.x, event.y});
+      return;
     case Kind::Mouse:
       mouseChanged_.set(static_cast<std::size_t>(event.key));
       buttons_.set(static_cast<std::size_t>(event.key), event.action == kPress);
@@ -237,7 +250,7 @@ void KeyEventRelay::nextFrame() {
   for (std::size_t i = 0; i < held_.size(); ++i) {
     Event event = held_[i];
     bool blocked = false;
-    if (event.kind == Kind::Motion) {
+    if (followsThePointer(event)) {
       blocked = pointerWaits;
     } else if (event.kind == Kind::Mouse) {
       blocked = everyLaterWaits || pointerWaits;
@@ -260,12 +273,12 @@ void KeyEventRelay::nextFrame() {
   }
   held_.resize(kept);
   frameButtons_ = buttons_;
-  if (mouseChanged_.any() || pointerWaits) {
-    framePointer_ = pointer_;
-  } else {
-    framePointer_.reset();
-  }
+  frameChangesButtons_ = mouseChanged_.any();
+  framePointer_ = pointer_;
   moved_ = false;
+  wheeled_ = false;
+  frameWheel_.swap(wheel_);
+  wheel_.clear();
   // The frame about to begin reads every change passed so far.
   changed_.reset();
   mouseChanged_.reset();

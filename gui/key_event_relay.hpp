@@ -22,12 +22,16 @@
 // field takes nothing in the frame it gets the keyboard: key presses, characters and clicks given
 // after Tab wait for the frame after that one. So each event reaches ImGui in a frame whose state is
 // what it would be had the person paused before it; the relay tells which key presses each frame
-// reads, so that the key table judges them by that frame. The pointer's motions go through the relay
-// with the buttons, in the order given, and each button's change lands where the pointer was when
-// it was given: ImGui reads one pointer place a frame and acts on a click when the release lands on
-// what the press did, so a motion after a button's change waits for the frame after it, and a
-// release after a motion waits for the frame after the motion (a drag is read moved with the button
-// down). A press ImGui cannot take waits a few frames at most, then is dropped.
+// reads, so that the key table judges them by that frame. The pointer's motions and the wheel's
+// notches go through the relay with the buttons, in the order given, and each button's change or
+// notch lands where the pointer was when it was given: a frame reads one pointer place, where the
+// last pointer event it takes was given, and ImGui acts on a click when the release lands on what the
+// press did. So a motion after a button's change or a notch waits for the frame after it, a release
+// after a motion waits for the frame after the motion (a drag is read moved with the button down),
+// and a notch and a button's change are read in frames of their own. Everything that reads the
+// pointer in a frame (ImGui, the scene's picking, the camera) reads that one place, never where the
+// pointer has gone since the events were polled. A press ImGui cannot take waits a few frames at
+// most, then is dropped.
 
 #include <bitset>
 #include <cstddef>
@@ -63,6 +67,11 @@ class KeyEventRelay {
     double y = 0.0;
     bool operator==(const PointerPlace&) const = default;
   };
+  // A notch of the wheel: its offsets as GLFW gives them.
+  struct Notch {
+    double x = 0.0;
+    double y = 0.0;
+  };
 
   KeyEventRelay(KeySink keys, CharacterSink characters, MouseSink mouse = {}, PressCheck canTakePress = {});
 
@@ -71,6 +80,8 @@ class KeyEventRelay {
   // A button's press or release with the pointer's place when it was given.
   void mouseButton(int button, int action, double x, double y);
   void pointerMoved(double x, double y);
+  // A notch of the wheel, where the pointer's last motion put it.
+  void wheel(double xOffset, double yOffset);
 
   // Once a frame, right before ImGui's new frame reads the keys: the events held back go on, in
   // the order given, as far as this frame can take them.
@@ -85,13 +96,17 @@ class KeyEventRelay {
   bool frameButtonDown(int button) const {
     return button >= 0 && button < kMouseButtons && frameButtons_.test(static_cast<std::size_t>(button));
   }
-  // Where that frame reads the pointer when it takes a button's change or the relay holds pointer
-  // events back: where the last pointer event it took was given. Otherwise nothing: the pointer is
-  // where it is now.
+  // Whether that frame takes a button's change.
+  bool frameChangesButtons() const { return frameChangesButtons_; }
+  // Where that frame reads the pointer: where the last pointer event handed on was given. Nothing
+  // before the first.
   const std::optional<PointerPlace>& framePointer() const { return framePointer_; }
+  // The notches that frame reads, in the order given: ImGui reads them as the buttons, before its new
+  // frame.
+  const std::vector<Notch>& frameWheel() const { return frameWheel_; }
 
  private:
-  enum class Kind { Key, Character, Mouse, Motion };
+  enum class Kind { Key, Character, Mouse, Motion, Wheel };
   struct Event {
     Kind kind = Kind::Key;
     int key = 0;
@@ -99,6 +114,7 @@ class KeyEventRelay {
     int action = 0;
     int mods = 0;
     unsigned int codepoint = 0;
+    // The place of a button's change or a motion; a notch's offsets.
     double x = 0.0;
     double y = 0.0;
     // Frames this press has waited for ImGui to be able to take it.
@@ -113,7 +129,11 @@ class KeyEventRelay {
   static bool holdsEveryLaterEvent(const Event& event);
   // Whether the event goes past the held events of other keys.
   static bool passesOtherKeys(const Event& event);
-  static bool isPointerEvent(const Event& event) { return event.kind == Kind::Mouse || event.kind == Kind::Motion; }
+  static bool isPointerEvent(const Event& event) {
+    return event.kind == Kind::Mouse || event.kind == Kind::Motion || event.kind == Kind::Wheel;
+  }
+  // Whether the event goes where the pointer is, with no place of its own.
+  static bool followsThePointer(const Event& event) { return event.kind == Kind::Motion || event.kind == Kind::Wheel; }
   // Whether ImGui cannot take the key press in the coming frame.
   bool refused(const Event& event) const;
   // Whether this frame can take the event now.
@@ -143,7 +163,13 @@ class KeyEventRelay {
   std::optional<PointerPlace> pointer_;
   bool moved_ = false;
   std::bitset<kMouseButtons> frameButtons_;
+  bool frameChangesButtons_ = false;
   std::optional<PointerPlace> framePointer_;
+  // Whether a notch went on since the last frame; the notches handed on since then, and those the
+  // frame since then reads.
+  bool wheeled_ = false;
+  std::vector<Notch> wheel_;
+  std::vector<Notch> frameWheel_;
   std::vector<Event> held_;
   // Key presses handed on since the last frame, and those the frame since then reads.
   std::vector<int> presses_;

@@ -14,6 +14,7 @@
 #include <imgui_impl_glfw.h>
 
 #include "gui/drone_visualizer.hpp"
+#include "gui/imgui_pointer.hpp"
 #include "gui/run_control.hpp"
 
 namespace aerovant::gui {
@@ -140,12 +141,24 @@ void DroneVisualizer::cursorPosCallback(GLFWwindow* window, double x, double y) 
   visualizer->keyRelay.pointerMoved(x, y);
 }
 
+void DroneVisualizer::cursorEnterCallback(GLFWwindow* window, int entered) {
+  ImGui_ImplGlfw_CursorEnterCallback(window, entered);
+  if (entered == GLFW_TRUE) return;
+  // GLFW tells no motion past the window's edge: the place the pointer left by goes on as one, or
+  // the window would go on reading it at its last motion inside.
+  double x = 0.0;
+  double y = 0.0;
+  glfwGetCursorPos(window, &x, &y);
+  cursorPosCallback(window, x, y);
+}
+
 void DroneVisualizer::scrollCallback(GLFWwindow* window, double xOffset, double yOffset) {
-  ImGui_ImplGlfw_ScrollCallback(window, xOffset, yOffset);
-  if (ImGui::GetIO().WantCaptureMouse) {
-    return;
-  }
-  visualizerOf(window)->camera.zoom(static_cast<float>(yOffset));
+  // Read by the frame that takes it, at the pointer's place when it came.
+  visualizerOf(window)->keyRelay.wheel(xOffset, yOffset);
+}
+
+void DroneVisualizer::zoomWithFrameWheel() {
+  zoomWhereImGuiLeavesTheWheel(keyRelay, [this](double notch) { camera.zoom(static_cast<float>(notch)); });
 }
 
 void DroneVisualizer::windowPosCallback(GLFWwindow* window, int /*x*/, int /*y*/) {
@@ -153,8 +166,8 @@ void DroneVisualizer::windowPosCallback(GLFWwindow* window, int /*x*/, int /*y*/
 }
 
 void DroneVisualizer::handleMouseInput() {
-  const bool pressed = glfwGetMouseButton(window.getHandle(), GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS;
-  const auto [x, y] = window.getCursorPosition();
+  const bool pressed = keyRelay.frameButtonDown(GLFW_MOUSE_BUTTON_MIDDLE);
+  const auto [x, y] = framePointer;
   if (pressed && !guiContext.cameraDragging) {
     lastRotateX = x;
     lastRotateY = y;

@@ -134,7 +134,7 @@ void DroneVisualizer::renderScene() {
 }
 
 gfx::Ray DroneVisualizer::cursorRay() const {
-  const auto [x, y] = window.getCursorPosition();
+  const auto [x, y] = framePointer;
   const auto [width, height] = window.getFramebufferSize();
   const glm::mat4 projection = camera.getProjectionMatrix(static_cast<float>(width) / static_cast<float>(height));
   return gfx::screenPointToRay(x, y, width, height, camera.getViewMatrix(), projection);

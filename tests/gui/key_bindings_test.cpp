@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -60,6 +61,10 @@ struct Outcome {
   // Whether the modal is open, and the item of the windows ImGui's navigation cursor shows on.
   bool modalOpen = false;
   std::string cursorOn = "";
+  // The list's scroll in percent as drawn frame after frame (each change once), and the notches of
+  // the wheel the scene's camera zoomed for.
+  std::string scrollPath = "0";
+  int zooms = 0;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -69,7 +74,8 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
              << o.acted << "\", keyboard on \"" << o.active << "\", menu " << (o.menuOpen ? "open" : "closed") << " \""
              << o.menu << "\", the bar's cursor on \"" << o.barCursor << "\", chosen \"" << o.chosen
              << "\", list scrolled " << o.scrolledPercent << " %, modal " << (o.modalOpen ? "open" : "closed")
-             << ", the windows' cursor on \"" << o.cursorOn << "\"}";
+             << ", the windows' cursor on \"" << o.cursorOn << "\", list drawn scrolled " << o.scrollPath
+             << ", zooms " << o.zooms << "}";
 }
 
 // One step of a person's input, at its time: words as `words` reads them.
@@ -86,10 +92,11 @@ const std::map<int, const char*> kBindings = {
 
 // An editor's fields, a check box and two buttons (the second opens a modal, as the program's Save
 // As New does), a manager's search field below a blank strip, a list with a scroll bar and a bar of
-// five menus, on an ImGui context fed by the relay as the window
-// feeds it: the relay's keys and characters go to the backend's callbacks, its buttons and pointer
-// are taken before each new frame (the backend having read the pointer where it is now), and the
-// key presses a frame read act after its widgets as the window judges them.
+// five menus, on an ImGui context fed by the relay as the window feeds it: the relay's keys,
+// characters go to the backend's callbacks, its buttons, notches and pointer are taken before each new
+// frame (the backend having read the pointer where it is now), the notches ImGui leaves zoom the
+// scene, and the key presses a frame read act after its widgets as the window judges them. A person's
+// step moves the pointer at once, and its events reach the relay when the window next polls them.
 class KeyBench {
  public:
   explicit KeyBench(float framesPerSecond)
@@ -100,20 +107,42 @@ class KeyBench {
     mapBackendKeys();
     // As the window sets it up: keyboard navigation, which takes the keys only while its cursor shows.
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavNoCaptureKeyboard;
-    // A place over no window: the scene.
-    items_["the scene"] = pointer_;
     for (int i = 0; i < 3; ++i) frame();
   }
 
-  // Gives a step's events to the relay, as one poll of the window's events gives them.
-  void give(const std::string& words) {
+  // A person's step: the pointer goes where it takes it at once; its events wait for the next poll.
+  void make(const std::string& words) {
     std::size_t at = 0;
     while (at < words.size()) {
       const std::size_t end = std::min(words.find(' ', at), words.size());
       const std::string word = words.substr(at, end - at);
       at = end + 1;
-      if (!word.empty()) giveWord(word);
+      if (!word.empty()) makeWord(word);
     }
+  }
+
+  // The window's poll of its events: the steps made since the last go to the relay.
+  void poll() {
+    for (const auto& event : unpolled_) event();
+    unpolled_.clear();
+  }
+
+  // Whether the items a step points at are drawn: a person points at what is shown.
+  bool canMake(const std::string& words) const {
+    std::size_t at = 0;
+    while (at < words.size()) {
+      const std::size_t end = std::min(words.find(' ', at), words.size());
+      const std::string word = words.substr(at, end - at);
+      at = end + 1;
+      if (!word.empty() && (word[0] == '@' || word[0] == '>') && !drawn(itemName(word))) return false;
+    }
+    return true;
+  }
+
+  // A step made and polled at once.
+  void give(const std::string& words) {
+    make(words);
+    poll();
   }
 
   void frame() {
@@ -122,6 +151,7 @@ class KeyBench {
     takeRelayedPointer(relay_, ImGui::GetIO());
     imgui_.frame([this] {
       judge_.frameBegun();
+      zoomWhereImGuiLeavesTheWheel(relay_, [this](double) { ++outcome_.zooms; });
       draw();
       judge_.actOn(relay_.framePresses(), [this](int key) {
         const auto binding = kBindings.find(key);
@@ -132,15 +162,24 @@ class KeyBench {
     });
   }
 
-  bool idle() const { return relay_.heldEvents() == 0; }
+  bool idle() const { return relay_.heldEvents() == 0 && unpolled_.empty(); }
 
   Outcome outcome() const { return outcome_; }
 
  private:
-  void giveWord(const std::string& word) {
-    const auto tap = [this](int key) {
-      relay_.key(key, 0, GLFW_PRESS, 0);
-      relay_.key(key, 0, GLFW_RELEASE, 0);
+  void makeWord(const std::string& word) {
+    const auto later = [this](std::function<void()> event) { unpolled_.push_back(std::move(event)); };
+    const auto key = [this, later](int key, int action) {
+      later([this, key, action] { relay_.key(key, 0, action, 0); });
+    };
+    const auto tap = [key](int k) {
+      key(k, GLFW_PRESS);
+      key(k, GLFW_RELEASE);
+    };
+    const auto button = [this, later](int action) {
+      later([this, action, at = pointer_] {
+        relay_.mouseButton(GLFW_MOUSE_BUTTON_LEFT, action, static_cast<double>(at.x), static_cast<double>(at.y));
+      });
     };
     static const std::map<std::string, int> kNamed = {
         {"Tab", GLFW_KEY_TAB},        {"Enter", GLFW_KEY_ENTER}, {"Escape", GLFW_KEY_ESCAPE},
@@ -148,34 +187,43 @@ class KeyBench {
         {"Down", GLFW_KEY_DOWN}};
     if (word == "Press" || word == "Release") {
       // The left button alone, at the pointer's place, as the window gives it.
-      relay_.mouseButton(GLFW_MOUSE_BUTTON_LEFT, word == "Press" ? GLFW_PRESS : GLFW_RELEASE,
-                         static_cast<double>(pointer_.x), static_cast<double>(pointer_.y));
+      button(word == "Press" ? GLFW_PRESS : GLFW_RELEASE);
+    } else if (word == "Wheel-" || word == "Wheel+") {
+      // A notch of the wheel: towards the person scrolls down.
+      later([this, offset = word == "Wheel-" ? -1.0 : 1.0] { relay_.wheel(0.0, offset); });
     } else if (word[0] == '@' || word[0] == '>') {
-      // A click on an item, or the pointer slid onto it; '_' stands for a space of its name.
-      std::string name = word.substr(1);
-      std::replace(name.begin(), name.end(), '_', ' ');
-      pointer_ = place(name);
-      relay_.pointerMoved(static_cast<double>(pointer_.x), static_cast<double>(pointer_.y));
+      // A click on an item, or the pointer slid onto it.
+      pointer_ = place(itemName(word));
+      later([this, at = pointer_] { relay_.pointerMoved(static_cast<double>(at.x), static_cast<double>(at.y)); });
       if (word[0] == '>') return;
-      const auto x = static_cast<double>(pointer_.x);
-      const auto y = static_cast<double>(pointer_.y);
-      relay_.mouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, x, y);
-      relay_.mouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, x, y);
+      button(GLFW_PRESS);
+      button(GLFW_RELEASE);
     } else if (const auto named = kNamed.find(word); named != kNamed.end()) {
       tap(named->second);
     } else if (word[0] == '^') {
       // Ctrl held over a letter: GLFW gives no character with Ctrl.
-      relay_.key(GLFW_KEY_LEFT_CONTROL, 0, GLFW_PRESS, 0);
+      key(GLFW_KEY_LEFT_CONTROL, GLFW_PRESS);
       tap(std::toupper(static_cast<unsigned char>(word[1])));
-      relay_.key(GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, 0);
+      key(GLFW_KEY_LEFT_CONTROL, GLFW_RELEASE);
     } else {
       for (const char c : word) {
-        const int key = std::toupper(static_cast<unsigned char>(c));
-        relay_.key(key, 0, GLFW_PRESS, 0);
-        relay_.character(static_cast<unsigned char>(c));
-        relay_.key(key, 0, GLFW_RELEASE, 0);
+        const int k = std::toupper(static_cast<unsigned char>(c));
+        key(k, GLFW_PRESS);
+        later([this, c] { relay_.character(static_cast<unsigned char>(c)); });
+        key(k, GLFW_RELEASE);
       }
     }
+  }
+
+  // The item a word points at: '_' stands for a space of its name.
+  static std::string itemName(const std::string& word) {
+    std::string name = word.substr(1);
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
+  }
+
+  bool drawn(const std::string& name) const {
+    return items_.count(name) != 0 || testing::findText("##MainMenuBar", name).has_value();
   }
 
   // The centre of an item drawn in the last frame, or of a menu's name on the bar.
@@ -187,13 +235,19 @@ class KeyBench {
   }
 
   void remember(const char* name) {
-    items_[name] = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2.0f,
-                          (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2.0f);
+    // A window is laid out unseen in the frame it appears.
+    if (!ImGui::GetCurrentWindow()->Hidden) {
+      items_[name] = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2.0f,
+                            (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2.0f);
+    }
     if (ImGui::IsItemActive()) outcome_.active = name;
     if (ImGui::IsItemFocused() && !GImGui->NavDisableHighlight) outcome_.cursorOn = name;
   }
 
   void draw() {
+    // The places of what this frame draws; a place over no window: the scene.
+    items_.clear();
+    items_["the scene"] = ImVec2(700.0f, 600.0f);
     outcome_.active.clear();
     outcome_.menu.clear();
     outcome_.barCursor.clear();
@@ -257,8 +311,15 @@ class KeyBench {
       const ImRect bar = ImGui::GetWindowScrollbarRect(ImGui::GetCurrentWindow(), ImGuiAxis_Y);
       items_["scroll bar's grab"] = ImVec2(bar.GetCenter().x, bar.Min.y + 4.0f);
       items_["scroll bar's foot"] = ImVec2(bar.GetCenter().x, bar.Max.y - 2.0f);
+      items_["scroll bar's middle"] = bar.GetCenter();
     }
+    items_["list's rows"] = ImVec2(ImGui::GetWindowPos().x + 60.0f, ImGui::GetWindowPos().y + 100.0f);
     outcome_.scrolledPercent = static_cast<int>(std::lround(100.0f * ImGui::GetScrollY() / ImGui::GetScrollMaxY()));
+    const std::string drawn = std::to_string(outcome_.scrolledPercent);
+    const std::size_t last = outcome_.scrollPath.rfind(' ');
+    if (outcome_.scrollPath.substr(last == std::string::npos ? 0 : last + 1) != drawn) {
+      outcome_.scrollPath += " " + drawn;
+    }
     ImGui::End();
 
     // A modal opened outside every window, as the program opens its own.
@@ -300,19 +361,26 @@ class KeyBench {
   double minRefTime_ = 0.5;
   std::array<char, 32> search_{};
   bool saveAsRequested_ = false;
+  // Events of steps made since the last poll.
+  std::vector<std::function<void()>> unpolled_;
   Outcome outcome_;
 };
 
-// The script run at a frame rate: each step is given in the poll before the first frame that
-// begins at or after its time; then frames pass until the relay holds nothing and ImGui has settled.
+// The script run at a frame rate: each step is made by the time the first frame that begins at or
+// after its time begins (the frame reads the pointer where it has gone), once what it points at is
+// drawn, and its events are polled as that frame ends; then frames pass until the relay holds
+// nothing and ImGui has settled.
 Outcome run(const std::vector<Timed>& script, float framesPerSecond) {
   KeyBench bench(framesPerSecond);
   const double periodMs = 1000.0 / framesPerSecond;
   double nowMs = 0.0;
   std::size_t next = 0;
   for (int frames = 0; frames < 10000; ++frames) {
-    while (next < script.size() && script[next].atMs <= nowMs) bench.give(script[next++].words);
+    while (next < script.size() && script[next].atMs <= nowMs && bench.canMake(script[next].words)) {
+      bench.make(script[next++].words);
+    }
     bench.frame();
+    bench.poll();
     nowMs += periodMs;
     if (next == script.size() && bench.idle()) break;
   }
@@ -403,7 +471,28 @@ TEST(KeyBindings, AClickLandsWhereItWasGivenWhereverThePointerGoesNextAtEveryFra
        Outcome{.chosen = "File > First entry"}},
       {"a press on the scroll bar's grab, a move to its foot and a release: the list scrolls to its end",
        {{0, ">scroll_bar's_grab"}, {100, "Press"}, {200, ">scroll_bar's_foot"}, {300, "Release"}},
-       Outcome{.scrolledPercent = 100}},
+       Outcome{.scrolledPercent = 100, .scrollPath = "0 100"}},
+  });
+}
+
+// Every reader of the pointer in a frame reads one place, where the frame's last pointer event was
+// given, never where the pointer has gone since the window last polled its events: a drag ends where
+// it was released, and a notch of the wheel lands where it was given, ImGui's or the scene's.
+TEST(KeyBindings, APointerEventLandsWhereItWasGivenWhereverThePointerHasGoneAtEveryFrameRate) {
+  expectAsAfterPauses({
+      {"a press on the grab, a move to the bar's middle, a release and a move away at once: the list ends "
+       "where released, drawn nowhere else",
+       {{0, ">scroll_bar's_grab"}, {100, "Press"}, {200, ">scroll_bar's_middle"}, {300, "Release >manager's_blank"}},
+       Outcome{.scrolledPercent = 67, .scrollPath = "0 67"}},
+      {"a notch over the list, the pointer moved away at once: the list scrolls",
+       {{0, ">list's_rows"}, {300, "Wheel- >manager's_blank"}},
+       Outcome{.scrolledPercent = 13, .scrollPath = "0 13"}},
+      {"a notch as the pointer arrives over the list from the scene: the list scrolls, the camera does not zoom",
+       {{0, ">the_scene"}, {300, ">list's_rows Wheel-"}},
+       Outcome{.scrolledPercent = 13, .scrollPath = "0 13"}},
+      {"a notch over the scene, then the pointer onto the list at once: the camera zooms, the list stays",
+       {{0, ">the_scene"}, {300, "Wheel- >list's_rows"}},
+       Outcome{.zooms = 1}},
   });
 }
 

@@ -61,17 +61,19 @@ struct Given {
   char character = 0;
   bool mouse = false;
   // The field a click lands on, where the test draws fields; for the relay alone, the place a
-  // button's change or a motion of the pointer comes at (x = 10 times it).
+  // button's change or a motion of the pointer comes at (x = 10 times it), or a notch's offset.
   int field = 0;
   bool motion = false;
+  bool wheel = false;
 };
 Given typed(char c) { return {0, 0, c}; }
 Given button(int action) { return {GLFW_MOUSE_BUTTON_LEFT, action, 0, true}; }
 Given buttonAt(int action, int place) { return {GLFW_MOUSE_BUTTON_LEFT, action, 0, true, place}; }
 Given movedTo(int place) { return {0, 0, 0, false, place, true}; }
+Given notch(int offset) { return {0, 0, 0, false, offset, false, true}; }
 
 // What reached ImGui in one frame, in order: "A+" (pressed), "A-" (released), "A~" (repeat),
-// 'a' (a character) or "M+" and "M-" (the left button).
+// 'a' (a character), "M+" and "M-" (the left button) or "W1" and "W-1" (a notch of the wheel).
 using Frames = std::vector<std::string>;
 
 std::string keyName(int key) {
@@ -95,7 +97,8 @@ std::string keyName(int key) {
 
 // Gives the events, all before the first frame reads the keys, then lets frames pass until none
 // is held back; a frame reads what went on before its start. With `showPointer`, each frame ends
-// with where it reads the pointer: "at N" where the relay places it, "now" where it is now.
+// with where it reads the pointer: "at N" where the relay places it, "now" where it is now (before
+// any pointer event).
 Frames relayed(const std::vector<Given>& given, KeyEventRelay::PressCheck canTakePress = {},
                bool showPointer = false) {
   std::string frame;
@@ -106,7 +109,9 @@ Frames relayed(const std::vector<Given>& given, KeyEventRelay::PressCheck canTak
       [&](unsigned int codepoint) { frame += "'" + std::string(1, static_cast<char>(codepoint)) + "' "; },
       [&](int, int action, double, double) { frame += action == kPress ? "M+ " : "M- "; }, std::move(canTakePress));
   for (const Given& g : given) {
-    if (g.motion) {
+    if (g.wheel) {
+      relay.wheel(0.0, g.field);
+    } else if (g.motion) {
       relay.pointerMoved(10.0 * g.field, 0.0);
     } else if (g.mouse) {
       relay.mouseButton(g.key, g.action, 10.0 * g.field, 0.0);
@@ -119,6 +124,9 @@ Frames relayed(const std::vector<Given>& given, KeyEventRelay::PressCheck canTak
   Frames frames;
   for (int i = 0; i < 20; ++i) {
     relay.nextFrame();
+    for (const KeyEventRelay::Notch& notch : relay.frameWheel()) {
+      frame += "W" + std::to_string(static_cast<int>(notch.y)) + " ";
+    }
     if (showPointer) {
       const auto& place = relay.framePointer();
       frame += (place ? "at " + std::to_string(static_cast<int>(place->x / 10.0)) : std::string("now")) +
@@ -193,27 +201,38 @@ TEST(KeyEventRelay, EachFrameTakesWhatImGuiReadsInTheOrderTyped) {
   }
 }
 
-// Each button's change lands where it was given, whatever the pointer did after it, and a drag is
-// read moved with the button down; a press ImGui cannot take waits a few frames, then is dropped.
+// Each button's change and each notch of the wheel lands where it was given, whatever the pointer
+// did after it, a frame reads the pointer where the last pointer event it took was given, and a drag
+// is read moved with the button down; a press ImGui cannot take waits a few frames, then is dropped.
 TEST(KeyEventRelay, ButtonsLandWhereGivenAndARefusedPressWaitsAFewFramesAtMost) {
   const struct {
     const char* what;
     std::vector<Given> given;
     Frames frames;
   } cases[] = {
-      {"a click, then the pointer moved on: both changes at the click's place, then the pointer now",
+      {"nothing given: the pointer now", {}, {"now"}},
+      {"a click, then the pointer moved on: both changes at the click's place, then where it went",
        {movedTo(1), buttonAt(kPress, 1), buttonAt(kRelease, 1), movedTo(2)},
-       {"M+ at 1 down", "M- at 1", "now"}},
+       {"M+ at 1 down", "M- at 1", "at 2"}},
       {"a press, a move and a release: the move is read with the button down",
        {movedTo(1), buttonAt(kPress, 1), movedTo(2), buttonAt(kRelease, 2)},
        {"M+ at 1 down", "at 2 down", "M- at 2"}},
       {"moves before a press: the press at its place", {movedTo(1), movedTo(2), buttonAt(kPress, 2)},
        {"M+ at 2 down"}},
-      {"moves alone: the pointer now", {movedTo(1), movedTo(2)}, {"now"}},
+      {"moves alone: the last of them", {movedTo(1), movedTo(2)}, {"at 2"}},
       {"a click behind typed letters at its place, the pointer after it waiting for it",
        {{kA, kPress}, typed('a'), {kA, kRelease}, movedTo(1), buttonAt(kPress, 1), buttonAt(kRelease, 1), movedTo(3),
         {kB, kPress}, typed('b'), {kB, kRelease}},
-       {"A+ 'a' at 1", "A- M+ at 1 down", "M- at 1", "B+ 'b' now", "B- now"}},
+       {"A+ 'a' at 1", "A- M+ at 1 down", "M- at 1", "B+ 'b' at 3", "B- at 3"}},
+      {"notches after a move, then a move away: the notches where they were given, the move after them",
+       {movedTo(1), notch(-1), notch(-1), movedTo(2)},
+       {"W-1 W-1 at 1", "at 2"}},
+      {"a notch after a click, and a click after a notch: each in a frame of its own, in order",
+       {movedTo(1), buttonAt(kPress, 1), buttonAt(kRelease, 1), notch(1), buttonAt(kPress, 1), buttonAt(kRelease, 1)},
+       {"M+ at 1 down", "M- at 1", "W1 at 1", "M+ at 1 down", "M- at 1"}},
+      {"a notch behind a held release waits with it, and the move after it",
+       {movedTo(1), buttonAt(kPress, 1), movedTo(2), buttonAt(kRelease, 2), notch(1), movedTo(3)},
+       {"M+ at 1 down", "at 2 down", "M- at 2", "W1 at 2", "at 3"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(relayed(c.given, {}, true), c.frames) << c.what;

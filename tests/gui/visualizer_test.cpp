@@ -12,6 +12,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "config/context.hpp"
 #include "core/log_capture.hpp"
@@ -220,12 +221,235 @@ TEST_F(OnScreenVisualizer, SceneKeysActOnPressOnlyAndScrollZooms) {
                      pointer.moveTo(middle.x, middle.y);
                      return testing::pointerAt(middle) && !ImGui::GetIO().WantCaptureMouse;
                    }});
-  steps.push_back({"the wheel zooms", [&] {
-                     const float distance = glm::length(gui.camera->getOrbitOffset());
+  float distance = 0.0f;
+  steps.push_back({"a notch of the wheel", [&] {
+                     distance = glm::length(gui.camera->getOrbitOffset());
                      scroll(handle, 0.0, 1.0);
-                     EXPECT_NEAR(glm::length(gui.camera->getOrbitOffset()), distance - 1.0f, 1e-5f);
                      return true;
                    }});
+  // The frame that reads the notch zooms.
+  steps.push_back({"the wheel zooms", testing::afterFrames(2, [&] {
+                     EXPECT_NEAR(glm::length(gui.camera->getOrbitOffset()), distance - 1.0f, 1e-5f);
+                   })});
+  testing::FrameScript script(visualizer, std::move(steps));
+  visualizer.run();
+  EXPECT_TRUE(script.finished());
+}
+
+// Every reader of the pointer in a frame reads the one place the window's events put it at, never
+// where the pointer has gone since they were polled: a drag of a scroll bar ends where it was
+// released, a notch of the wheel scrolls the window it was given over and the camera zooms only for
+// a notch no window takes, the camera's middle-button drag turns by the motions given, and a click in
+// waypoint mode places the cursor under the click. The pointer is put elsewhere between the steps
+// with no motion told to the window, as a person's hand moves on while a slow frame is drawn and
+// before the window polls its events; the events follow in a later poll.
+TEST_F(OnScreenVisualizer, EveryReaderOfThePointerReadsTheFramesOnePlace) {
+  DroneVisualizer visualizer(*context);
+  GUIContext& gui = visualizer.getGUIContext();
+  gfx::SceneCamera& camera = *gui.camera;
+  GLFWwindow* handle = visualizer.getWindow().getHandle();
+  const GLFWmousebuttonfun button = testing::windowCallback(handle, glfwSetMouseButtonCallback);
+  const GLFWscrollfun scroll = testing::windowCallback(handle, glfwSetScrollCallback);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(scroll, nullptr);
+  testing::ScreenPointer pointer(visualizer);
+  const auto movedUnpolled = [&](ImVec2 p) { glfwSetCursorPos(handle, p.x, p.y); };
+  const auto give = [&](int which, int action) { button(handle, which, action, 0); };
+
+  // A list longer than its window, clear of the program's windows, and its scroll as drawn.
+  struct Probe {
+    ImRect bar;
+    ImVec2 rows;
+    float scroll = 0.0f;
+    std::vector<float> drawn;
+  } probe;
+  const auto drawProbe = [&] {
+    ImGui::SetNextWindowPos(ImVec2(200.0f, 150.0f));
+    ImGui::SetNextWindowSize(ImVec2(260.0f, 180.0f));
+    ImGui::Begin("Scroll Probe", nullptr,
+                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                     ImGuiWindowFlags_NoSavedSettings);
+    for (int row = 0; row < 60; ++row) ImGui::Text("Row %d", row);
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->ScrollbarY) probe.bar = ImGui::GetWindowScrollbarRect(window, ImGuiAxis_Y);
+    probe.rows = ImVec2(window->Pos.x + 60.0f, window->Pos.y + 90.0f);
+    probe.scroll = ImGui::GetScrollY();
+    probe.drawn.push_back(probe.scroll);
+    ImGui::End();
+  };
+  // Places over the scene, set once the window has its size.
+  ImVec2 scene;
+  ImVec2 elsewhere;
+  ImVec2 ground;
+  const auto overScene = [&](ImVec2 p) {
+    pointer.moveTo(p.x, p.y);
+    return testing::pointerAt(p) && !ImGui::GetIO().WantCaptureMouse;
+  };
+
+  ImVec2 grab;
+  ImVec2 middle;
+  float released = 0.0f;
+  float distance = 0.0f;
+  float scrolled = 0.0f;
+  glm::vec3 beforeDrag{};
+  glm::vec3 turned{};
+  glm::vec3 clicked{};
+  testing::FrameScript::Steps steps{
+      {"the list is drawn and the pointer rests over the scene",
+       [&] {
+         // Whole pixels, as the display's pointer has them.
+         const auto at = [](float x, float y) {
+           const ImVec2 display = ImGui::GetIO().DisplaySize;
+           return ImVec2(std::floor(display.x * x), std::floor(display.y * y));
+         };
+         scene = at(0.5f, 0.5f);
+         elsewhere = at(0.6f, 0.3f);
+         ground = at(0.4f, 0.7f);
+         return probe.bar.GetHeight() > 0.0f && overScene(scene);
+       }},
+      // A drag of the list's scroll bar, released at the bar's middle.
+      {"the pointer on the scroll bar's grab",
+       [&] {
+         grab = ImVec2(std::floor(probe.bar.GetCenter().x), std::floor(probe.bar.Min.y + 4.0f));
+         middle = ImVec2(grab.x, std::floor(probe.bar.GetCenter().y));
+         pointer.moveTo(grab.x, grab.y);
+         return true;
+       }},
+      {"a press on the grab",
+       [&] {
+         if (!testing::pointerAt(grab)) return false;
+         give(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+         return true;
+       }},
+      {"dragged to the bar's middle",
+       [&] {
+         if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) return false;
+         pointer.moveTo(middle.x, middle.y);
+         return true;
+       }},
+      {"the list follows",
+       [&] {
+         if (!testing::pointerAt(middle) || probe.scroll <= 0.0f) return false;
+         released = probe.scroll;
+         probe.drawn.clear();
+         return true;
+       }},
+      {"released there, the pointer gone on to the scene before the window polls",
+       [&] {
+         movedUnpolled(scene);
+         return true;
+       }},
+      {"three frames later the window polls the release and the motion",
+       testing::afterFrames(3,
+                            [&] {
+                              give(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
+                              testing::movePointer(handle, scene.x, scene.y);
+                            })},
+      {"the list stays where it was released",
+       testing::afterFrames(3,
+                            [&] {
+                              EXPECT_FALSE(ImGui::IsMouseDown(ImGuiMouseButton_Left));
+                              EXPECT_EQ(probe.scroll, released);
+                              for (const float drawn : probe.drawn) EXPECT_EQ(drawn, released);
+                            })},
+      // The wheel.
+      {"the pointer back over the scene",
+       [&] {
+         if (!overScene(scene)) return false;
+         distance = glm::length(camera.getOrbitOffset());
+         return true;
+       }},
+      {"a notch as the pointer arrives over the list",
+       [&] {
+         scrolled = probe.scroll;
+         pointer.moveTo(probe.rows.x, probe.rows.y);
+         scroll(handle, 0.0, 1.0);
+         return true;
+       }},
+      {"the list scrolls, the camera does not zoom",
+       testing::afterFrames(3,
+                            [&] {
+                              EXPECT_LT(probe.scroll, scrolled);
+                              EXPECT_EQ(glm::length(camera.getOrbitOffset()), distance);
+                            })},
+      {"a notch over the list, the pointer gone on to the scene before the window polls",
+       [&] {
+         scrolled = probe.scroll;
+         scroll(handle, 0.0, -1.0);
+         movedUnpolled(scene);
+         return true;
+       }},
+      {"three frames later the window polls the motion",
+       testing::afterFrames(3, [&] { testing::movePointer(handle, scene.x, scene.y); })},
+      {"the list scrolls, the camera does not zoom",
+       testing::afterFrames(3,
+                            [&] {
+                              EXPECT_GT(probe.scroll, scrolled);
+                              EXPECT_EQ(glm::length(camera.getOrbitOffset()), distance);
+                            })},
+      // The camera's middle-button drag.
+      {"the pointer rests over the scene", [&] { return overScene(scene); }},
+      {"a press of the middle button",
+       [&] {
+         beforeDrag = camera.getOrbitOffset();
+         give(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_PRESS);
+         return true;
+       }},
+      {"the drag begins",
+       [&] {
+         if (!gui.cameraDragging) return false;
+         pointer.moveTo(scene.x + 40.0f, scene.y + 10.0f);
+         return true;
+       }},
+      {"the camera turns with the motion",
+       [&] {
+         if (!testing::pointerAt(ImVec2(scene.x + 40.0f, scene.y + 10.0f))) return false;
+         turned = camera.getOrbitOffset();
+         EXPECT_GT(glm::length(turned - beforeDrag), 0.1f);
+         movedUnpolled(elsewhere);
+         return true;
+       }},
+      {"three frames later the window polls the release and the motion",
+       testing::afterFrames(3,
+                            [&] {
+                              give(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_RELEASE);
+                              testing::movePointer(handle, elsewhere.x, elsewhere.y);
+                            })},
+      {"the drag ends where it was released", testing::afterFrames(3, [&] {
+         EXPECT_FALSE(gui.cameraDragging);
+         EXPECT_EQ(camera.getOrbitOffset(), turned);
+       })},
+      // A click in waypoint mode.
+      {"waypoint mode, the pointer over the ground",
+       [&] {
+         gui.waypointMode = true;
+         return overScene(ground);
+       }},
+      {"a click there, the pointer gone on before the window polls",
+       [&] {
+         clicked = gui.cursorPoint;
+         give(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+         give(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
+         movedUnpolled(elsewhere);
+         return true;
+       }},
+      {"the waypoint to confirm is the point clicked",
+       [&] {
+         if (!gui.confirmWaypointOpen) return false;
+         // The eye still settles by a hair between the frames; the pointer gone on is metres away.
+         EXPECT_LT(glm::length(gui.cursorPoint - clicked), 0.01f)
+             << "clicked (" << clicked.x << ", " << clicked.y << ", " << clicked.z << "), to confirm ("
+             << gui.cursorPoint.x << ", " << gui.cursorPoint.y << ", " << gui.cursorPoint.z << ")";
+         return true;
+       }},
+  };
+  for (auto& step : steps) {
+    step.second = [&drawProbe, step = step.second] {
+      const bool done = step();
+      drawProbe();
+      return done;
+    };
+  }
   testing::FrameScript script(visualizer, std::move(steps));
   visualizer.run();
   EXPECT_TRUE(script.finished());
@@ -312,8 +536,11 @@ TEST_F(OnScreenVisualizer, TabSwitchesKeepTheOrbitDistanceWhateverFramesTheyFall
     for (std::size_t f = 0; f < cs.pressesPerFrame.size(); ++f) {
       testing::append(steps, {{std::string(cs.name) + ": presses of frame " + std::to_string(f), [&, c, f] {
                                  if (f == 0 && cases[c].scrollFirst != 0.0f) {
+                                   // The frame that reads the notch zooms before it acts on the presses.
                                    scroll(handle, 0.0, cases[c].scrollFirst);
-                                   seen[c].offsetBefore = camera.getOrbitOffset();
+                                   const glm::vec3 offset = camera.getOrbitOffset();
+                                   seen[c].offsetBefore =
+                                       offset / glm::length(offset) * (glm::length(offset) - cases[c].scrollFirst);
                                  }
                                  tab(cases[c].pressesPerFrame[f]);
                                  return true;
