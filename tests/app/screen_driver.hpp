@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -410,18 +411,28 @@ class ScreenText {
     return text;
   }
 
+  // How the words read are matched with a phrase's.
+  enum class Match {
+    Exact,
+    // Letters of either case, marks read around the word dropped ("view" or "(File)" for View or
+    // File, read so on a loaded machine): for names whose place is wanted, such as the menu bar's.
+    Lenient,
+  };
+
   // The place of a phrase (words in a row on one line), or nothing when it is not on the picture.
-  std::optional<Region> find(const std::string& phrase) const {
+  std::optional<Region> find(const std::string& phrase, Match match = Match::Exact) const {
     std::vector<std::string> wanted;
     std::istringstream in(phrase);
     for (std::string w; in >> w;) wanted.push_back(w);
     if (wanted.empty()) return std::nullopt;
     for (std::size_t i = 0; i + wanted.size() <= words_.size(); ++i) {
-      bool match = true;
-      for (std::size_t k = 0; k < wanted.size() && match; ++k) {
-        match = words_[i + k].line == words_[i].line && sameWord(words_[i + k].text, wanted[k]);
+      bool found = true;
+      for (std::size_t k = 0; k < wanted.size() && found; ++k) {
+        const std::string& read = words_[i + k].text;
+        found = words_[i + k].line == words_[i].line &&
+                (match == Match::Exact ? sameWord(read, wanted[k]) : alike(read, wanted[k]));
       }
-      if (!match) continue;
+      if (!found) continue;
       const Region& first = words_[i].box;
       const Region& last = words_[i + wanted.size() - 1].box;
       const int top = std::min(first.y, last.y);
@@ -436,6 +447,15 @@ class ScreenText {
   static bool sameWord(const std::string& read, const std::string& wanted) {
     return read == wanted ||
            (read.size() == wanted.size() + 1 && read.back() == '|' && read.compare(0, wanted.size(), wanted) == 0);
+  }
+
+  static bool alike(const std::string& read, const std::string& wanted) {
+    const auto isMark = [](unsigned char c) { return std::ispunct(c) != 0; };
+    const auto first = std::find_if_not(read.begin(), read.end(), isMark);
+    const auto last = std::find_if_not(read.rbegin(), std::make_reverse_iterator(first), isMark).base();
+    return std::equal(first, last, wanted.begin(), wanted.end(), [](unsigned char a, unsigned char b) {
+      return std::tolower(a) == std::tolower(b);
+    });
   }
 
   std::vector<Word> words_;

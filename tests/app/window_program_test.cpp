@@ -353,7 +353,7 @@ TEST_F(OnScreenProgram, MenusSlidBetweenAndClosedWithEscapeLeaveTheWindowAnsweri
   std::array<Region, 5> labels;
   const ScreenText bar(*idle, Region{0, 0, width / 2, 24});
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const auto found = bar.find(names[i]);
+    const auto found = bar.find(names[i], ScreenText::Match::Lenient);
     ASSERT_TRUE(found.has_value()) << names[i] << " not read on the menu bar: " << bar.all() << " (" << idle->path()
                                    << ")";
     labels[i] = *found;
@@ -532,7 +532,7 @@ TEST_F(OnScreenProgram, RightInAMenuOpenedWithAClickMovesToTheNextMenuAndLeavesT
   ASSERT_TRUE(readUntilShown(*window, "arrow-in-menu-idle", overview, "Speed: 1.0x"));
   const auto idle = window->photograph("arrow-in-menu-idle");
   const ScreenText bar(*idle, Region{0, 0, width / 2, 24});
-  const auto view = bar.find("View");
+  const auto view = bar.find("View", ScreenText::Match::Lenient);
   ASSERT_TRUE(view.has_value()) << "View not read on the menu bar: " << bar.all();
   const Region aroundView{view->x - 8, 2, view->width + 16, 20};
   window->focus();
