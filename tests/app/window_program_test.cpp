@@ -25,6 +25,13 @@ namespace {
 // The clear colour (0.1, 0.15, 0.2), which the scene covers, in bytes.
 constexpr Rgb kClearColour{26, 38, 51};
 
+// ImGui's navigation cursor (ImGuiCol_NavHighlight, which the theme leaves as it is): the lines that
+// frame the item the keyboard navigation is on, in a colour drawn nowhere else.
+constexpr Rgb kNavigationCursor{66, 150, 250};
+
+// The menu bar's names, in its order.
+constexpr std::array<const char*, 5> kMenuNames{"File", "View", "Edit", "Simulation", "Help"};
+
 // Where the File menu and its Exit entry sit with the 14-pixel base font of a scale-1 screen.
 constexpr int kFileMenuX = 20;
 constexpr int kFileMenuY = 10;
@@ -196,6 +203,20 @@ class OnScreenProgram : public ::testing::Test {
     const int x = static_cast<int>(0.83 * width);
     const int y = static_cast<int>(0.33 * height);
     return {x, y, width - x, height - y};
+  }
+
+  // Whether ImGui's navigation cursor frames a text read on a picture: its lines run along the text's
+  // columns above and below it, a few pixels out (on the menu bar, at the bar's top and foot).
+  static bool framedByTheNavigationCursor(const Screenshot& picture, const Region& text) {
+    int pixels = 0;
+    for (int y = std::max(text.y - 14, 0); y < std::min(text.y + text.height + 14, picture.height()); ++y) {
+      for (int x = text.x; x < text.x + text.width; ++x) {
+        const Rgb p = picture.at(x, y);
+        const Rgb& c = kNavigationCursor;
+        pixels += std::max({std::abs(p.r - c.r), std::abs(p.g - c.g), std::abs(p.b - c.b)}) <= 8 ? 1 : 0;
+      }
+    }
+    return pixels >= text.width;
   }
 
   testing::TempRoot root;
@@ -553,6 +574,82 @@ TEST_F(OnScreenProgram, RightInAMenuOpenedWithAClickMovesToTheNextMenuAndLeavesT
   EXPECT_TRUE(shown.find("Speed: 1.0x").has_value()) << shown.all() << "\n(" << after->path() << ")";
   window->askToClose();
   expectCleanEnd();
+}
+
+// Edit clicked open, then Left and Right a moment apart in one run of xdotool, at the program's pace
+// and with its frames slowed to two a second: ImGui takes both arrows, its cursor on the bar going
+// to View and back to Edit, and the speed, which an arrow steps where ImGui leaves it, stays.
+TEST_F(OnScreenProgram, LeftAndRightSoonAfterEditIsClickedOpenEndOnEditAndLeaveTheSpeed) {
+  using std::chrono::milliseconds;
+  struct Pace {
+    const char* name;
+    const char* pictures;
+    milliseconds stopped;  // how the frames are slowed; not at all when zero
+    milliseconds running;
+    const char* apartS;  // between the arrows
+  };
+  const std::array<Pace, 2> paces{{
+      {"at the program's pace", "left-right-paced", milliseconds(0), milliseconds(0), "0.06"},
+      {"at two frames a second", "left-right-slowed", milliseconds(450), milliseconds(50), "0.5"},
+  }};
+  for (const Pace& pace : paces) {
+    SCOPED_TRACE(pace.name);
+    const std::string name = pace.pictures;
+    start();
+    const int width = window->size().first;
+    const Region overview = overviewPanel();
+    ASSERT_TRUE(readUntilShown(*window, name + "-idle", overview, "Speed: 1.0x"));
+    const auto idle = window->photograph(name + "-idle");
+    const ScreenText bar(*idle, Region{0, 0, width / 2, 24});
+    std::array<Region, kMenuNames.size()> labels;
+    for (std::size_t i = 0; i < kMenuNames.size(); ++i) {
+      const auto found = bar.find(kMenuNames[i], ScreenText::Match::Lenient);
+      ASSERT_TRUE(found.has_value()) << kMenuNames[i] << " not read on the menu bar: " << bar.all();
+      labels[i] = *found;
+    }
+    const auto framedNames = [&](const Screenshot& picture) {
+      std::string framed;
+      for (std::size_t i = 0; i < kMenuNames.size(); ++i) {
+        if (!framedByTheNavigationCursor(picture, labels[i])) continue;
+        framed += (framed.empty() ? "" : " ") + std::string(kMenuNames[i]);
+      }
+      return framed;
+    };
+    const Region& edit = labels[2];
+    // The open menu hangs below its name, over the scene.
+    const Region belowEdit{edit.x, 30, 100, 20};
+    window->focus();
+    window->click(edit, "Edit");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const auto open = window->tryPhotograph(name + "-open");
+          return open != nullptr && changedShare(*idle, *open, belowEdit) >= 0.5;
+        },
+        std::chrono::seconds(60)))
+        << "the click on Edit opened no menu";
+    std::unique_ptr<Screenshot> after;
+    std::string framed;
+    {
+      std::optional<FrameThrottle> slow;
+      if (pace.stopped.count() > 0) slow.emplace(program->pid(), pace.stopped, pace.running);
+      runTool({"xdotool", "key", "--window", window->id(), "Left", "sleep", pace.apartS, "key", "--window",
+               window->id(), "Right"});
+      // A hang guard: ImGui takes the arrows within a few frames.
+      waitUntil(
+          [&] {
+            after = window->tryPhotograph(name + "-after");
+            framed = after != nullptr ? framedNames(*after) : std::string();
+            return framed == "Edit";
+          },
+          std::chrono::seconds(60));
+    }
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(framed, "Edit") << "the names the bar's navigation cursor frames: see " << after->path();
+    const ScreenText shown(*after, overview);
+    EXPECT_TRUE(shown.find("Speed: 1.0x").has_value()) << shown.all() << "\n(" << after->path() << ")";
+    window->askToClose();
+    expectCleanEnd();
+  }
 }
 
 }  // namespace
