@@ -652,5 +652,70 @@ TEST_F(OnScreenProgram, LeftAndRightSoonAfterEditIsClickedOpenEndOnEditAndLeaveT
   }
 }
 
+// Edit > Simulation parameters, Save As New in the editor's foot, Cancel in its dialog, then Right:
+// ImGui shows its navigation cursor on Save As New, where the dialog gave the keyboard back, and the
+// speed stays. Each step is photographed (save-as-cancel-*.png).
+TEST_F(OnScreenProgram, RightAfterTheSaveAsNewDialogIsCancelledShowsTheCursorOnSaveAsNewAndLeavesTheSpeed) {
+  start();
+  const auto [width, height] = window->size();
+  const Region overview = overviewPanel();
+  const Region whole{0, 0, width, height};
+  ASSERT_TRUE(readUntilShown(*window, "save-as-cancel-1-idle", overview, "Speed: 1.0x"));
+  const auto idle = window->photograph("save-as-cancel-1-idle");
+  const ScreenText bar(*idle, Region{0, 0, width / 2, 24});
+  const auto edit = bar.find("Edit", ScreenText::Match::Lenient);
+  ASSERT_TRUE(edit.has_value()) << "Edit not read on the menu bar: " << bar.all();
+  // Photographs the window until the phrase is read in the region: the picture and the phrase's
+  // place, none by the hang guard.
+  std::unique_ptr<Screenshot> step;
+  const auto stepPicture = [&] { return step != nullptr ? step->path().string() : std::string("no picture"); };
+  const auto shownAt = [&](const std::string& picture, const Region& region, const std::string& phrase) {
+    std::optional<Region> place;
+    waitUntil(
+        [&] {
+          step = window->tryPhotograph(picture);
+          place = step != nullptr ? ScreenText(*step, region).find(phrase) : std::nullopt;
+          return place.has_value();
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(300));
+    return place;
+  };
+  window->focus();
+  window->click(*edit, "Edit");
+  const auto entry = shownAt("save-as-cancel-2-edit-menu", Region{0, 24, width / 2, 80}, "Simulation parameters");
+  ASSERT_TRUE(entry.has_value()) << "no Simulation parameters under Edit: see " << stepPicture();
+  window->click(*entry, "Simulation parameters");
+  const auto saveAsNew = shownAt("save-as-cancel-3-editor", whole, "Save As New");
+  ASSERT_TRUE(saveAsNew.has_value()) << "no editor with Save As New: see " << stepPicture();
+  window->click(*saveAsNew, "Save As New");
+  const auto cancel = shownAt("save-as-cancel-4-dialog", whole, "Cancel");
+  ASSERT_TRUE(cancel.has_value()) << "no dialog with Cancel: see " << stepPicture();
+  // The dialog is modal: it dims all behind it, the menu bar too, until it closes.
+  ASSERT_NE(step->at(700, 4), kMenuBar) << step->path();
+  window->click(*cancel, "Cancel");
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        step = window->tryPhotograph("save-as-cancel-5-cancelled");
+        return step != nullptr && step->at(700, 4) == kMenuBar;
+      },
+      std::chrono::seconds(60)))
+      << "the dialog stays after Cancel: see " << stepPicture();
+  window->key("Right");
+  // A hang guard: the cursor shows in the frame that takes the arrow.
+  std::unique_ptr<Screenshot> after;
+  const bool framed = waitUntil(
+      [&] {
+        after = window->tryPhotograph("save-as-cancel-6-right");
+        return after != nullptr && framedByTheNavigationCursor(*after, *saveAsNew);
+      },
+      std::chrono::seconds(60));
+  ASSERT_NE(after, nullptr);
+  EXPECT_TRUE(framed) << "no navigation cursor on Save As New after Right: see " << after->path();
+  const ScreenText shown(*after, overview);
+  EXPECT_TRUE(shown.find("Speed: 1.0x").has_value()) << shown.all() << "\n(" << after->path() << ")";
+  window->askToClose();
+  expectCleanEnd();
+}
+
 }  // namespace
 }  // namespace aerovant::e2e
