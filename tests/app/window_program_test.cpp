@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/temp_root.hpp"
@@ -713,6 +716,153 @@ TEST_F(OnScreenProgram, RightAfterTheSaveAsNewDialogIsCancelledShowsTheCursorOnS
   EXPECT_TRUE(framed) << "no navigation cursor on Save As New after Right: see " << after->path();
   const ScreenText shown(*after, overview);
   EXPECT_TRUE(shown.find("Speed: 1.0x").has_value()) << shown.all() << "\n(" << after->path() << ")";
+  window->askToClose();
+  expectCleanEnd();
+}
+
+// In waypoint mode a left click on the ground opens Confirm Waypoint holding the point under the
+// click. Given while the program is held, as by a long frame, with the pointer moved far away at
+// once, the click reaches the program with the pointer's later place: the dialog still holds the
+// point under the click, the one a click given there with a pause and the pointer left there shows.
+TEST_F(OnScreenProgram, AWaypointClickedWhileTheProgramIsHeldAndThePointerMovedAwayHoldsThePointUnderTheClick) {
+  // Ground left of the pad, clear of the drone, the panels and the waypoints; the camera keeps still
+  // meanwhile (no key moves it, no middle button drags it).
+  constexpr int kGroundX = 400;
+  constexpr int kGroundY = 650;
+  start();
+  const auto [width, height] = window->size();
+  const Region whole{0, 0, width, height};
+  window->photographWhen("held-waypoint-idle", 700, 4, kMenuBar);
+  window->focus();
+  window->key("t");
+  // The mode's yellow sign in the top left corner (white text on yellow, which the reader misses).
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto picture = window->tryPhotograph("held-waypoint-mode");
+        if (picture == nullptr) return false;
+        const Rgb p = picture->at(16, 106);
+        return p.r > 150 && p.g > 150 && p.b < 100;
+      },
+      std::chrono::seconds(60)))
+      << "no sign of waypoint mode after t";
+  // Where the camera stands, as the panel in the bottom left corner writes it: "(x, y, z)" (the
+  // reader takes some of the ground around the panel for letters).
+  const auto camera = [&](const std::string& picture) {
+    const std::string text = ScreenText(*window->photograph(picture), Region{0, height - 32, 240, 30}).all();
+    const std::size_t open = text.rfind('(');
+    const std::size_t close = open == std::string::npos ? std::string::npos : text.find(')', open);
+    return close == std::string::npos ? text : text.substr(open, close - open + 1);
+  };
+  const std::string cameraBefore = camera("held-waypoint-camera-before");
+
+  // The dialog's point: the three number fields left of "Position [m]", read off the whole window
+  // (the dialog opens where the pointer is as it opens), and the place of its Cancel.
+  struct Point {
+    std::array<double, 3> xyz;
+    std::string picture;
+    Region cancel;
+  };
+  const auto shownPoint = [](const Screenshot& picture, const ScreenText& text) -> std::optional<Point> {
+    const auto label = text.find("Position");
+    const auto cancel = text.find("Cancel");
+    if (!label || !cancel) return std::nullopt;
+    std::vector<Word> row;
+    for (const Word& word : text.words()) {
+      if (std::abs(word.box.centreY() - label->centreY()) <= 6 && word.box.x < label->x) row.push_back(word);
+    }
+    std::sort(row.begin(), row.end(), [](const Word& a, const Word& b) { return a.box.x < b.box.x; });
+    // The reader gives a minus sign as a dash at times, and at times as a word of its own; the point
+    // as a comma at times.
+    std::vector<std::string> numbers;
+    bool minus = false;
+    for (const Word& word : row) {
+      std::string number = word.text;
+      for (const auto& [read, meant] : std::vector<std::pair<std::string, std::string>>{
+               {"\u2014", "-"}, {"\u2013", "-"}, {"\u2212", "-"}, {",", "."}}) {
+        for (auto at = number.find(read); at != std::string::npos; at = number.find(read)) {
+          number.replace(at, read.size(), meant);
+        }
+      }
+      if (number == "-") {
+        minus = true;
+        continue;
+      }
+      numbers.push_back((minus ? "-" : "") + number);
+      minus = false;
+    }
+    if (numbers.size() < 3) return std::nullopt;
+    Point point{{}, picture.path().string(), *cancel};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::string& number = numbers[numbers.size() - 3 + i];
+      char* end = nullptr;
+      point.xyz[i] = std::strtod(number.c_str(), &end);
+      if (number.empty() || *end != '\0') return std::nullopt;
+    }
+    return point;
+  };
+  // Photographs the window until the dialog's point is read (a hang guard only).
+  const auto dialogPoint = [&](const std::string& name) {
+    std::optional<Point> point;
+    waitUntil(
+        [&] {
+          const auto picture = window->tryPhotograph(name);
+          point = picture != nullptr ? shownPoint(*picture, ScreenText(*picture, whole)) : std::nullopt;
+          return point.has_value();
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(300));
+    return point;
+  };
+
+  // A click with a pause: the pointer rests on the ground until the program shows the point under it
+  // in a tooltip beside it (dark over the lit ground).
+  window->pointAt(kGroundX, kGroundY);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto picture = window->tryPhotograph("held-waypoint-pointed");
+        if (picture == nullptr) return false;
+        const Rgb p = picture->at(kGroundX + 10, kGroundY + 8);
+        return std::max({p.r, p.g, p.b}) < 60;
+      },
+      std::chrono::seconds(60)))
+      << "no tooltip beside the pointer on the ground";
+  runTool({"xdotool", "click", "1"});
+  const auto paused = dialogPoint("held-waypoint-paused-dialog");
+  ASSERT_TRUE(paused.has_value()) << "the click on the ground opened no dialog with a point";
+  window->click(paused->cancel, "Cancel");
+  // The dialog, dark over the ground, has gone from left of its Cancel (the gap to Confirm).
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto picture = window->tryPhotograph("held-waypoint-cancelled");
+        if (picture == nullptr) return false;
+        int brightest = 0;
+        for (int y = paused->cancel.centreY() - 3; y < paused->cancel.centreY() + 3; ++y) {
+          for (int x = paused->cancel.x - 14; x < paused->cancel.x - 10; ++x) {
+            const Rgb p = picture->at(x, y);
+            brightest = std::max({brightest, p.r, p.g, p.b});
+          }
+        }
+        return brightest >= 60;
+      },
+      std::chrono::seconds(60)))
+      << "the dialog stays after Cancel";
+  ASSERT_EQ(camera("held-waypoint-camera-after"), cameraBefore) << "the camera moved between the clicks";
+
+  program->signal(SIGSTOP);
+  // One run of xdotool: onto the same point, a click, away to the bar's right end.
+  runTool({"xdotool", "mousemove", "--window", window->id(), std::to_string(kGroundX), std::to_string(kGroundY),
+           "click", "1", "mousemove", "--window", window->id(), std::to_string(width - 12), "8"});
+  program->signal(SIGCONT);
+  const auto held = dialogPoint("held-waypoint-held-dialog");
+  ASSERT_TRUE(held.has_value()) << "the click given while the program was held opened no dialog with a point";
+  const auto said = [](const Point& point) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.3f, %.3f, %.3f)", point.xyz[0], point.xyz[1], point.xyz[2]);
+    return std::string(text) + " in " + point.picture;
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(held->xyz[i], paused->xyz[i], 0.02)
+        << "coordinate " << i << ": held " << said(*held) << ", with a pause " << said(*paused);
+  }
   window->askToClose();
   expectCleanEnd();
 }
