@@ -65,6 +65,8 @@ struct Outcome {
   // the wheel the scene's camera zoomed for.
   std::string scrollPath = "0";
   int zooms = 0;
+  // How far a window dragged by its background went, in pixels to the right.
+  int windowMovedPx = 0;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -75,7 +77,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
              << o.menu << "\", the bar's cursor on \"" << o.barCursor << "\", chosen \"" << o.chosen
              << "\", list scrolled " << o.scrolledPercent << " %, modal " << (o.modalOpen ? "open" : "closed")
              << ", the windows' cursor on \"" << o.cursorOn << "\", list drawn scrolled " << o.scrollPath
-             << ", zooms " << o.zooms << "}";
+             << ", zooms " << o.zooms << ", window moved " << o.windowMovedPx << " px}";
 }
 
 // One step of a person's input, at its time: words as `words` reads them.
@@ -322,6 +324,19 @@ class KeyBench {
     }
     ImGui::End();
 
+    // A window that moves when dragged by its background, as the replay bar does.
+    const ImVec2 kMoverAt(900.0f, 420.0f);
+    ImGui::SetNextWindowPos(kMoverAt, ImGuiCond_Once);
+    ImGui::SetNextWindowSize(ImVec2(200.0f, 80.0f));
+    ImGui::Begin("Mover", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing);
+    const ImVec2 mover = ImGui::GetWindowPos();
+    items_["the mover's background"] = ImVec2(mover.x + 100.0f, mover.y + 40.0f);
+    items_["100 px right of the mover's background"] = ImVec2(mover.x + 200.0f, mover.y + 40.0f);
+    outcome_.windowMovedPx = static_cast<int>(std::lround(mover.x - kMoverAt.x));
+    ImGui::End();
+
     // A modal opened outside every window, as the program opens its own.
     if (saveAsRequested_) {
       ImGui::OpenPopup("Save As##modal");
@@ -493,6 +508,10 @@ TEST(KeyBindings, APointerEventLandsWhereItWasGivenWhereverThePointerHasGoneAtEv
       {"a notch over the scene, then the pointer onto the list at once: the camera zooms, the list stays",
        {{0, ">the_scene"}, {300, "Wheel- >list's_rows"}},
        Outcome{.zooms = 1}},
+      {"a window dragged 100 px by its background, released and the pointer moved on at once: it ends 100 px on",
+       {{0, ">the_mover's_background"}, {100, "Press"}, {300, ">100_px_right_of_the_mover's_background"},
+        {500, "Release >the_scene"}},
+       Outcome{.windowMovedPx = 100}},
   });
 }
 
