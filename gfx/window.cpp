@@ -91,8 +91,8 @@ Window::Window(const Context& context_, std::string title) : context(context_) {
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
-  // Keyboard navigation takes the keys only once its cursor is in use (see beginFrame): a panel that
-  // merely has the focus (clicked, or just appeared) leaves them to the scene.
+  // Keyboard navigation does not take the keyboard with the focus: a panel that merely has the focus
+  // (clicked, or just appeared) leaves the scene its letter keys; the owner judges each frame's keys.
   ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavNoCaptureKeyboard;
   // The layout goes to the working root, not to whatever folder the program was started from.
   iniPath = (context.rootPath / "imgui.ini").string();

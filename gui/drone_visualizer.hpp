@@ -163,7 +163,7 @@ class DroneVisualizer : public Node {
   std::optional<KeyEventRelay::PointerPlace> pointerPlace;
   // The frame's one pointer place, as ImGui reads it, for the scene and the camera.
   KeyEventRelay::PointerPlace framePointer;
-  // How ImGui had the keyboard as the frame began.
+  // What ImGui did with the frame's keys, for the key table.
   FrameKeyJudge keyJudge;
   PlotLayer plotLayer;
   gfx::SceneCamera camera;
