@@ -116,9 +116,14 @@ Callback windowCallback(GLFWwindow* handle, Callback (*set)(GLFWwindow*, Callbac
 
 // Puts the display's pointer on a point of the window as a person's hand would: GLFW tells the window
 // of a motion it did not make, never of its own warp, so the window's motion callback is given the
-// place as GLFW gives it.
+// place as GLFW gives it. GLFW knows its warp's motion by the last place it warped to: asking where
+// the pointer is waits for the display to have done the warp, so that its motion is queued before the
+// next warp (on a busy machine it came after it, and GLFW told it as a motion back to the old place).
 inline void movePointer(GLFWwindow* handle, double x, double y) {
   glfwSetCursorPos(handle, x, y);
+  double atX = 0.0;
+  double atY = 0.0;
+  glfwGetCursorPos(handle, &atX, &atY);
   if (const GLFWcursorposfun moved = windowCallback(handle, glfwSetCursorPosCallback)) moved(handle, x, y);
 }
 
