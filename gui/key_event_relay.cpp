@@ -169,10 +169,10 @@ bool KeyEventRelay::refused(const Event& event) const {
 
 bool KeyEventRelay::fitsThisFrame(const Event& event) const {
   // A frame reads one place of the pointer: that of the button's change or the notches it takes.
-  if (event.kind == Kind::Motion) return mouseChanged_.none() && !wheeled_;
+  if (event.kind == Kind::Motion) return mouseChanged_.none() && wheel_.empty();
   if (event.kind == Kind::Wheel) return mouseChanged_.none();
   if (event.kind == Kind::Mouse) {
-    if (wheeled_ || mouseChanged_.test(static_cast<std::size_t>(event.key))) return false;
+    if (!wheel_.empty() || mouseChanged_.test(static_cast<std::size_t>(event.key))) return false;
     // A drag is read moved with the button down before the button comes up.
     if (event.action == kRelease && moved_) return false;
     // A click moves the keyboard to what it lands on: what was typed before it goes to the field
@@ -214,7 +214,6 @@ void KeyEventRelay::give(const Event& event) {
       }
       return;
     case Kind::Wheel:
-      wheeled_ = true;
       wheel_.push_back(Notch{event.x, event.y});
       return;
     case Kind::Mouse:
@@ -276,7 +275,6 @@ void KeyEventRelay::nextFrame() {
   frameChangesButtons_ = mouseChanged_.any();
   framePointer_ = pointer_;
   moved_ = false;
-  wheeled_ = false;
   frameWheel_.swap(wheel_);
   wheel_.clear();
   // The frame about to begin reads every change passed so far.

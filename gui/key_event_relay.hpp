@@ -165,9 +165,7 @@ class KeyEventRelay {
   std::bitset<kMouseButtons> frameButtons_;
   bool frameChangesButtons_ = false;
   std::optional<PointerPlace> framePointer_;
-  // Whether a notch went on since the last frame; the notches handed on since then, and those the
-  // frame since then reads.
-  bool wheeled_ = false;
+  // The notches handed on since the last frame, and those the frame since then reads.
   std::vector<Notch> wheel_;
   std::vector<Notch> frameWheel_;
   std::vector<Event> held_;
